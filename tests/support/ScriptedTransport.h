@@ -1,0 +1,32 @@
+#pragma once
+// A serial line for tests: records what the tool sends and delivers bytes on demand.
+
+#include "link/SerialTransport.h"
+
+#include <QList>
+#include <QSet>
+
+class ScriptedTransport : public link::SerialTransport {
+    Q_OBJECT
+public:
+    using link::SerialTransport::SerialTransport;
+
+    bool open(int portNumber, const link::LineSettings& settings, QString* error) override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    void write(const QByteArray& bytes) override { sent.append(bytes); }
+    QString describePort(int portNumber) const override;
+
+    // Delivers bytes as if they had just arrived on the line.
+    void feed(const QByteArray& bytes) { emit bytesArrived(bytes); }
+    void loseLine(const QString& reason);
+
+    QList<QByteArray> sent;           // every write, in order
+    QSet<int> refusedPorts;           // ports that fail to open ("in use")
+    int openedPort = 0;
+    int openedBaud = 0;
+    int openCount = 0;
+
+private:
+    bool m_open = false;
+};
