@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace link {
+namespace serial {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -38,4 +38,4 @@ std::string EchoText(std::span<const std::uint8_t> answer);
 // Eight bytes as the serial-number text "28 FF 64 1E 0F 16 03 9A".
 std::string SerialText(std::span<const std::uint8_t> eightBytes);
 
-} // namespace link
+} // namespace serial

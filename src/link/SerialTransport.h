@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-namespace link {
+namespace serial {
 
 struct LineSettings {
     int baudRate = 9600; // no parity, 8 data bits, 1 stop bit
@@ -35,4 +35,4 @@ signals:
     void lineLost(const QString& reason);
 };
 
-} // namespace link
+} // namespace serial

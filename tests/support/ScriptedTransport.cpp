@@ -1,6 +1,6 @@
 #include "support/ScriptedTransport.h"
 
-bool ScriptedTransport::open(int portNumber, const link::LineSettings& settings, QString* error)
+bool ScriptedTransport::open(int portNumber, const serial::LineSettings& settings, QString* error)
 {
     if (refusedPorts.contains(portNumber)) {
         if (error)

@@ -6,12 +6,12 @@
 #include <QList>
 #include <QSet>
 
-class ScriptedTransport : public link::SerialTransport {
+class ScriptedTransport : public serial::SerialTransport {
     Q_OBJECT
 public:
-    using link::SerialTransport::SerialTransport;
+    using serial::SerialTransport::SerialTransport;
 
-    bool open(int portNumber, const link::LineSettings& settings, QString* error) override;
+    bool open(int portNumber, const serial::LineSettings& settings, QString* error) override;
     void close() override;
     bool isOpen() const override { return m_open; }
     void write(const QByteArray& bytes) override { sent.append(bytes); }

@@ -1,0 +1,55 @@
+#include "ui/Dialogs.h"
+
+#include "app/AppState.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+void ShowAppMessage(Dialogs& dialogs, const QString& text)
+{
+    dialogs.message(text, ApplicationTitle, MsgIcon::None, MsgButtons::Ok);
+}
+
+MsgAnswer QtDialogs::message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    box.setStandardButtons(buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+}
+
+QString QtDialogs::qtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString pattern = parts[i + 1];
+        const QString suffix = QStringLiteral("(%1)").arg(pattern);
+        filters << (parts[i].endsWith(suffix) ? parts[i] : parts[i] + QLatin1Char(' ') + suffix);
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<QString> QtDialogs::openFile(const FileDialogRequest& request)
+{
+    const QString name = QFileDialog::getOpenFileName(m_parent, request.title, request.initialFolder, qtFilter(request.filter));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> QtDialogs::saveFile(const FileDialogRequest& request)
+{
+    const QString name = QFileDialog::getSaveFileName(m_parent, request.title, request.initialFolder, qtFilter(request.filter));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}

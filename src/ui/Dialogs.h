@@ -1,0 +1,48 @@
+#pragma once
+// The one seam through which the tool shows message boxes and file dialogs, so that tests can
+// answer them and read what was said.
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+enum class MsgIcon { None, Information, Exclamation, Critical, Question };
+enum class MsgButtons { Ok, OkCancel };
+enum class MsgAnswer { Ok, Cancel };
+
+struct FileDialogRequest {
+    QString title;
+    // Filter in the "description|pattern|description|pattern" form, e.g. "txt|*.txt".
+    QString filter;
+    QString initialFolder;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual MsgAnswer message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) = 0;
+    // The chosen file, or nothing when the user cancelled.
+    virtual std::optional<QString> openFile(const FileDialogRequest& request) = 0;
+    // Asks before replacing an existing file.
+    virtual std::optional<QString> saveFile(const FileDialogRequest& request) = 0;
+};
+
+// A validation message: the application title, no icon, an OK button.
+void ShowAppMessage(Dialogs& dialogs, const QString& text);
+
+// Qt's message boxes and file dialogs.
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    MsgAnswer message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
+    std::optional<QString> openFile(const FileDialogRequest& request) override;
+    std::optional<QString> saveFile(const FileDialogRequest& request) override;
+
+    // "a|*.a|b|*.*" as Qt's "a (*.a);;b (*.*)".
+    static QString qtFilter(const QString& filter);
+
+private:
+    QWidget* m_parent;
+};

@@ -1,0 +1,328 @@
+#include "ui/MainWindow.h"
+
+#include "ui/Dialogs.h"
+#include "ui/StatusLamps.h"
+#include "ui/SubsystemHandlers.h"
+#include "ui/Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace {
+
+// Panels on a tab page are placed as on the tab control, whose tab row takes the top 360 twips.
+constexpr double TabRowTwips = 360;
+
+QRect R(double left, double top, double width, double height)
+{
+    return twips::toPixels(QRectF(left, top, width, height));
+}
+
+QGroupBox* panel(QWidget* parent, const QString& title, double left, double top, double width, double height, double yOffset = 0)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setGeometry(R(left, top - yOffset, width, height));
+    return box;
+}
+
+QLabel* label(QWidget* parent, const QString& text, double left, double top)
+{
+    auto* l = new QLabel(text, parent);
+    l->move(twips::px(left), twips::px(top));
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const QString& name, const QString& text, double left, double top, double width,
+                double height, const QString& accessibleName, Qt::Alignment align = Qt::AlignCenter)
+{
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(name);
+    e->setGeometry(R(left, top, width, height));
+    e->setAlignment(align);
+    e->setAccessibleName(accessibleName);
+    e->setTextMargins(0, 0, 0, 0);
+    return e;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& text, double left, double top, double width, double height)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(R(left, top, width, height));
+    return b;
+}
+
+// The accessible name of a box: its panel and its label.
+QString a11y(const QGroupBox* box, const QString& labelText)
+{
+    QString name = labelText;
+    name.remove(QLatin1Char(':')).remove(QChar(0xFF1A));
+    return box->title() + QStringLiteral(" - ") + name.simplified();
+}
+
+QIcon programIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(12, 2, 8, 22), 4, 4);
+    p.setBrush(QColor(220, 30, 30));
+    p.drawEllipse(QRectF(8, 18, 16, 12));
+    p.fillRect(QRectF(14.5, 8, 3, 14), QColor(220, 30, 30));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+MainWindow::MainWindow(serial::SerialTransport* transport, Dialogs& dialogs, const QString& appFolder, QWidget* parent)
+    : QWidget(parent)
+    , dialogs(dialogs)
+    , appFolder(appFolder)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("QX2760L 温湿度一体式模块工具软件 V15.08"));
+    setWindowIcon(programIcon());
+    twips::setScaleFromScreen();
+    MSComm1 = new serial::SerialControl(transport, this);
+    Timer2 = new FormTimer(QStringLiteral("Timer2"), false, 3000, this);
+    Timer7 = new FormTimer(QStringLiteral("Timer7"), false, 1000, this);
+    Timer5 = new FormTimer(QStringLiteral("Timer5"), true, 0, this);
+    buildLayout();
+    m_handlers = std::make_unique<SubsystemHandlers>(*this);
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::appFilePath(const QString& fileName) const
+{
+    return QDir(appFolder).filePath(fileName);
+}
+
+void MainWindow::buildLayout()
+{
+    // Outer width 15765 twips less the window frame; tall enough for the status panel's bottom edge.
+    setFixedSize(twips::px(15765 - 120), twips::px(9120 + 1815 + 90));
+
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setGeometry(R(0, 0, 15645, 11295));
+    auto* dataTab = new QWidget;
+    auto* sensorTab = new QWidget;
+    auto* settingsTab = new QWidget;
+    auto* aboutTab = new QWidget;
+    SSTab1->addTab(dataTab, QStringLiteral("数据查询"));
+    SSTab1->addTab(sensorTab, QStringLiteral("传感器操作"));
+    SSTab1->addTab(settingsTab, QStringLiteral("仪器设置"));
+    SSTab1->addTab(aboutTab, QStringLiteral("关于软件"));
+
+    // Command status panel, below the tabs on every tab.
+    auto* status = panel(this, QStringLiteral("命令执行状态"), 120, 9120, 15375, 1815);
+    label(status, QStringLiteral("发送命令:"), 240, 240 + 30);
+    txtCommand = edit(status, QStringLiteral("txtCommand"), {}, 1080, 240, 10575, 315, a11y(status, QStringLiteral("发送命令")), Qt::AlignLeft | Qt::AlignVCenter);
+    txtState = new QTextEdit(status);
+    txtState->setObjectName(QStringLiteral("txtState"));
+    txtState->setGeometry(R(120, 600, 15135, 1095));
+    txtState->setAcceptRichText(false);
+    txtState->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtState->setAccessibleName(status->title());
+
+    // --- Data tab ---
+    const double off = TabRowTwips;
+    auto* modbus = panel(dataTab, QStringLiteral("MODBUS设置"), 120, 360, 11535, 735, off);
+    const struct { QLineEdit** box; const char* name; const char* caption; const char* text; double labelLeft; double boxLeft; } modbusRow[] = {
+        {&txtStationID, "txtStationID", "设备地址", "2", 120, 1080},
+        {&txtStartID, "txtStartID", "超始地址", "1", 2040, 2880},
+        {&txtFunID, "txtFunID", "功 能 码", "3", 4200, 5160},
+        {&txtChannel, "txtChannel", "通道号", "4", 6360, 7200},
+        {&txtDataLength, "txtDataLength", "数据长度", "2", 8640, 9480},
+    };
+    for (const auto& field : modbusRow) {
+        const QString caption = QString::fromUtf8(field.caption);
+        label(modbus, caption, field.labelLeft, 360 + 30);
+        *field.box = edit(modbus, QString::fromLatin1(field.name), QString::fromLatin1(field.text), field.boxLeft, 360, 495, 270, a11y(modbus, caption));
+    }
+
+    auto* run = panel(dataTab, QStringLiteral("运行状态指示"), 11760, 360, 3735, 735, off);
+    Picture2 = new QWidget(run);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setGeometry(R(240, 360, 900, 255));
+    imgConnected = CreateStatusLamp(Picture2, QStringLiteral("imgConnected"), QColor(0, 200, 0), R(360, 0, 240, 240));
+    ImgYellow = CreateStatusLamp(Picture2, QStringLiteral("ImgYellow"), QColor(240, 200, 0), R(360, 0, 240, 240));
+    imgNotConnected = CreateStatusLamp(Picture2, QStringLiteral("imgNotConnected"), QColor(220, 0, 0), R(360, 0, 240, 240));
+    lblCounter = new QLabel(QStringLiteral("0"), run);
+    lblCounter->setObjectName(QStringLiteral("lblCounter"));
+    lblCounter->setGeometry(R(1200, 360, 1215, 255));
+    lblCounter->setAlignment(Qt::AlignCenter);
+
+    Frame3 = new QWidget(dataTab);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    Frame3->setGeometry(R(120, 1200 - off, 15375, 6495));
+    CreateValueGroups(grid, Frame3);
+
+    auto* single = panel(dataTab, QStringLiteral("单通道操作"), 120, 7800, 7695, 1215, off);
+    label(single, QStringLiteral("定时时长(ms)"), 120, 360);
+    txtTimerSet[0] = edit(single, QStringLiteral("txtTimerSet_0"), QStringLiteral("1000"), 360, 600, 615, 270, a11y(single, QStringLiteral("定时时长(ms)")));
+    comDoOnce = button(single, QStringLiteral("comDoOnce"), QStringLiteral("单次"), 1560, 360, 855, 615);
+    cmdOneM = button(single, QStringLiteral("cmdOneM"), QStringLiteral("循环"), 2880, 360, 855, 615);
+    cmdStopOnce = button(single, QStringLiteral("cmdStopOnce"), QStringLiteral("停止"), 4080, 360, 855, 615);
+
+    auto* all = panel(dataTab, QStringLiteral("4通道操作"), 7920, 7800, 7575, 1215, off);
+    label(all, QStringLiteral("定时时长(ms)"), 240, 360);
+    txtTimerSet[1] = edit(all, QStringLiteral("txtTimerSet_1"), QStringLiteral("2000"), 480, 600, 615, 270, a11y(all, QStringLiteral("定时时长(ms)")));
+    cmdOnceDo1 = button(all, QStringLiteral("cmdOnceDo1"), QStringLiteral("单次"), 2500, 420, 795, 495);
+    CmdReadDataCircle = button(all, QStringLiteral("CmdReadDataCircle"), QStringLiteral("循 坏"), 4080, 420, 855, 495);
+    cmdStopCircle = button(all, QStringLiteral("cmdStopCircle"), QStringLiteral("停止"), 5760, 360, 735, 615);
+
+    // --- Sensor tab ---
+    auto* watch = panel(sensorTab, QStringLiteral("状态观察窗"), 120, 480, 6375, 8415, off);
+    txtShowID = new QTextEdit(watch);
+    txtShowID->setObjectName(QStringLiteral("txtShowID"));
+    txtShowID->setGeometry(R(240, 240, 375, 7335));
+    txtShowID->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtShowID->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtShowID->setAccessibleName(watch->title() + QStringLiteral(" - 编号"));
+    txtShowID->hide();
+    txtSn = new QTextEdit(watch);
+    txtSn->setObjectName(QStringLiteral("txtSn"));
+    txtSn->setGeometry(R(600, 240, 5175, 7335));
+    txtSn->setAccessibleName(watch->title());
+    cmdClearSn = button(watch, QStringLiteral("cmdClearSn"), QStringLiteral("清空观察窗"), 4200, 7680, 1395, 495);
+
+    auto* search = panel(sensorTab, QStringLiteral("传感器序列号自动搜索"), 6720, 480, 8775, 975, off);
+    label(search, QStringLiteral("地址"), 300, 480 + 30);
+    txtSearchAdd = edit(search, QStringLiteral("txtSearchAdd"), QStringLiteral("1"), 960, 480, 375, 270, a11y(search, QStringLiteral("地址")));
+    label(search, QStringLiteral("通道号"), 2520, 480 + 30);
+    txtSearchChannel = edit(search, QStringLiteral("txtSearchChannel"), QStringLiteral("1"), 3240, 480, 375, 270, a11y(search, QStringLiteral("通道号")));
+    label(search, QStringLiteral("通道数"), 4800, 480 + 30);
+    txtSearchNum = edit(search, QStringLiteral("txtSearchNum"), QStringLiteral("1"), 5640, 480, 375, 270, a11y(search, QStringLiteral("通道数")));
+    cmdAutoSearch = button(search, QStringLiteral("cmdAutoSearch"), QStringLiteral("自动搜索"), 7200, 360, 1095, 435);
+    cmdAutoSearch->setToolTip(QStringLiteral("对选定1个或多个通道进行序列号自动搜索并写入到模块序列号存储器"));
+
+    auto* readIn = panel(sensorTab, QStringLiteral("写传感器序列号"), 6720, 1800, 8775, 1095, off);
+    label(readIn, QStringLiteral("地址"), 300, 300);
+    txtObjStationID = edit(readIn, QStringLiteral("txtObjStationID"), QStringLiteral("1"), 960, 240, 495, 270, a11y(readIn, QStringLiteral("地址")));
+    label(readIn, QStringLiteral("通道号"), 1800, 360);
+    txtObjChnid = edit(readIn, QStringLiteral("txtObjChnid"), QStringLiteral("1"), 2520, 360, 495, 270, a11y(readIn, QStringLiteral("通道号")));
+    label(readIn, QStringLiteral("位置编号"), 3360, 360);
+    txtSensorReadID = edit(readIn, QStringLiteral("txtSensorReadID"), QStringLiteral("1"), 4320, 360, 420, 270, a11y(readIn, QStringLiteral("位置编号")), Qt::AlignLeft | Qt::AlignVCenter);
+    cmdAutoInput = button(readIn, QStringLiteral("cmdAutoInput"), QStringLiteral("手动读入"), 7320, 360, 1095, 435);
+    label(readIn, QStringLiteral("操作前请确保传感器已接入到需要操作的设备指定通道"), 240, 720);
+
+    auto* reading = panel(sensorTab, QStringLiteral("读传感器序列号"), 6720, 3360, 8775, 1215, off);
+    label(reading, QStringLiteral("地址"), 300, 615);
+    txtSta = edit(reading, QStringLiteral("txtSta"), QStringLiteral("01"), 960, 570, 495, 270, a11y(reading, QStringLiteral("地址")));
+    label(reading, QStringLiteral("通道号"), 1680, 615);
+    txtChnId = edit(reading, QStringLiteral("txtChnId"), QStringLiteral("01"), 2400, 570, 495, 270, a11y(reading, QStringLiteral("通道号")));
+    label(reading, QStringLiteral("读取总数"), 3000, 585);
+    TXTsensorID = edit(reading, QStringLiteral("TXTsensorID"), QStringLiteral("20"), 3960, 600, 495, 270, a11y(reading, QStringLiteral("读取总数")));
+    cmdReadSensorID = button(reading, QStringLiteral("cmdReadSensorID"), QStringLiteral("读序列号"), 5160, 480, 1395, 495);
+    cmdSaveSn = button(reading, QStringLiteral("cmdSaveSn"), QStringLiteral("保存序列号"), 7080, 480, 1395, 495);
+
+    auto* batch = panel(sensorTab, QStringLiteral("批量导入序列号到设备"), 6720, 4920, 8835, 3915, off);
+    auto* check = panel(batch, QStringLiteral("序列号校对窗口"), 240, 360, 3855, 1455);
+    label(check, QStringLiteral("64位一线传感器序列号"), 300, 300);
+    label(check, QStringLiteral("(十六进制)"), 2520, 300);
+    const double snLefts[4] = {300, 1125, 1935, 2760};
+    for (int k = 0; k < 8; ++k) {
+        txtSenseSn[static_cast<std::size_t>(k)] =
+            edit(check, QStringLiteral("txtSenseSn_%1").arg(k), k == 0 ? QStringLiteral("40") : QStringLiteral("0"),
+                 snLefts[k % 4], k < 4 ? 600 : 1080, 600, 270, a11y(check, QStringLiteral("字节 %1").arg(k)));
+    }
+    label(batch, QStringLiteral("地址"), 5040, 600);
+    txtInputAddid = edit(batch, QStringLiteral("txtInputAddid"), QStringLiteral("1"), 6000, 600, 495, 270, a11y(batch, QStringLiteral("地址")));
+    label(batch, QStringLiteral("通道号"), 5040, 1080);
+    txtObjChannelID = edit(batch, QStringLiteral("txtObjChannelID"), QStringLiteral("01"), 6000, 1080, 495, 270, a11y(batch, QStringLiteral("通道号")));
+    label(batch, QStringLiteral("传感器序号"), 5040, 1560);
+    txtObjSensorid = edit(batch, QStringLiteral("txtObjSensorid"), QStringLiteral("01"), 6000, 1560, 495, 270, a11y(batch, QStringLiteral("传感器序号")));
+    label(batch, QStringLiteral("定时时长"), 360, 2040);
+    txtTimer5 = edit(batch, QStringLiteral("txtTimer5"), QStringLiteral("600"), 1320, 2040, 615, 270, a11y(batch, QStringLiteral("定时时长")));
+    cmdOpenFile = button(batch, QStringLiteral("cmdOpenFile"), QStringLiteral("从文件导入"), 480, 2640, 1335, 615);
+    cmdFirst = button(batch, QStringLiteral("cmdFirst"), QStringLiteral("第一个"), 2160, 2640, 1335, 615);
+    cmdWriteNext = button(batch, QStringLiteral("cmdWriteNext"), QStringLiteral("下一个"), 3960, 2640, 1335, 615);
+    cmdWriteAllSn = button(batch, QStringLiteral("cmdWriteAllSn"), QStringLiteral("自动导入"), 5760, 2640, 1335, 615);
+    cmdStopWrite = button(batch, QStringLiteral("cmdStopWrite"), QStringLiteral("停止导入"), 7320, 2640, 1335, 615);
+
+    // --- Settings tab ---
+    auto* serial = panel(settingsTab, QStringLiteral("串口设置"), 120, 600, 15375, 1215, off);
+    label(serial, QStringLiteral("串口号"), 240, 480 + 30);
+    Combo1 = new QComboBox(serial);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setGeometry(R(1080, 480, 1095, 300));
+    for (int port = 1; port <= 25; ++port)
+        Combo1->addItem(QStringLiteral("COM%1").arg(port));
+    Combo1->setCurrentIndex(-1);
+    Combo1->setEditText(QStringLiteral("COM4"));
+    Combo1->setAccessibleName(a11y(serial, QStringLiteral("串口号")));
+    label(serial, QStringLiteral("波特率"), 6120, 480 + 30);
+    Combo2 = new QComboBox(serial);
+    Combo2->setObjectName(QStringLiteral("Combo2"));
+    Combo2->setEditable(true);
+    Combo2->setInsertPolicy(QComboBox::NoInsert);
+    Combo2->setGeometry(R(7080, 480, 1095, 300));
+    Combo2->addItems({QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("14400"), QStringLiteral("19200")});
+    Combo2->setCurrentIndex(-1);
+    Combo2->setEditText(QStringLiteral("9600"));
+    Combo2->setAccessibleName(a11y(serial, QStringLiteral("波特率")));
+    cmdOpenComm = button(serial, QStringLiteral("cmdOpenComm"), QStringLiteral("打开端口"), 9120, 480, 1095, 375);
+    cmdCloseComm = button(serial, QStringLiteral("cmdCloseComm"), QStringLiteral("关闭端口"), 10680, 480, 1095, 375);
+    cmdCom = button(serial, QStringLiteral("cmdCom"), QStringLiteral("保存设置"), 12240, 480, 1335, 375);
+
+    auto* address = panel(settingsTab, QStringLiteral("设备ID修改操作(子功能号0x0B )"), 120, 2040, 7815, 2775, off);
+    label(address, QStringLiteral("当前地址："), 240, 480);
+    txtCurrentAdd = edit(address, QStringLiteral("txtCurrentAdd"), QStringLiteral("0"), 1440, 465, 855, 270, a11y(address, QStringLiteral("当前地址")));
+    cmdReadAdd = button(address, QStringLiteral("cmdReadAdd"), QStringLiteral("读取地址"), 5280, 600, 1335, 495);
+    label(address, QStringLiteral("设备地址的值范围为1-249,250为通配地址"), 240, 840);
+    for (const auto& [text, top] : {std::pair{QStringLiteral("地址不允许为00,若为00，下位机不响应"), 1320.0},
+                                    std::pair{QStringLiteral("以下仅限于无拔码开关的设备进行地址修改操作"), 1680.0}}) {
+        QLabel* warning = label(address, text, 240, top);
+        warning->setStyleSheet(QStringLiteral("color: red;"));
+    }
+    label(address, QStringLiteral("将地址"), 2640, 2160 + 15);
+    label(address, QStringLiteral("改为"), 3660, 2160 + 15);
+    txtSetID[0] = edit(address, QStringLiteral("txtSetID_0"), QStringLiteral("1"), 3240, 2145, 315, 270, a11y(address, QStringLiteral("将地址")));
+    txtSetID[1] = edit(address, QStringLiteral("txtSetID_1"), QStringLiteral("1"), 4200, 2145, 315, 270, a11y(address, QStringLiteral("改为")));
+    cmdChangeID = button(address, QStringLiteral("cmdChangeID"), QStringLiteral("修改"), 5280, 1560, 1335, 495);
+
+    auto* module = panel(settingsTab, QStringLiteral("模块设置"), 120, 5040, 15375, 3735, off);
+    label(module, QStringLiteral("默认操作设备地址"), 240, 600);
+    txtDoADDress = edit(module, QStringLiteral("txtDoADDress"), QStringLiteral("1"), 1920, 600, 555, 270, a11y(module, QStringLiteral("默认操作设备地址")));
+    label(module, QStringLiteral("模块总数"), 240, 1200);
+    txtModuleNum = edit(module, QStringLiteral("txtModuleNum"), QStringLiteral("1"), 1920, 1200, 555, 270, a11y(module, QStringLiteral("模块总数")));
+    label(module, QStringLiteral("检测系统中存储的模块总数，本设置表示检测循环中，被检测到的模块总数"), 2640, 1200);
+    label(module, QStringLiteral("通道数"), 240, 1800);
+    txtChnnelNum = edit(module, QStringLiteral("txtChnnelNum"), QStringLiteral("1"), 1920, 1800, 555, 270, a11y(module, QStringLiteral("通道数")));
+    label(module, QStringLiteral("每个模块包含通道数，QX8300L共10通道，使用几通道，此处可输入几"), 2640, 1800);
+    label(module, QStringLiteral("每个通道支持传感器数"), 240, 2400);
+    txtMaxofSensor = edit(module, QStringLiteral("txtMaxofSensor"), QStringLiteral("40"), 2520, 2400, 675, 270, a11y(module, QStringLiteral("每个通道支持传感器数")));
+    cmdSaveSet = button(module, QStringLiteral("cmdSaveSet"), QStringLiteral("保存设置"), 12240, 2280, 1455, 675);
+
+    // --- About tab ---
+    auto* picture = new QLabel(aboutTab);
+    picture->setPixmap(windowIcon().pixmap(64, 64));
+    picture->setGeometry(R(600, 600, 1200, 1200));
+    auto* about = new QLabel(aboutTab);
+    about->setWordWrap(true);
+    about->setGeometry(R(2160, 600, 11000, 3000));
+    about->setText(QStringLiteral(
+        "<p><b>QX2760L 温湿度一体式模块工具软件 V15.08</b></p>"
+        "<p>本软件配合多通道温度采集模块使用，通过标准 MODBUS-RTU 协议通讯，"
+        "因此同样适用于使用该协议的其他模块和仪表。</p>"
+        "<p>技术支持：请联系设备供应商。</p>"));
+
+    status->raise();
+    SSTab1->setCurrentIndex(2);
+}

@@ -1,0 +1,123 @@
+#include "link/BoxText.h"
+#include "link/Frame.h"
+
+#include <QLocale>
+#include <QtTest>
+
+using namespace serial;
+
+class TestFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void crcCheckValues()
+    {
+        const Bytes digits{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+        const CrcBytes check = Crc16(digits, 8);
+        QCOMPARE(check.Low, 0x37);
+        QCOMPARE(check.High, std::uint8_t(0x4B));
+
+        const Bytes read{0x01, 0x03, 0x00, 0x00, 0x00, 0x01};
+        const CrcBytes crc = Crc16(read, 5);
+        QCOMPARE(crc.Low, 0x84);
+        QCOMPARE(crc.High, std::uint8_t(0x0A));
+
+        const CrcBytes none = Crc16(read, -1);
+        QCOMPARE(none.Low, 0xFF);
+        QCOMPARE(none.High, std::uint8_t(0xFF));
+    }
+
+    // Frames of the module's commands with their known checksums.
+    void appendCrc_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("measurement defaults") << QByteArray::fromHex("02030401000294C8");
+        QTest::newRow("measurement ten values") << QByteArray::fromHex("010301010 00A95F1").replace(' ', "");
+        QTest::newRow("read address") << QByteArray::fromHex("FA2502000001 99FE");
+        QTest::newRow("change address") << QByteArray::fromHex("01060B0000020A2F");
+        QTest::newRow("search") << QByteArray::fromHex("01060C0101011B0A");
+        QTest::newRow("read serials") << QByteArray::fromHex("0122020100 14A9BA");
+        QTest::newRow("read in") << QByteArray::fromHex("0122010105 04AB62");
+        QTest::newRow("write serial") << QByteArray::fromHex("01220C0105281C7A5B0600007559 90");
+    }
+    void appendCrc()
+    {
+        QFETCH(QByteArray, frame);
+        Bytes bytes(frame.begin(), frame.end() - 2);
+        AppendCrc(bytes);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex(), frame.toHex());
+        QVERIFY(HasValidCrc(bytes));
+        bytes.back() ^= 1;
+        QVERIFY(!HasValidCrc(bytes));
+    }
+
+    void hexTexts()
+    {
+        const std::pair<int, const char*> cases[] = {{0, "00"}, {9, "09"}, {10, "0A"}, {15, "0F"}, {16, "10"}, {255, "FF"}};
+        for (const auto& [value, text] : cases)
+            QCOMPARE(FormatHex(std::uint8_t(value)), std::string(text));
+
+        const Bytes frame{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
+        QCOMPARE(CommandText(frame), std::string("01 03 00 00 00 01 84 0A "));
+        QCOMPARE(EchoText(Bytes{0x01, 0x03, 0x04}), std::string(" 01 03 04"));
+        QCOMPARE(SerialText(Bytes{0x28, 0xFF, 0x64, 0x1E, 0x0F, 0x16, 0x03, 0x9A}), std::string("28 FF 64 1E 0F 16 03 9A"));
+    }
+
+    // A box text through the three conversions; -1 stands for "refused".
+    void conversions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<int>("integerByte");
+        QTest::addColumn<int>("roundedByte");
+        const double none = qQNaN();
+        QTest::newRow("2.7") << "2.7" << 2.7 << 2 << 3;
+        QTest::newRow("-0.5") << "-0.5" << -0.5 << -1 << 0; // floor is -1: refused; -0.5 rounds to even 0
+        QTest::newRow("2.5") << "2.5" << 2.5 << 2 << 2;
+        QTest::newRow("3.5") << "3.5" << 3.5 << 3 << 4;
+        QTest::newRow("blanks") << " 7 " << 7.0 << 7 << 7;
+        QTest::newRow("empty") << "" << none << -1 << -1;
+        QTest::newRow("letters") << "abc" << none << -1 << -1;
+        QTest::newRow("256") << "256" << 256.0 << -1 << -1;
+        QTest::newRow("255.9") << "255.9" << 255.9 << 255 << -1;
+        QTest::newRow("-1") << "-1" << -1.0 << -1 << -1;
+        QTest::newRow("leading zero") << "01" << 1.0 << 1 << 1;
+        QTest::newRow("infinity") << "inf" << none << -1 << -1;
+    }
+    void conversions()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        QFETCH(int, integerByte);
+        QFETCH(int, roundedByte);
+        const auto n = NumberOfText(text);
+        QCOMPARE(n.has_value(), !qIsNaN(number));
+        if (n)
+            QCOMPARE(*n, number);
+        const auto a = ByteOfIntegerPart(text);
+        QCOMPARE(a ? int(*a) : -1, integerByte);
+        const auto b = ByteRounded(text);
+        QCOMPARE(b ? int(*b) : -1, roundedByte);
+    }
+
+    void hexAndTwoDigitForms()
+    {
+        QCOMPARE(HexByte("28").value(), std::uint8_t(0x28));
+        QCOMPARE(HexByte(" ff ").value(), std::uint8_t(0xFF));
+        QCOMPARE(HexByte("0A").value(), std::uint8_t(0x0A));
+        QVERIFY(!HexByte("100"));
+        QVERIFY(!HexByte("G1"));
+        QVERIFY(!HexByte(""));
+        QVERIFY(!HexByte("-1"));
+
+        QCOMPARE(TwoDigitForm("1"), QString("01"));
+        QCOMPARE(TwoDigitForm("01"), QString("01"));
+        QCOMPARE(TwoDigitForm("12"), QString("12"));
+        QCOMPARE(TwoDigitForm("123"), QString("123"));
+        QCOMPARE(TwoDigitForm("x1"), QString("x1"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFrame)
+#include "tst_frame.moc"

@@ -1,0 +1,49 @@
+#include "support/TestWindow.h"
+
+#include <QDir>
+#include <QFile>
+
+TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, Files moreFiles)
+{
+    for (const auto& [name, content] : moreFiles)
+        writeFile(name, content);
+    if (!commSet.isEmpty())
+        writeFile(QStringLiteral("comm.set"), commSet);
+    if (!modSet.isEmpty())
+        writeFile(QStringLiteral("ModSet.set"), modSet);
+    line = new ScriptedTransport;
+    window = std::make_unique<MainWindow>(line, dialogs, dir.path());
+    window->Load();
+}
+
+QString TestWindow::path(const QString& name) const
+{
+    return QDir(dir.path()).filePath(name);
+}
+
+void TestWindow::writeFile(const QString& name, const QByteArray& content)
+{
+    QFile file(path(name));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(content);
+}
+
+QByteArray TestWindow::readFile(const QString& name) const
+{
+    QFile file(path(name));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+QStringList TestWindow::sentFrames() const
+{
+    QStringList frames;
+    for (const QByteArray& bytes : line->sent)
+        frames << QString::fromLatin1(bytes.toHex(' ').toUpper());
+    return frames;
+}
+
+QByteArray HexBytes(const char* hex)
+{
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}

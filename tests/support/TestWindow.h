@@ -1,0 +1,37 @@
+#pragma once
+// A main window in a temporary application folder, on a scripted line, with scripted dialogs.
+
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedTransport.h"
+#include "ui/MainWindow.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <memory>
+
+class TestWindow {
+public:
+    using Files = std::initializer_list<std::pair<QString, QByteArray>>;
+
+    // Settings files (empty ones are left out) and any other files written before start-up.
+    explicit TestWindow(const QByteArray& commSet = "4,9600\r\n", const QByteArray& modSet = "1,1,40,1\r\n",
+                        Files moreFiles = {});
+
+    MainWindow* operator->() { return window.get(); }
+    MainWindow& operator*() { return *window; }
+
+    void writeFile(const QString& name, const QByteArray& content);
+    QByteArray readFile(const QString& name) const;
+    QString path(const QString& name) const;
+
+    // The bytes of every frame sent, as hex text ("01 03 ...").
+    QStringList sentFrames() const;
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    ScriptedTransport* line = nullptr;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Hex text "01 03 00" as bytes.
+QByteArray HexBytes(const char* hex);
