@@ -4,6 +4,7 @@
 #include "app/ModuleSettingsPanel.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
+#include "serials/ImportCommand.h"
 
 class MainWindow;
 
@@ -12,10 +13,12 @@ struct SubsystemHandlers {
         : receive(window)
         , serialPanel(window)
         , moduleSettings(window)
+        , importFile(window)
     {
     }
 
     serial::ReceivePath receive;
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
+    ImportCommand importFile;
 };
