@@ -5,6 +5,7 @@
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
 #include "serials/ImportCommand.h"
+#include "serials/SerialWriting.h"
 
 class MainWindow;
 
@@ -14,6 +15,7 @@ struct SubsystemHandlers {
         , serialPanel(window)
         , moduleSettings(window)
         , importFile(window)
+        , serialWriting(window, receive)
     {
     }
 
@@ -21,4 +23,5 @@ struct SubsystemHandlers {
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
     ImportCommand importFile;
+    SerialWriting serialWriting;
 };
