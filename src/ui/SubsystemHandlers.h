@@ -4,6 +4,8 @@
 #include "app/ModuleSettingsPanel.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
+#include "serials/ImportCommand.h"
+#include "serials/SerialWriting.h"
 
 class MainWindow;
 
@@ -12,10 +14,14 @@ struct SubsystemHandlers {
         : receive(window)
         , serialPanel(window)
         , moduleSettings(window)
+        , importFile(window)
+        , serialWriting(window, receive)
     {
     }
 
     serial::ReceivePath receive;
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
+    ImportCommand importFile;
+    SerialWriting serialWriting;
 };
