@@ -1,6 +1,8 @@
-// The service tool: the login window, then the main window on the real serial port.
+// The service tool: the login window, then the main window on the real serial port or, with
+// --simulate, on the built-in simulated module.
 
 #include "link/SerialPortTransport.h"
+#include "sim/SimulatedTransport.h"
 #include "login/CredentialStore.h"
 #include "ui/Dialogs.h"
 #include "ui/LoginWindow.h"
@@ -9,8 +11,31 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+// The line the main window talks to: the serial port, or the simulated module for any port.
+serial::SerialTransport* createTransport(bool simulate, const QString& stateFile)
+{
+    if (!simulate)
+        return new serial::SerialPortTransport;
+    if (stateFile.isEmpty())
+        return new sim::SimulatedTransport;
+    std::string error;
+    const auto state = sim::LoadStateFile(stateFile.toStdString(), &error);
+    if (!state) {
+        std::fprintf(stderr, "qxtool: %s\n", error.c_str());
+        std::exit(2);
+    }
+    return new sim::SimulatedTransport(*state);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -22,8 +47,15 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     const QCommandLineOption folderOption(QStringLiteral("app-folder"), QStringLiteral("Folder of the settings files (default: the program's folder)."), QStringLiteral("dir"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to this file after start-up, then quit."), QStringLiteral("png"));
-    parser.addOptions({folderOption, screenshotOption});
+    const QCommandLineOption simulateOption(QStringLiteral("simulate"), QStringLiteral("Work with the built-in simulated module instead of the serial port."));
+    const QCommandLineOption stateOption(QStringLiteral("sim-state"), QStringLiteral("State file of the simulated module (see docs/simulator.md)."), QStringLiteral("file"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Demonstration on the simulated module: no login, the data tab, one read of all channels."));
+    parser.addOptions({folderOption, screenshotOption, simulateOption, stateOption, demoOption});
     parser.process(app);
+    // The demonstration never reaches a real module, so it needs no login.
+    const bool demo = parser.isSet(demoOption);
+    const bool simulate = demo || parser.isSet(simulateOption) || parser.isSet(stateOption);
+    const QString stateFile = parser.value(stateOption);
 
     const QString appFolder = parser.isSet(folderOption) ? parser.value(folderOption) : QCoreApplication::applicationDirPath();
     QtDialogs dialogs;
@@ -31,19 +63,24 @@ int main(int argc, char* argv[])
     LoginWindow login(dialogs, credentials, appFolder);
     dialogs.setParent(&login);
     std::unique_ptr<MainWindow> window;
-    QObject::connect(&login, &LoginWindow::LoggedIn, [&] {
-        window = std::make_unique<MainWindow>(new serial::SerialPortTransport, dialogs, appFolder);
+    auto openMainWindow = [&] {
+        window = std::make_unique<MainWindow>(createTransport(simulate, stateFile), dialogs, appFolder);
         dialogs.setParent(window.get());
         window->Load();
         window->state.CurrentUser = login.CurrentUser;
         window->show();
-    });
+    };
+    QObject::connect(&login, &LoginWindow::LoggedIn, openMainWindow);
 
     if (parser.isSet(screenshotOption)) {
         // The window on screen: the first-account dialog at a first start, the login window, or
         // the main window once logged in.
         const QString file = parser.value(screenshotOption);
-        QTimer::singleShot(1000, [&window, &login, file] {
+        QTimer::singleShot(1000, [&window, &login, file, demo] {
+            if (demo && window) {
+                window->SSTab1->setCurrentIndex(0);
+                window->cmdOnceDo1->click(); // returns once every channel has been read
+            }
             QWidget* shown = QApplication::activeModalWidget();
             if (!shown)
                 shown = window ? static_cast<QWidget*>(window.get()) : &login;
@@ -52,6 +89,13 @@ int main(int argc, char* argv[])
                 dialog->reject();
             QCoreApplication::quit();
         });
+    }
+    if (demo) {
+        openMainWindow();
+        window->SSTab1->setCurrentIndex(0);
+        if (!parser.isSet(screenshotOption))
+            QTimer::singleShot(500, window.get(), [&window] { window->cmdOnceDo1->click(); });
+        return app.exec();
     }
     if (!login.Load())
         return 0;
