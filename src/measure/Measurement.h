@@ -37,16 +37,13 @@ public:
     void DoData(const serial::Bytes& answer, int group, int count);
 
     void ReadOnce();        // Click of comDoOnce
-    void ReadAllChannels(); // Click of cmdOnceDo1, and each tick of Timer7
+    void ReadAllChannels(); // Click of cmdOnceDo1; each tick of Timer7 runs the same read
     void StartSingleCycle(); // Click of cmdOneM
     void StopSingleCycle();  // Click of cmdStopOnce
     void StartAllCycle();    // Click of CmdReadDataCircle
     void StopAllCycle();     // Click of cmdStopCircle
     void SingleChannelTick(); // Tick of Timer2
     void AllChannelTick();    // Tick of Timer7
-
-    // Whether a read is under way (its wait is pumping events).
-    bool isReading() const { return m_reading; }
 
 private:
     enum class HeldClick { ReadOnce, ReadAllChannels };
