@@ -2,6 +2,8 @@
 #include "link/Frame.h"
 #include "link/RequestSequence.h"
 #include "measure/Measurement.h"
+#include "sim/SimulatedTransport.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestWindow.h"
 #include "ui/StatusLamps.h"
 #include "ui/SubsystemHandlers.h"
@@ -524,6 +526,41 @@ private slots:
         QCOMPARE(GroupTexts(w, 2), QStringList({"0.20", "0.20"}));
         QCOMPARE(w->txtChannel->text(), QString("2"));
         QCOMPARE(int(w->state.RequestChannel), 3);
+    }
+
+    // Three channels of 40 sensors read from the simulated module, at the line speed.
+    void allChannelsFromTheSimulatedModule()
+    {
+        QTemporaryDir dir;
+        for (const auto& [name, content] : {std::pair{"comm.set", "4,9600\r\n"}, std::pair{"ModSet.set", "1,3,40,1\r\n"}}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        ScriptedDialogs dialogs;
+        MainWindow window(new sim::SimulatedTransport, dialogs, dir.path());
+        window.Load();
+        QVERIFY(window.MSComm1->PortOpen());
+        QElapsedTimer clock;
+        clock.start();
+        window.cmdOnceDo1->click();
+        QVERIFY(clock.elapsed() >= 900);
+
+        const auto box = [&](int group, int r) { return window.grid.box(group, r)->text(); };
+        QCOMPARE(box(1, 0), QString("20.50"));
+        QCOMPARE(box(1, 39), QString("21.28"));
+        QCOMPARE(box(2, 5), QString("21.60"));
+        QCOMPARE(box(2, 6), QString("未识别"));
+        QCOMPARE(box(3, 11), QString("未接线"));
+        QCOMPARE(box(3, 39), QString("23.28"));
+        for (int g = 1; g <= 3; ++g)
+            for (int r = 0; r < 40; ++r)
+                QCOMPARE(window.grid.box(g, r)->foreColor(), QColor(Qt::black));
+        QCOMPARE(window.txtChannel->text(), QString("3"));
+        QCOMPARE(int(window.state.RequestChannel), 4);
+        QVERIFY(window.txtCommand->text().startsWith("01 03 03 01 00 28"));
+        QVERIFY(window.txtState->toPlainText().startsWith(" 01 03 50 08 CA"));
+        QVERIFY(dialogs.messages.isEmpty());
     }
 };
 
