@@ -5,6 +5,8 @@
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
 #include "measure/Measurement.h"
+#include "serials/ImportCommand.h"
+#include "serials/SerialWriting.h"
 
 class MainWindow;
 
@@ -14,6 +16,8 @@ struct SubsystemHandlers {
         , serialPanel(window)
         , moduleSettings(window)
         , measurement(window, receive)
+        , importFile(window)
+        , serialWriting(window, receive)
     {
     }
 
@@ -21,4 +25,6 @@ struct SubsystemHandlers {
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
     measure::Measurement measurement;
+    ImportCommand importFile;
+    SerialWriting serialWriting;
 };
