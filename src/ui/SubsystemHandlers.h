@@ -4,6 +4,7 @@
 #include "app/ModuleSettingsPanel.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
+#include "measure/Measurement.h"
 #include "serials/ImportCommand.h"
 #include "serials/SerialWriting.h"
 
@@ -14,6 +15,7 @@ struct SubsystemHandlers {
         : receive(window)
         , serialPanel(window)
         , moduleSettings(window)
+        , measurement(window, receive)
         , importFile(window)
         , serialWriting(window, receive)
     {
@@ -22,6 +24,7 @@ struct SubsystemHandlers {
     serial::ReceivePath receive;
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
+    measure::Measurement measurement;
     ImportCommand importFile;
     SerialWriting serialWriting;
 };
