@@ -2,6 +2,7 @@
 // The handlers of every subsystem, each bound to its controls when the window is built.
 
 #include "app/ModuleSettingsPanel.h"
+#include "device/AddressCommands.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
 
@@ -12,10 +13,12 @@ struct SubsystemHandlers {
         : receive(window)
         , serialPanel(window)
         , moduleSettings(window)
+        , addressCommands(window, receive)
     {
     }
 
     serial::ReceivePath receive;
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
+    AddressCommands addressCommands;
 };
