@@ -5,6 +5,7 @@
 #include "device/AddressCommands.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
+#include "serials/SerialReading.h"
 
 class MainWindow;
 
@@ -14,6 +15,7 @@ struct SubsystemHandlers {
         , serialPanel(window)
         , moduleSettings(window)
         , addressCommands(window, receive)
+        , serialReading(window, receive)
     {
     }
 
@@ -21,4 +23,5 @@ struct SubsystemHandlers {
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
     AddressCommands addressCommands;
+    SerialReading serialReading;
 };
