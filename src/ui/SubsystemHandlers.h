@@ -6,6 +6,7 @@
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
 #include "serials/SerialReading.h"
+#include "serials/SerialSearch.h"
 
 class MainWindow;
 
@@ -16,6 +17,7 @@ struct SubsystemHandlers {
         , moduleSettings(window)
         , addressCommands(window, receive)
         , serialReading(window, receive)
+        , serialSearch(window, receive)
     {
     }
 
@@ -24,4 +26,5 @@ struct SubsystemHandlers {
     ModuleSettingsPanel moduleSettings;
     AddressCommands addressCommands;
     SerialReading serialReading;
+    SerialSearch serialSearch;
 };
