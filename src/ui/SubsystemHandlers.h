@@ -5,6 +5,7 @@
 #include "device/AddressCommands.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
+#include "serials/ManualReadIn.h"
 #include "serials/SerialReading.h"
 #include "serials/SerialSearch.h"
 
@@ -18,6 +19,7 @@ struct SubsystemHandlers {
         , addressCommands(window, receive)
         , serialReading(window, receive)
         , serialSearch(window, receive)
+        , manualReadIn(window, receive)
     {
     }
 
@@ -27,4 +29,5 @@ struct SubsystemHandlers {
     AddressCommands addressCommands;
     SerialReading serialReading;
     SerialSearch serialSearch;
+    ManualReadIn manualReadIn;
 };
