@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyleOptionFrame>
 
 namespace {
@@ -22,6 +23,22 @@ const QRectF GroupDesign[10] = {
     {6180, 0, 1395, 5355},  {7695, 0, 1395, 5355},  {9210, 0, 1395, 5835},  {10725, 0, 1395, 5355},
     {12240, 0, 1515, 5835}, {13875, 0, 1395, 5355},
 };
+
+// Laid-out texts shared by all groups: the boxes and labels repeat a few hundred distinct texts
+// ("0", "1#" .. "160#", values), so each is laid out once rather than at every paint.
+const QStaticText& laidOut(const QString& text)
+{
+    static QHash<QString, QStaticText> cache;
+    if (cache.size() > 8192)
+        cache.clear();
+    auto it = cache.find(text);
+    if (it == cache.end()) {
+        QStaticText prepared(text);
+        prepared.setTextFormat(Qt::PlainText);
+        it = cache.insert(text, prepared);
+    }
+    return *it;
+}
 
 double designFirstRowTop(int groupNumber)
 {
@@ -229,13 +246,16 @@ void ValueGroup::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect dirty = event->rect();
     const QPalette& pal = palette();
+    const int textHeight = fontMetrics().height();
+    auto drawText = [&](const GridItem* item, const QRect& rect, int indent) {
+        painter.setPen(item->foreColor());
+        painter.drawStaticText(rect.left() + indent, rect.top() + (rect.height() - textHeight) / 2, laidOut(item->text()));
+    };
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
         const GridItem* label = m_labels[i];
         const QRect labelRect = twips::toPixels(label->geometry());
-        if (label->isVisible() && labelRect.intersects(dirty)) {
-            painter.setPen(label->foreColor());
-            painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter, label->text());
-        }
+        if (label->isVisible() && labelRect.intersects(dirty))
+            drawText(label, labelRect, 0);
         const GridItem* box = m_boxes[i];
         const QRect boxRect = twips::toPixels(box->geometry());
         if (!box->isVisible() || !boxRect.intersects(dirty))
@@ -243,8 +263,7 @@ void ValueGroup::paintEvent(QPaintEvent* event)
         painter.fillRect(boxRect, pal.color(QPalette::Base));
         painter.setPen(pal.color(QPalette::Mid));
         painter.drawRect(boxRect.adjusted(0, 0, -1, -1));
-        painter.setPen(box->foreColor());
-        painter.drawText(boxRect.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, box->text());
+        drawText(box, boxRect.adjusted(0, 0, -2, 0), 3);
     }
 }
 

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what the tool needs to build, run and test on Debian 12 (run as root).
+set -euo pipefail
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
+    libsodium-dev qtkeychain-qt6-dev
+    fonts-wqy-microhei fontconfig
+    xvfb xauth
+    mbpoll
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
