@@ -5,9 +5,11 @@
 #include "device/AddressCommands.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
+#include "serials/ImportCommand.h"
 #include "serials/ManualReadIn.h"
 #include "serials/SerialReading.h"
 #include "serials/SerialSearch.h"
+#include "serials/SerialWriting.h"
 
 class MainWindow;
 
@@ -16,6 +18,8 @@ struct SubsystemHandlers {
         : receive(window)
         , serialPanel(window)
         , moduleSettings(window)
+        , importFile(window)
+        , serialWriting(window, receive)
         , addressCommands(window, receive)
         , serialReading(window, receive)
         , serialSearch(window, receive)
@@ -26,6 +30,8 @@ struct SubsystemHandlers {
     serial::ReceivePath receive;
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
+    ImportCommand importFile;
+    SerialWriting serialWriting;
     AddressCommands addressCommands;
     SerialReading serialReading;
     SerialSearch serialSearch;
