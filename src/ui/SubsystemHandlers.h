@@ -2,10 +2,14 @@
 // The handlers of every subsystem, each bound to its controls when the window is built.
 
 #include "app/ModuleSettingsPanel.h"
+#include "device/AddressCommands.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
 #include "measure/Measurement.h"
 #include "serials/ImportCommand.h"
+#include "serials/ManualReadIn.h"
+#include "serials/SerialReading.h"
+#include "serials/SerialSearch.h"
 #include "serials/SerialWriting.h"
 
 class MainWindow;
@@ -18,6 +22,10 @@ struct SubsystemHandlers {
         , measurement(window, receive)
         , importFile(window)
         , serialWriting(window, receive)
+        , addressCommands(window, receive)
+        , serialReading(window, receive)
+        , serialSearch(window, receive)
+        , manualReadIn(window, receive)
     {
     }
 
@@ -27,4 +35,8 @@ struct SubsystemHandlers {
     measure::Measurement measurement;
     ImportCommand importFile;
     SerialWriting serialWriting;
+    AddressCommands addressCommands;
+    SerialReading serialReading;
+    SerialSearch serialSearch;
+    ManualReadIn manualReadIn;
 };

@@ -4,6 +4,12 @@
 #include <QFile>
 
 TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, Files moreFiles)
+    : TestWindow(new ScriptedTransport, commSet, modSet, moreFiles)
+{
+}
+
+TestWindow::TestWindow(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet,
+                       Files moreFiles)
 {
     for (const auto& [name, content] : moreFiles)
         writeFile(name, content);
@@ -11,8 +17,8 @@ TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, File
         writeFile(QStringLiteral("comm.set"), commSet);
     if (!modSet.isEmpty())
         writeFile(QStringLiteral("ModSet.set"), modSet);
-    line = new ScriptedTransport;
-    window = std::make_unique<MainWindow>(line, dialogs, dir.path());
+    line = qobject_cast<ScriptedTransport*>(transport);
+    window = std::make_unique<MainWindow>(transport, dialogs, dir.path());
     window->Load();
 }
 

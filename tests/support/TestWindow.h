@@ -16,6 +16,9 @@ public:
     // Settings files (empty ones are left out) and any other files written before start-up.
     explicit TestWindow(const QByteArray& commSet = "4,9600\r\n", const QByteArray& modSet = "1,1,40,1\r\n",
                         Files moreFiles = {});
+    // The same on another line, such as the simulated module; `line` is then null.
+    explicit TestWindow(serial::SerialTransport* transport, const QByteArray& commSet = "4,9600\r\n",
+                        const QByteArray& modSet = "1,1,40,1\r\n", Files moreFiles = {});
 
     MainWindow* operator->() { return window.get(); }
     MainWindow& operator*() { return *window; }
