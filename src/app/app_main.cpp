@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -20,14 +22,14 @@
 namespace {
 
 // The line the main window talks to: the serial port, or the simulated module for any port.
-serial::SerialTransport* createTransport(bool simulate, const QString& stateFile)
+serial::SerialTransport* createTransport(bool simulate, const QString& stateFile, const QString& appFolder)
 {
     if (!simulate)
-        return new serial::SerialPortTransport;
+        return new serial::SerialPortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
     if (stateFile.isEmpty())
         return new sim::SimulatedTransport;
     std::string error;
-    const auto state = sim::LoadStateFile(stateFile.toStdString(), &error);
+    const auto state = sim::LoadStateFile(QFile::encodeName(stateFile).toStdString(), &error);
     if (!state) {
         std::fprintf(stderr, "qxtool: %s\n", error.c_str());
         std::exit(2);
@@ -47,15 +49,22 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     const QCommandLineOption folderOption(QStringLiteral("app-folder"), QStringLiteral("Folder of the settings files (default: the program's folder)."), QStringLiteral("dir"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to this file after start-up, then quit."), QStringLiteral("png"));
-    const QCommandLineOption simulateOption(QStringLiteral("simulate"), QStringLiteral("Work with the built-in simulated module instead of the serial port."));
-    const QCommandLineOption stateOption(QStringLiteral("sim-state"), QStringLiteral("State file of the simulated module (see docs/simulator.md)."), QStringLiteral("file"));
+    const QCommandLineOption simulateOption(QStringLiteral("simulate"), QStringLiteral("Talk to the simulated module instead of a serial port (every port number reaches it); --simulate=STATEFILE starts it from that state file (docs/simulator.md)."));
     const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Demonstration on the simulated module: no login, the data tab, one read of all channels."));
-    parser.addOptions({folderOption, screenshotOption, simulateOption, stateOption, demoOption});
-    parser.process(app);
+    parser.addOptions({folderOption, screenshotOption, simulateOption, demoOption});
+    // The parser knows options that always or never take a value; --simulate takes one optionally.
+    QStringList arguments = QCoreApplication::arguments();
+    QString stateFile;
+    for (QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("--simulate="))) {
+            stateFile = argument.mid(int(qstrlen("--simulate=")));
+            argument = QStringLiteral("--simulate");
+        }
+    }
+    parser.process(arguments);
     // The demonstration never reaches a real module, so it needs no login.
     const bool demo = parser.isSet(demoOption);
-    const bool simulate = demo || parser.isSet(simulateOption) || parser.isSet(stateOption);
-    const QString stateFile = parser.value(stateOption);
+    const bool simulate = demo || parser.isSet(simulateOption);
 
     const QString appFolder = parser.isSet(folderOption) ? parser.value(folderOption) : QCoreApplication::applicationDirPath();
     QtDialogs dialogs;
@@ -64,7 +73,7 @@ int main(int argc, char* argv[])
     dialogs.setParent(&login);
     std::unique_ptr<MainWindow> window;
     auto openMainWindow = [&] {
-        window = std::make_unique<MainWindow>(createTransport(simulate, stateFile), dialogs, appFolder);
+        window = std::make_unique<MainWindow>(createTransport(simulate, stateFile, appFolder), dialogs, appFolder);
         dialogs.setParent(window.get());
         window->Load();
         window->state.CurrentUser = login.CurrentUser;

@@ -3,13 +3,17 @@
 #include <QDir>
 #include <QFile>
 
-TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, Files moreFiles)
-    : TestWindow(new ScriptedTransport, commSet, modSet, moreFiles)
+TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, Files moreFiles, const TransportFactory& transport)
 {
+    start(transport ? transport(dir.path()) : nullptr, commSet, modSet, moreFiles);
 }
 
-TestWindow::TestWindow(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet,
-                       Files moreFiles)
+TestWindow::TestWindow(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet, Files moreFiles)
+{
+    start(transport, commSet, modSet, moreFiles);
+}
+
+void TestWindow::start(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet, Files moreFiles)
 {
     for (const auto& [name, content] : moreFiles)
         writeFile(name, content);
@@ -17,7 +21,8 @@ TestWindow::TestWindow(serial::SerialTransport* transport, const QByteArray& com
         writeFile(QStringLiteral("comm.set"), commSet);
     if (!modSet.isEmpty())
         writeFile(QStringLiteral("ModSet.set"), modSet);
-    line = qobject_cast<ScriptedTransport*>(transport);
+    if (!transport)
+        transport = line = new ScriptedTransport;
     window = std::make_unique<MainWindow>(transport, dialogs, dir.path());
     window->Load();
 }

@@ -7,16 +7,20 @@
 
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class TestWindow {
 public:
     using Files = std::initializer_list<std::pair<QString, QByteArray>>;
+    // Makes the window's line from the application folder, for a window on a real line.
+    using TransportFactory = std::function<serial::SerialTransport*(const QString& appFolder)>;
 
-    // Settings files (empty ones are left out) and any other files written before start-up.
+    // Settings files (empty ones are left out) and any other files written before start-up. With a
+    // transport factory, the window is on that line and `line` stays null.
     explicit TestWindow(const QByteArray& commSet = "4,9600\r\n", const QByteArray& modSet = "1,1,40,1\r\n",
-                        Files moreFiles = {});
-    // The same on another line, such as the simulated module; `line` is then null.
+                        Files moreFiles = {}, const TransportFactory& transport = {});
+    // The same on a line made beforehand, such as the simulated module; `line` is then null.
     explicit TestWindow(serial::SerialTransport* transport, const QByteArray& commSet = "4,9600\r\n",
                         const QByteArray& modSet = "1,1,40,1\r\n", Files moreFiles = {});
 
@@ -34,6 +38,9 @@ public:
     ScriptedDialogs dialogs;
     ScriptedTransport* line = nullptr;
     std::unique_ptr<MainWindow> window;
+
+private:
+    void start(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet, Files moreFiles);
 };
 
 // Hex text "01 03 00" as bytes.
