@@ -73,6 +73,15 @@ private slots:
                  "4\r\n\"" + RomText(attached[0]).toLatin1() + "\"\r\n\"" + RomText(attached[1]).toLatin1() + "\"\r\n\""
                      + RomText(attached[2]).toLatin1() + "\"\r\n\"00 00 00 00 00 00 00 00\"\r\n");
         QVERIFY(w.dialogs.messages.isEmpty());
+
+        // The import takes the saved file back unchanged.
+        w.dialogs.fileAnswers = {w.path("txt/channel2.txt")};
+        w->cmdOpenFile->click();
+        QCOMPARE(w->state.ImportedCount, qint16(4));
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(w->state.ImportedSerials[k + 1], RomText(attached[k]));
+        QCOMPARE(w->state.ImportedSerials[4], QString("00 00 00 00 00 00 00 00"));
+        QVERIFY(w.dialogs.messages.isEmpty());
     }
 
     // One sensor on the wire is read in; several cannot be told apart.
