@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
-namespace link {
+namespace qx::link {
 
 std::optional<double> NumberOfText(const QString& text)
 {
@@ -84,4 +84,4 @@ QString TwoDigitForm(const QString& text)
     return rounded < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-} // namespace link
+} // namespace qx::link

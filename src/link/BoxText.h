@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace link {
+namespace qx::link {
 
 // The number of a text: read in the user's locale, blanks around it allowed, a fraction counts.
 std::optional<double> NumberOfText(const QString& text);
@@ -32,4 +32,6 @@ double RoundHalfEven(double value);
 // a text that is no number is returned unchanged.
 QString TwoDigitForm(const QString& text);
 
-} // namespace link
+} // namespace qx::link
+
+using namespace qx; // why: see link/Frame.h

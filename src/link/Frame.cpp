@@ -1,6 +1,6 @@
 #include "link/Frame.h"
 
-namespace link {
+namespace qx::link {
 
 CrcBytes Crc16(std::span<const std::uint8_t> frame, int lastIndex)
 {
@@ -63,4 +63,4 @@ std::string SerialText(std::span<const std::uint8_t> eightBytes)
     return text;
 }
 
-} // namespace link
+} // namespace qx::link

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace link {
+namespace qx::link {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -38,4 +38,8 @@ std::string EchoText(std::span<const std::uint8_t> answer);
 // Eight bytes as the serial-number text "28 FF 64 1E 0F 16 03 9A".
 std::string SerialText(std::span<const std::uint8_t> eightBytes);
 
-} // namespace link
+} // namespace qx::link
+
+// POSIX declares a function ::link, which a namespace of that name at global scope would clash with;
+// the namespace lives in qx and this directive keeps the link:: spelling working everywhere.
+using namespace qx;

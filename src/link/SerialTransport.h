@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-namespace link {
+namespace qx::link {
 
 struct LineSettings {
     int baudRate = 9600; // no parity, 8 data bits, 1 stop bit
@@ -35,4 +35,6 @@ signals:
     void lineLost(const QString& reason);
 };
 
-} // namespace link
+} // namespace qx::link
+
+using namespace qx; // why: see link/Frame.h
