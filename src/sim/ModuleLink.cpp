@@ -32,8 +32,9 @@ Micros ModuleLink::now() const
 
 void ModuleLink::receive(const QByteArray& bytes, Micros inFlight)
 {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    for (const Answer& answer : m_module.receive(std::span(data, static_cast<std::size_t>(bytes.size())), now() + inFlight)) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    const std::span data(first, static_cast<std::size_t>(bytes.size()));
+    for (const Answer& answer : m_module.receive(data, now() + inFlight)) {
         for (std::size_t i = 0; i < answer.bytes.size(); ++i)
             m_outgoing.emplace_back(answer.due[i], static_cast<char>(answer.bytes[i]));
     }

@@ -25,7 +25,8 @@ bool PseudoTerminal::open(QString* error)
     close();
     auto fail = [&](const char* step) {
         if (error)
-            *error = QStringLiteral("%1 failed: %2").arg(QString::fromLatin1(step), QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("%1 failed: %2")
+                         .arg(QString::fromLatin1(step), QString::fromLocal8Bit(std::strerror(errno)));
         close();
         return false;
     };

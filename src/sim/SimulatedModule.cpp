@@ -184,7 +184,8 @@ std::vector<Answer> SimulatedModule::receive(std::span<const std::uint8_t> bytes
             continue;
 
         // Half duplex: an answer starts after the turnaround, and never while an earlier one is still going out.
-        const Micros start = std::max(at + std::chrono::milliseconds(m_state.turnaroundMs) + extraDelay, m_lineBusyUntil);
+        const Micros turnaround = std::chrono::milliseconds(m_state.turnaroundMs) + extraDelay;
+        const Micros start = std::max(at + turnaround, m_lineBusyUntil);
         Answer answer{std::move(body), {}};
         for (std::size_t i = 0; i < answer.bytes.size(); ++i)
             answer.due.push_back(start + LineTime(m_baudRate, static_cast<std::int64_t>(i + 1))

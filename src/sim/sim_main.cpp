@@ -71,12 +71,21 @@ int main(int argc, char* argv[])
         "device to open on the first line of stdout. SIGTERM or Ctrl+C ends it.\n"
         "Faults: no-answer, late:MS, truncate:N, bad-crc, stray:N, exception:CODE, slow:MS."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Serve this serial port instead of a pseudo-terminal."), QStringLiteral("path"));
-    const QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("Line speed in bit/s (default 9600)."), QStringLiteral("rate"), QStringLiteral("9600"));
-    const QCommandLineOption stateOption(QStringLiteral("state"), QStringLiteral("Start from this state file (docs/simulator.md)."), QStringLiteral("file"));
-    const QCommandLineOption turnaroundOption(QStringLiteral("turnaround"), QStringLiteral("Milliseconds before each answer (overrides the state file)."), QStringLiteral("ms"));
-    const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("Misbehave on every answer."), QStringLiteral("fault"));
-    const QCommandLineOption onceOption(QStringLiteral("fault-once"), QStringLiteral("Misbehave on the first answer only."));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Serve this serial port instead of a pseudo-terminal."),
+                                        QStringLiteral("path"));
+    const QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("Line speed in bit/s (default 9600)."),
+                                        QStringLiteral("rate"), QStringLiteral("9600"));
+    const QCommandLineOption stateOption(QStringLiteral("state"),
+                                         QStringLiteral("Start from this state file (docs/simulator.md)."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption turnaroundOption(
+        QStringLiteral("turnaround"), QStringLiteral("Milliseconds before each answer (overrides the state file)."),
+        QStringLiteral("ms"));
+    const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("Misbehave on every answer."),
+                                         QStringLiteral("fault"));
+    const QCommandLineOption onceOption(QStringLiteral("fault-once"),
+                                        QStringLiteral("Misbehave on the first answer only."));
     parser.addOptions({portOption, baudOption, stateOption, turnaroundOption, faultOption, onceOption});
     parser.process(app);
 
@@ -123,7 +132,8 @@ int main(int argc, char* argv[])
         if (!port.open(QIODevice::ReadWrite))
             return Fail(QStringLiteral("%1: %2").arg(port.portName(), port.errorString()));
         QObject::connect(&port, &QSerialPort::readyRead, &link, [&] { link.receive(port.readAll()); });
-        QObject::connect(&link, &sim::ModuleLink::bytesDue, &port, [&](const QByteArray& bytes) { port.write(bytes); });
+        QObject::connect(&link, &sim::ModuleLink::bytesDue, &port,
+                         [&](const QByteArray& bytes) { port.write(bytes); });
         QObject::connect(&port, &QSerialPort::errorOccurred, &app, [&](QSerialPort::SerialPortError code) {
             if (code == QSerialPort::ResourceError) {
                 std::fprintf(stderr, "qxsim: %s\n", qPrintable(port.errorString()));
@@ -135,7 +145,8 @@ int main(int argc, char* argv[])
         QString message;
         if (!pty.open(&message))
             return Fail(message);
-        QObject::connect(&pty, &sim::PseudoTerminal::bytesArrived, &link, [&](const QByteArray& bytes) { link.receive(bytes); });
+        QObject::connect(&pty, &sim::PseudoTerminal::bytesArrived, &link,
+                         [&](const QByteArray& bytes) { link.receive(bytes); });
         QObject::connect(&link, &sim::ModuleLink::bytesDue, &pty, &sim::PseudoTerminal::write);
         device = pty.devicePath();
     }

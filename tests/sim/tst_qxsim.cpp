@@ -142,7 +142,8 @@ void TestQxsim::mbpollReadsTheModule()
     const sim::Channel& expected = sim::DefaultState().channels[static_cast<std::size_t>(channel - 1)];
     for (int k = 0; k < count; ++k) {
         const std::uint16_t raw = expected.values[static_cast<std::size_t>(start - 1 + k)];
-        const QString line = QStringLiteral("[%1]: \t0x%2").arg(reference + k).arg(QString::number(raw, 16).toUpper().rightJustified(4, '0'));
+        const QString hex = QString::number(raw, 16).toUpper().rightJustified(4, '0');
+        const QString line = QStringLiteral("[%1]: \t0x%2").arg(reference + k).arg(hex);
         QVERIFY2(output.contains(line), qPrintable(line + " missing in:\n" + output));
     }
 }
@@ -155,7 +156,8 @@ void TestQxsim::mbpollSeesExceptionsAndFaults_data()
 
     QTest::newRow("channel 11") << QStringList() << 11 * 256 + 1 << "Illegal data address";
     QTest::newRow("past position 160") << QStringList() << 256 + 160 << "Illegal data address";
-    QTest::newRow("exception fault") << QStringList{"--fault", "exception:4"} << 257 << "Slave device or server failure";
+    QTest::newRow("exception fault") << QStringList{"--fault", "exception:4"} << 257
+                                     << "Slave device or server failure";
     QTest::newRow("bad checksum") << QStringList{"--fault", "bad-crc"} << 257 << "Invalid CRC";
     QTest::newRow("no answer") << QStringList{"--fault", "no-answer"} << 257 << "timed out";
     QTest::newRow("too late") << QStringList{"--fault", "late:600"} << 257 << "timed out";
