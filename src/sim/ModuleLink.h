@@ -1,0 +1,42 @@
+#pragma once
+// Serves a simulated module on a line in real time: hands it what comes in, tells it when the line has
+// gone quiet, and releases its answer bytes as their time on the wire comes. Timers only, no threads.
+
+#include "sim/SimulatedModule.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <utility>
+
+namespace sim {
+
+class ModuleLink : public QObject {
+    Q_OBJECT
+public:
+    explicit ModuleLink(SimulatedModule& module, QObject* parent = nullptr);
+
+    // Bytes from the other end; the last of them is complete `inFlight` from now.
+    void receive(const QByteArray& bytes, Micros inFlight = Micros(0));
+    // Drops the answers still under way and anything half-received.
+    void reset();
+
+signals:
+    void bytesDue(const QByteArray& bytes);
+
+private:
+    Micros now() const;
+    void deliver();
+    void scheduleDelivery();
+
+    SimulatedModule& m_module;
+    QElapsedTimer m_clock;
+    QTimer m_deliveryTimer;
+    QTimer m_silenceTimer;
+    std::deque<std::pair<Micros, char>> m_outgoing; // answer bytes and when each is due
+};
+
+} // namespace sim
