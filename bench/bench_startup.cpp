@@ -36,7 +36,7 @@ Timing startupMilliseconds(const QByteArray& modSet)
 
     QElapsedTimer clock;
     clock.start();
-    MainWindow window(new serial::SerialPortTransport, dialogs, dir.path());
+    MainWindow window(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
     window.Load();
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -23,7 +24,7 @@ int main(int argc, char* argv[])
 
     const QString appFolder = parser.isSet(folderOption) ? parser.value(folderOption) : QCoreApplication::applicationDirPath();
     QtDialogs dialogs;
-    MainWindow window(new serial::SerialPortTransport, dialogs, appFolder);
+    MainWindow window(new serial::SerialPortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map"))), dialogs, appFolder);
     dialogs.setParent(&window);
     window.Load();
     window.show();

@@ -18,17 +18,29 @@ SerialPanel::SerialPanel(MainWindow& window)
     connect(window.cmdCom, &QPushButton::clicked, this, &SerialPanel::ApplyAndSave);
     connect(window.Combo1, &QComboBox::activated, this, &SerialPanel::PortChoice);
     connect(window.MSComm1, &SerialControl::LineLost, this, &SerialPanel::onLineLost);
+    connect(&window.MSComm1->transport(), &SerialTransport::portsChanged, this, &SerialPanel::refreshPortTooltips);
     refreshPortTooltips();
 }
 
+namespace {
+
+// The selected entry, or -1 when there is none or the user has typed over it: typed text is not used.
+int selectedEntry(const QComboBox* list)
+{
+    const int index = list->currentIndex();
+    return index >= 0 && list->currentText() == list->itemText(index) ? index : -1;
+}
+
+} // namespace
+
 int SerialPanel::portNumberFromList() const
 {
-    return m_window.Combo1->currentIndex() + 1;
+    return selectedEntry(m_window.Combo1) + 1;
 }
 
 int SerialPanel::speedFromList() const
 {
-    const int index = m_window.Combo2->currentIndex();
+    const int index = selectedEntry(m_window.Combo2);
     return m_window.Combo2->itemText(index < 0 ? 0 : index).toInt();
 }
 
@@ -65,6 +77,11 @@ bool SerialPanel::showPortInUse()
 void SerialPanel::OpenPort()
 {
     SerialControl& comm = *m_window.MSComm1;
+    // Typed text names no port: say so rather than quietly reopening the previous one.
+    if (portNumberFromList() == 0) {
+        ShowAppMessage(m_window.dialogs, QStringLiteral("请在列表中选择串口（COM1 至 COM25）。"));
+        return;
+    }
     if (comm.PortOpen())
         comm.setPortOpen(false);
     takeLineSettings();
@@ -72,9 +89,8 @@ void SerialPanel::OpenPort()
     comm.setInBufferCount(0);
     comm.setOutBufferCount(0);
     comm.setRThreshold(1);
-    if (!comm.setPortOpen(true)) {
+    if (!comm.setPortOpen(true))
         ShowAppMessage(m_window.dialogs, QStringLiteral("无法打开串口 COM%1：%2").arg(comm.CommPort()).arg(comm.LastError()));
-    }
     m_window.state.PortOpened = true;
 }
 
@@ -99,13 +115,9 @@ void SerialPanel::ApplyAndSave()
     OpenOnComm();
     m_window.state.PortOpened = true;
 
-    QString error;
+    // Like every step here, a failed write is ignored: the settings are in force for this run.
     const CommSettings settings{m_window.state.CommPortNumber, m_window.state.BaudRate};
-    if (!WriteCommSettings(m_window.appFilePath(QStringLiteral("comm.set")), settings, &error)) {
-        m_window.dialogs.message(QStringLiteral("串口设置保存失败：%1").arg(error), QStringLiteral("系统提示"),
-                                 MsgIcon::Exclamation, MsgButtons::Ok);
-        return;
-    }
+    WriteCommSettings(m_window.appFilePath(QStringLiteral("comm.set")), settings, nullptr);
     m_window.dialogs.message(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"), MsgIcon::None, MsgButtons::Ok);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The real serial port behind the serial control.
+// The real serial port behind the serial control. Port number n is COMn on Windows; elsewhere it
+// is the device that ports.map in the application folder names for n.
 
+#include "link/PortMap.h"
 #include "link/SerialTransport.h"
 
 #include <QSerialPort>
@@ -10,7 +12,8 @@ namespace serial {
 class SerialPortTransport : public SerialTransport {
     Q_OBJECT
 public:
-    explicit SerialPortTransport(QObject* parent = nullptr);
+    // portMapPath: where ports.map is kept (unused on Windows).
+    explicit SerialPortTransport(const QString& portMapPath, QObject* parent = nullptr);
 
     bool open(int portNumber, const LineSettings& settings, QString* error) override;
     void close() override;
@@ -18,15 +21,19 @@ public:
     void write(const QByteArray& bytes) override;
     qint64 pendingOutput() const override { return m_port.bytesToWrite(); }
     void discardOutput() override;
-    QString describePort(int portNumber) const override;
-
-    // The device a port number opens: COMn on Windows.
-    static QString deviceFor(int portNumber);
+    QString describePort(int portNumber) const override { return deviceFor(portNumber); }
 
 private:
+    QString deviceFor(int portNumber) const;
+    // Reads ports.map again, so an edit or a newly plugged adapter counts at the next open.
+    void loadPorts();
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
+    QString m_device; // the one open, for messages
+    QString m_portMapPath;
+    PortMap m_ports;
+    QString m_portMapProblem;
 };
 
 } // namespace serial

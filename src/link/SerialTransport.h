@@ -33,6 +33,8 @@ signals:
     void bytesArrived(const QByteArray& bytes);
     // The line went away while open (adapter unplugged); the transport is already closed.
     void lineLost(const QString& reason);
+    // The devices behind the port numbers changed (see describePort).
+    void portsChanged();
 };
 
 } // namespace serial

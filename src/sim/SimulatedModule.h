@@ -58,7 +58,6 @@ public:
     void setBaudRate(int baudRate) { m_baudRate = baudRate; }
     int baudRate() const { return m_baudRate; }
     void setFault(const Fault& fault) { m_fault = fault; }
-    const Fault& fault() const { return m_fault; }
 
     // Bytes taken off the line, the last of them complete at `at`; returns the answers they call for.
     // Requests are framed by their known lengths and checksum; a byte that starts no valid request is
@@ -81,7 +80,6 @@ private:
     serial::Bytes readInSensor(std::span<const std::uint8_t> request);
     serial::Bytes writeSerial(std::span<const std::uint8_t> request);
     serial::Bytes exception(std::uint8_t function, std::uint8_t code) const;
-    std::optional<Answer> schedule(serial::Bytes body, Micros requestEnd);
 
     ModuleState m_state;
     int m_baudRate = 9600;

@@ -18,6 +18,15 @@ QByteArray Joined(const QSignalSpy& spy)
     return all;
 }
 
+// Runs the event loop for a while. Unlike QTest::qWait, which may sleep through its last stretch on a
+// busy machine, this fires every timer that falls due before the end, in order.
+void Pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 } // namespace
 
 class TestSimulatedTransport : public QObject {
@@ -104,7 +113,7 @@ void TestSimulatedTransport::silenceEndsAnUnfinishedRequest()
     // The start of a 15-byte write request: without the pause ending it, the next request's 8 bytes
     // would only go to complete it.
     line.write(QByteArray::fromHex("01 22 0C 01 05 28"));
-    QTest::qWait(20);
+    Pause(20);
     line.write(kReadChannel1);
     QTRY_COMPARE(Joined(arrived).size(), 85);
     QTest::qWait(30);

@@ -16,7 +16,8 @@ bool ScriptedTransport::open(int portNumber, const serial::LineSettings& setting
 
 void ScriptedTransport::close()
 {
-    m_open = false;
+    if (!closeFails)
+        m_open = false;
 }
 
 QString ScriptedTransport::describePort(int portNumber) const

@@ -23,6 +23,7 @@ public:
 
     QList<QByteArray> sent;           // every write, in order
     QSet<int> refusedPorts;           // ports that fail to open ("in use")
+    bool closeFails = false;          // the port stays open when told to close
     int openedPort = 0;
     int openedBaud = 0;
     int openCount = 0;
