@@ -16,6 +16,8 @@ public:
     explicit SerialPortTransport(const QString& portMapPath, QObject* parent = nullptr);
 
     bool open(int portNumber, const LineSettings& settings, QString* error) override;
+    // Opens a device by its name (/dev/ttyUSB0, COM3), as the command-line companion may be told it.
+    bool openDevice(const QString& device, const LineSettings& settings, QString* error);
     void close() override;
     bool isOpen() const override { return m_port.isOpen(); }
     void write(const QByteArray& bytes) override;
