@@ -4,6 +4,7 @@
 #include "app/ModuleSettingsPanel.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
+#include "measure/Measurement.h"
 
 class MainWindow;
 
@@ -12,10 +13,12 @@ struct SubsystemHandlers {
         : receive(window)
         , serialPanel(window)
         , moduleSettings(window)
+        , measurement(window, receive)
     {
     }
 
     serial::ReceivePath receive;
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
+    measure::Measurement measurement;
 };

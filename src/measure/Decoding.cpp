@@ -1,0 +1,65 @@
+#include "measure/Decoding.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace measure {
+
+serial::Bytes ReadRequestFrame(std::uint8_t station, std::uint8_t function, std::uint8_t channel,
+                               std::uint8_t start, std::uint8_t count)
+{
+    serial::Bytes frame{station, function, channel, start, 0, count};
+    serial::AppendCrc(frame);
+    return frame;
+}
+
+std::int16_t AnswerLength(std::uint8_t count)
+{
+    return static_cast<std::int16_t>(2 * count + 5);
+}
+
+int SignedValue(std::uint16_t raw)
+{
+    if (raw == 65535)
+        return 0;
+    return raw > 40000 ? raw - 65536 : raw;
+}
+
+QString FormatHundredths(int hundredths)
+{
+    const int magnitude = std::abs(hundredths);
+    QString text = hundredths < 0 ? QStringLiteral("-") : QString();
+    text += QString::number(magnitude / 100);
+    text += QLatin1Char('.');
+    text += QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
+    return text;
+}
+
+QString ValueText(std::uint16_t raw)
+{
+    // Compared after the sign step, as the module documents its codes.
+    const int value = SignedValue(raw);
+    if (value == NotWired)
+        return QStringLiteral("未接线");
+    if (value == NotRecognised)
+        return QStringLiteral("未识别");
+    return FormatHundredths(value);
+}
+
+std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int count)
+{
+    if (answer.size() < MinimumAnswerSize || count <= 0)
+        return {};
+    // Value k needs bytes up to 4 + 2k and two more after them: 2k + 7 bytes in all.
+    const std::size_t complete = (answer.size() - 5) / 2;
+    const std::size_t n = std::min(complete, static_cast<std::size_t>(count));
+    std::vector<QString> texts;
+    texts.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = 3 + 2 * k;
+        texts.push_back(ValueText(static_cast<std::uint16_t>(answer[i] << 8 | answer[i + 1])));
+    }
+    return texts;
+}
+
+} // namespace measure

@@ -1,0 +1,41 @@
+#pragma once
+// The module's measurement read: the request frame and the decoding of its answer into the texts the
+// value boxes show. Plain C++ so that the command-line companion decodes exactly as the window does.
+
+#include "link/Frame.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace measure {
+
+// The two fault codes the module reports in place of a value, as signed values.
+constexpr int NotWired = -17710;      // raw BAD2
+constexpr int NotRecognised = -19310; // raw B492
+
+// An answer shorter than this carries no value and is ignored altogether.
+constexpr std::size_t MinimumAnswerSize = 6;
+
+// Address, function, channel, start, 0, count and the checksum.
+serial::Bytes ReadRequestFrame(std::uint8_t station, std::uint8_t function, std::uint8_t channel,
+                               std::uint8_t start, std::uint8_t count);
+
+// Length of the answer to a read of `count` values: address, function, byte count, the values, checksum.
+std::int16_t AnswerLength(std::uint8_t count);
+
+// The raw value with the module's sign rule: above 40000 counts down from 65536, and 65535 is 0.
+int SignedValue(std::uint16_t raw);
+
+// Hundredths as "#0.00": at least one digit before the point, two after, a minus for negatives.
+QString FormatHundredths(int hundredths);
+
+// What a box shows for a raw value: the number in hundredths, or the word for a fault code.
+QString ValueText(std::uint16_t raw);
+
+// The texts of at most `count` values of an answer, value k taken from bytes 3 + 2k and 4 + 2k. A value
+// counts only when two more bytes (the checksum) follow it, so a cut-off answer shows none of its tail.
+std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int count);
+
+} // namespace measure
