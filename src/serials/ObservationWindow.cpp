@@ -13,9 +13,11 @@ void ObservationWindow::Clear()
     m_edit->clear();
 }
 
+static const char* const BaseBoldProperty = "baseBold";
+
 void ObservationWindow::SetBaseBold(bool bold)
 {
-    m_baseBold = bold;
+    m_edit->setProperty(BaseBoldProperty, bold);
 }
 
 void ObservationWindow::Append(const QString& text)
@@ -24,7 +26,8 @@ void ObservationWindow::Append(const QString& text)
     cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
     format.setForeground(Qt::black);
-    format.setFontWeight(m_baseBold.value_or(false) ? QFont::Bold : QFont::Normal);
+    const QVariant baseBold = m_edit->property(BaseBoldProperty);
+    format.setFontWeight((baseBold.isValid() ? baseBold.toBool() : m_edit->font().bold()) ? QFont::Bold : QFont::Normal);
     QString documentText = text;
     documentText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     cursor.insertText(documentText, format);

@@ -2,6 +2,8 @@
 // The observation window (txtSn) and its number column (txtShowID): rich text written line by
 // line. Offsets count each CR LF line end as two characters, as the writers reckon them; the
 // text document underneath counts a line break as one, and this class translates.
+// The base bold belongs to the edit, not to this object: every writer of the window sees the
+// base the last writer left.
 
 #include <QColor>
 #include <QString>
@@ -37,5 +39,4 @@ private:
     int documentPosition(int offset) const;
 
     QTextEdit* m_edit;
-    std::optional<bool> m_baseBold;
 };

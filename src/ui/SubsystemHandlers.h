@@ -2,9 +2,13 @@
 // The handlers of every subsystem, each bound to its controls when the window is built.
 
 #include "app/ModuleSettingsPanel.h"
+#include "device/AddressCommands.h"
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
 #include "measure/Measurement.h"
+#include "serials/ManualReadIn.h"
+#include "serials/SerialReading.h"
+#include "serials/SerialSearch.h"
 
 class MainWindow;
 
@@ -14,6 +18,10 @@ struct SubsystemHandlers {
         , serialPanel(window)
         , moduleSettings(window)
         , measurement(window, receive)
+        , addressCommands(window, receive)
+        , serialReading(window, receive)
+        , serialSearch(window, receive)
+        , manualReadIn(window, receive)
     {
     }
 
@@ -21,4 +29,8 @@ struct SubsystemHandlers {
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
     measure::Measurement measurement;
+    AddressCommands addressCommands;
+    SerialReading serialReading;
+    SerialSearch serialSearch;
+    ManualReadIn manualReadIn;
 };

@@ -1,0 +1,18 @@
+#include "serials/SerialListFile.h"
+
+#include "app/DelimitedText.h"
+
+QByteArray SerialListText(qint64 count, std::span<const QString> entries)
+{
+    DelimitedWriter writer;
+    writer.number(count).endRecord();
+    for (const QString& entry : entries)
+        writer.text(entry).endRecord();
+    return writer.data();
+}
+
+QString SerialListFileName(const QString& chosen)
+{
+    const QString suffix = QStringLiteral(".txt");
+    return chosen.endsWith(suffix, Qt::CaseSensitive) ? chosen : chosen + suffix;
+}
