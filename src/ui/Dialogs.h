@@ -11,11 +11,21 @@ enum class MsgIcon { None, Information, Exclamation, Critical, Question };
 enum class MsgButtons { Ok, OkCancel };
 enum class MsgAnswer { Ok, Cancel };
 
+// Option bits of the common file dialog that the commands ask for. Qt's open dialog already
+// behaves so (an existing file only, no read-only box, the process's folder left alone).
+namespace FileDialogFlags {
+constexpr int HideReadOnly = 0x4;
+constexpr int NoChangeDir = 0x8;
+constexpr int PathMustExist = 0x800;
+constexpr int FileMustExist = 0x1000;
+} // namespace FileDialogFlags
+
 struct FileDialogRequest {
     QString title;
     // Filter in the "description|pattern|description|pattern" form, e.g. "txt|*.txt".
     QString filter;
     QString initialFolder;
+    int flags = 0;
 };
 
 class Dialogs {

@@ -9,6 +9,8 @@
 #include "serials/ManualReadIn.h"
 #include "serials/SerialReading.h"
 #include "serials/SerialSearch.h"
+#include "serials/ImportCommand.h"
+#include "serials/SerialWriting.h"
 
 class MainWindow;
 
@@ -22,6 +24,8 @@ struct SubsystemHandlers {
         , serialReading(window, receive)
         , serialSearch(window, receive)
         , manualReadIn(window, receive)
+        , importFile(window)
+        , serialWriting(window, receive)
     {
     }
 
@@ -33,4 +37,6 @@ struct SubsystemHandlers {
     SerialReading serialReading;
     SerialSearch serialSearch;
     ManualReadIn manualReadIn;
+    ImportCommand importFile;
+    SerialWriting serialWriting;
 };

@@ -1,0 +1,59 @@
+#include "serials/ImportFile.h"
+
+#include "app/DelimitedText.h"
+
+namespace serials {
+
+QStringList SerialFields(const QString& entry)
+{
+    // An empty entry has no bytes at all, not one empty byte.
+    if (entry.isEmpty())
+        return {};
+    return entry.split(QLatin1Char(' '));
+}
+
+EntryMark MarkOf(const QString& entry)
+{
+    if (entry.size() > MaxEntryLength)
+        return EntryMark::Malformed;
+    const QStringList bytes = SerialFields(entry);
+    if (bytes.size() < 7)
+        return EntryMark::Malformed;
+    const QLatin1String zero("00");
+    if (bytes[0] != QLatin1String("28") || bytes[5] != zero || bytes[6] != zero)
+        return EntryMark::Invalid;
+    if (bytes[1] == zero && bytes[2] == zero)
+        return EntryMark::Invalid;
+    return EntryMark::Valid;
+}
+
+ImportReading ReadImportFile(QIODevice* device)
+{
+    ImportReading reading;
+    DelimitedReader reader(device);
+    reading.count = reader.nextInt16();
+    if (!reading.count) {
+        reading.fault = ImportFault::NoCount;
+        return reading;
+    }
+    for (int i = 1; i <= *reading.count; ++i) {
+        if (i > MaxImportedEntries) {
+            reading.fault = ImportFault::TooManyEntries;
+            return reading;
+        }
+        const auto field = reader.nextField();
+        if (!field) {
+            reading.fault = ImportFault::FileEnded;
+            return reading;
+        }
+        const EntryMark mark = MarkOf(*field);
+        reading.entries.append({*field, mark});
+        if (mark == EntryMark::Malformed) {
+            reading.fault = ImportFault::MalformedEntry;
+            return reading;
+        }
+    }
+    return reading;
+}
+
+} // namespace serials
