@@ -16,6 +16,8 @@ SerialPortTransport::SerialPortTransport(const QString& portMapPath, QObject* pa
 void SerialPortTransport::loadPorts()
 {
 #ifndef Q_OS_WIN
+    if (m_portMapPath.isEmpty())
+        return;
     const PortMapFile map = LoadPortMap(m_portMapPath, PresentSerialDevices());
     const bool changed = map.ports != m_ports;
     m_ports = map.ports;

@@ -12,7 +12,8 @@ namespace serial {
 class SerialPortTransport : public SerialTransport {
     Q_OBJECT
 public:
-    // portMapPath: where ports.map is kept (unused on Windows).
+    // portMapPath: where ports.map is kept (unused on Windows); empty for a line that only opens
+    // devices by name.
     explicit SerialPortTransport(const QString& portMapPath, QObject* parent = nullptr);
 
     bool open(int portNumber, const LineSettings& settings, QString* error) override;
