@@ -60,11 +60,7 @@ void MainWindow::Load()
         handlers().serialPanel.PortChoice();
     }
 
-    const std::vector<UserRecord> users = ReadUserRecords(appFilePath(QStringLiteral("login.set")));
-    for (std::size_t i = 0; i < users.size() && i < state.UserNames.size(); ++i) {
-        state.UserNames[i] = users[i].name;
-        state.UserPasswords[i] = users[i].password;
-    }
+    ReadUserList(appFilePath(QStringLiteral("login.set")), state.UserNames, state.UserPasswords);
 
     state.PortOpened = true;
 }

@@ -1,0 +1,291 @@
+#include "ui/LoginWindow.h"
+
+#include "login/CredentialStore.h"
+#include "login/DefaultAccount.h"
+#include "login/LoginCheck.h"
+#include "login/PasswordHash.h"
+#include "ui/DefaultAccountDialog.h"
+#include "ui/Dialogs.h"
+#include "ui/PasswordBox.h"
+#include "ui/Twips.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int EnterKey = 13;
+
+const QString ErrorTitle = QStringLiteral("系统出错提示");
+const QString NoticeTitle = QStringLiteral("提示");
+const QString LoginFailedText = QStringLiteral(" 登录失败，请检查您是否有此权限或与系统管理员联系！");
+
+QRect R(double left, double top, double width, double height)
+{
+    return twips::toPixels(QRectF(left, top, width, height));
+}
+
+int KeyAscii(const QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return EnterKey;
+    return event->text().isEmpty() ? 0 : event->text().at(0).unicode();
+}
+
+// Labels and the check box stand on the title-bar text colour, white in the standard scheme; Qt
+// names no such colour, and highlighted text is white in the same schemes.
+void OnTitleBarTextColour(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::HighlightedText));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+LoginWindow::LoginWindow(Dialogs& dialogs, CredentialStore& credentials, const QString& appFolder, QWidget* parent)
+    : QWidget(parent)
+    , dialogs(dialogs)
+    , appFolder(appFolder)
+    , m_credentials(credentials)
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("登录"));
+    // A tool window stays out of the task bar; without a minimise or maximise button.
+    setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    // Tool windows do not end the program when closed; this one is the program until a login.
+    setAttribute(Qt::WA_QuitOnClose, true);
+    twips::setScaleFromScreen();
+    buildLayout();
+
+    askDefaultAccount = [this]() -> std::optional<UserRecord> {
+        DefaultAccountDialog dialog(this->dialogs, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.account();
+    };
+}
+
+void LoginWindow::buildLayout()
+{
+    // Outer size 6255 × 3555 less the window frame and title bar.
+    setFixedSize(twips::px(6255 - 120), twips::px(3555 - 345));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Picture3 = new QWidget(this);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    Picture3->setGeometry(R(0, 0, 6615, 3615));
+    Picture3->setAutoFillBackground(true);
+
+    Label1 = new QLabel(QStringLiteral("QX8300多通道温度采集仪工具软件"), Picture3);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(R(720, 240, 5055, 375));
+    QFont titleFont;
+    titleFont.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei")});
+    titleFont.setPointSize(15);
+    Label1->setFont(titleFont);
+    QPalette titlePalette = Label1->palette();
+    titlePalette.setColor(QPalette::WindowText, Qt::black);
+    Label1->setPalette(titlePalette);
+
+    Picture1 = new QWidget(Picture3);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setGeometry(R(240, 720, 5535, 2655));
+    Picture1->setAutoFillBackground(true);
+
+    lblLabels[0] = new QLabel(QStringLiteral("用户名(&U):"), Picture1);
+    lblLabels[0]->setGeometry(R(2160, 600, 960, 270));
+    txtUserName = new QLineEdit(Picture1);
+    txtUserName->setObjectName(QStringLiteral("txtUserName"));
+    txtUserName->setGeometry(R(3120, 480, 1605, 345));
+
+    lblLabels[1] = new QLabel(QStringLiteral("密  码(&P):"), Picture1);
+    lblLabels[1]->setGeometry(R(2160, 1080, 960, 270));
+    txtPassword = new QLineEdit(Picture1);
+    txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword->setGeometry(R(3120, 1080, 1605, 345));
+    ShowAsStars(txtPassword);
+
+    Check1 = new QCheckBox(QStringLiteral("记住用户名和密码"), Picture1);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setGeometry(R(2160, 1560, 2295, 255));
+    OnTitleBarTextColour(Check1);
+
+    for (int i = 0; i < 2; ++i) {
+        lblLabels[i]->setObjectName(QStringLiteral("lblLabels_%1").arg(i));
+        OnTitleBarTextColour(lblLabels[i]);
+    }
+    lblLabels[0]->setBuddy(txtUserName);
+    lblLabels[1]->setBuddy(txtPassword);
+
+    cmdOK = new QPushButton(QStringLiteral("确定"), Picture1);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(R(2040, 2040, 1140, 390));
+    cmdCancel = new QPushButton(QStringLiteral("取消"), Picture1);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(R(3360, 2040, 1140, 390));
+    // Enter on a focused button presses that button, not OK through the window.
+    cmdOK->setAutoDefault(true);
+    cmdCancel->setAutoDefault(true);
+
+    connect(cmdOK, &QPushButton::clicked, this, &LoginWindow::OK);
+    connect(cmdCancel, &QPushButton::clicked, this, &LoginWindow::Cancel);
+    txtUserName->installEventFilter(this);
+    txtPassword->installEventFilter(this);
+    txtUserName->setFocus();
+}
+
+QString LoginWindow::appFilePath(const QString& fileName) const
+{
+    return QDir(appFolder).filePath(fileName);
+}
+
+void LoginWindow::showError(const QString& text, const QString& title)
+{
+    dialogs.message(text, title, MsgIcon::Exclamation, MsgButtons::Ok);
+}
+
+bool LoginWindow::Load()
+{
+    const QString userList = appFilePath(QStringLiteral("login.set"));
+    const QString remembered = appFilePath(QStringLiteral("startlogin.set"));
+
+    if (!QFile::exists(userList)) {
+        const std::optional<UserRecord> account = askDefaultAccount();
+        if (!account)
+            return false;
+        if (!CreateDefaultAccount(userList, account->name, account->password)) {
+            showError(QStringLiteral("无法创建文件 %1!").arg(Shown(userList)), ErrorTitle);
+            return false;
+        }
+    }
+
+    if (!QFile::exists(remembered) && !WriteUserRecords(remembered, {UserRecord{}}))
+        showError(QStringLiteral("无法创建文件 %1!").arg(Shown(remembered)), ErrorTitle);
+
+    fillRememberedLogin();
+
+    UserFileReport report;
+    ReadUserList(userList, UserNames, UserPasswords, &report);
+    if (report.unreadable)
+        showError(QStringLiteral("无法读取文件 %1!").arg(Shown(userList)), ErrorTitle);
+    if (report.moreThanMax)
+        dialogs.message(QStringLiteral("%1 中的账户超过 %2 个，只使用前 %2 个。").arg(Shown(userList)).arg(MaxUserRecords),
+                        NoticeTitle, MsgIcon::Information, MsgButtons::Ok);
+    return true;
+}
+
+void LoginWindow::fillRememberedLogin()
+{
+    const QString remembered = appFilePath(QStringLiteral("startlogin.set"));
+    UserFileReport report;
+    const std::optional<UserRecord> last = ReadLastUserRecord(remembered, &report);
+    if (report.unreadable)
+        showError(QStringLiteral("无法读取文件 %1!").arg(Shown(remembered)), ErrorTitle);
+    if (!last)
+        return;
+    txtUserName->setText(last->name);
+    // The program leaves the password field empty; a file from before may still hold one.
+    txtPassword->setText(last->password);
+    if (last->name.isEmpty() || !last->password.isEmpty())
+        return;
+    m_credentials.readPassword(last->name, this, [this, name = last->name](const std::optional<QString>& password) {
+        // Too late once the technician has started typing.
+        if (password && txtUserName->text() == name && txtPassword->text().isEmpty())
+            txtPassword->setText(*password);
+    });
+}
+
+void LoginWindow::OK()
+{
+    CurrentUser.clear();
+    const QString name = txtUserName->text();
+    const QString password = txtPassword->text();
+    if (name.isEmpty()) {
+        showError(QStringLiteral("用户名不能为空!"), ErrorTitle);
+        return;
+    }
+    if (!PasswordHashingReady()) {
+        showError(LoginFailedText, NoticeTitle);
+        return;
+    }
+
+    for (const std::size_t i : MatchingEntries(UserNames, UserPasswords, name, password)) {
+        CurrentUser = UserNames[i];
+        // Only the user name goes into the file; the password goes to the credential store below.
+        if (Check1->isChecked() && !AppendUserRecord(appFilePath(QStringLiteral("startlogin.set")), UserRecord{UserNames[i], QString()})) {
+            showError(LoginFailedText, NoticeTitle);
+            return;
+        }
+    }
+
+    if (CurrentUser.isEmpty()) {
+        showError(QStringLiteral("用户名或密码错误!"), ErrorTitle);
+        return;
+    }
+    if (Check1->isChecked())
+        m_credentials.writePassword(CurrentUser, password);
+    emit LoggedIn();
+    close();
+}
+
+void LoginWindow::Cancel()
+{
+    close();
+}
+
+bool LoginWindow::FormKeyPress(int keyAscii)
+{
+    if (keyAscii != EnterKey)
+        return false;
+    OK();
+    return true;
+}
+
+bool LoginWindow::UserNameKeyPress(int keyAscii)
+{
+    if (keyAscii != EnterKey)
+        return false;
+    txtPassword->setFocus();
+    return true;
+}
+
+bool LoginWindow::PasswordKeyPress(int keyAscii)
+{
+    return FormKeyPress(keyAscii);
+}
+
+void LoginWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (!FormKeyPress(KeyAscii(event)))
+        QWidget::keyPressEvent(event);
+}
+
+bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The boxes see their keys before the window does; a line edit would otherwise pass Enter on
+    // to the window, which would log in from the user-name box.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = KeyAscii(static_cast<QKeyEvent*>(event));
+        if (watched == txtUserName)
+            return UserNameKeyPress(key);
+        if (watched == txtPassword)
+            return PasswordKeyPress(key);
+    }
+    return QWidget::eventFilter(watched, event);
+}
