@@ -1,7 +1,9 @@
-// The service tool: the login window, then the main window on the real serial port.
+// The service tool: the login window, then the main window on the real serial port or on the
+// simulated module.
 
 #include "link/SerialPortTransport.h"
 #include "login/CredentialStore.h"
+#include "sim/SimulatedTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/LoginWindow.h"
 #include "ui/MainWindow.h"
@@ -10,8 +12,11 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <memory>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -23,18 +28,44 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     const QCommandLineOption folderOption(QStringLiteral("app-folder"), QStringLiteral("Folder of the settings files (default: the program's folder)."), QStringLiteral("dir"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to this file after start-up, then quit."), QStringLiteral("png"));
-    parser.addOptions({folderOption, screenshotOption});
-    parser.process(app);
+    const QCommandLineOption simulateOption(QStringLiteral("simulate"), QStringLiteral("Talk to the simulated module instead of a serial port (every port number reaches it); --simulate=STATEFILE starts it from that state file (docs/simulator.md)."));
+    parser.addOptions({folderOption, screenshotOption, simulateOption});
+    // The parser knows options that always or never take a value; --simulate takes one optionally.
+    QStringList arguments = QCoreApplication::arguments();
+    QString stateFile;
+    for (QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("--simulate="))) {
+            stateFile = argument.mid(int(qstrlen("--simulate=")));
+            argument = QStringLiteral("--simulate");
+        }
+    }
+    parser.process(arguments);
 
     const QString appFolder = parser.isSet(folderOption) ? parser.value(folderOption) : QCoreApplication::applicationDirPath();
+    std::optional<sim::ModuleState> simulated;
+    if (parser.isSet(simulateOption)) {
+        std::string error;
+        simulated = sim::DefaultState();
+        if (!stateFile.isEmpty())
+            simulated = sim::LoadStateFile(QFile::encodeName(stateFile).toStdString(), &error);
+        if (!simulated) {
+            std::fprintf(stderr, "qxtool: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
     QtDialogs dialogs;
     SystemCredentialStore credentials(appFolder);
     LoginWindow login(dialogs, credentials, appFolder);
     dialogs.setParent(&login);
     std::unique_ptr<MainWindow> window;
     QObject::connect(&login, &LoginWindow::LoggedIn, [&] {
-        window = std::make_unique<MainWindow>(
-            new serial::SerialPortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map"))), dialogs, appFolder);
+        serial::SerialTransport* transport = nullptr;
+        if (simulated)
+            transport = new sim::SimulatedTransport(*simulated);
+        else
+            transport = new serial::SerialPortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
+        window = std::make_unique<MainWindow>(transport, dialogs, appFolder);
         dialogs.setParent(window.get());
         window->Load();
         window->state.CurrentUser = login.CurrentUser;

@@ -95,7 +95,8 @@ void SerialPortTransport::write(const QByteArray& bytes)
 
 void SerialPortTransport::discardOutput()
 {
-    m_port.clear(QSerialPort::Output);
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
 }
 
 void SerialPortTransport::onError(QSerialPort::SerialPortError error)

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, Files moreFiles)
+TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, Files moreFiles, const TransportFactory& transport)
 {
     for (const auto& [name, content] : moreFiles)
         writeFile(name, content);
@@ -11,8 +11,8 @@ TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, File
         writeFile(QStringLiteral("comm.set"), commSet);
     if (!modSet.isEmpty())
         writeFile(QStringLiteral("ModSet.set"), modSet);
-    line = new ScriptedTransport;
-    window = std::make_unique<MainWindow>(line, dialogs, dir.path());
+    serial::SerialTransport* chosen = transport ? transport(dir.path()) : (line = new ScriptedTransport);
+    window = std::make_unique<MainWindow>(chosen, dialogs, dir.path());
     window->Load();
 }
 

@@ -7,15 +7,19 @@
 
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class TestWindow {
 public:
     using Files = std::initializer_list<std::pair<QString, QByteArray>>;
+    // Makes the window's line from the application folder, for a window on a real line.
+    using TransportFactory = std::function<serial::SerialTransport*(const QString& appFolder)>;
 
-    // Settings files (empty ones are left out) and any other files written before start-up.
+    // Settings files (empty ones are left out) and any other files written before start-up. With a
+    // transport factory, the window is on that line and `line` stays null.
     explicit TestWindow(const QByteArray& commSet = "4,9600\r\n", const QByteArray& modSet = "1,1,40,1\r\n",
-                        Files moreFiles = {});
+                        Files moreFiles = {}, const TransportFactory& transport = {});
 
     MainWindow* operator->() { return window.get(); }
     MainWindow& operator*() { return *window; }
