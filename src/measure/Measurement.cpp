@@ -222,7 +222,10 @@ void Measurement::DoData(const serial::Bytes& answer, int group, int count)
 {
     if (answer.size() < MinimumAnswerSize)
         return;
-    m_window.txtState->setPlainText(QString::fromLatin1(serial::EchoText(answer)));
+    // The receive path has usually shown this echo already; laying it out again would be wasted time.
+    const QString echo = QString::fromLatin1(serial::EchoText(answer));
+    if (m_window.txtState->toPlainText() != echo)
+        m_window.txtState->setPlainText(echo);
     const std::vector<QString> texts = DecodeValues(answer, count);
     for (std::size_t k = 0; k < texts.size(); ++k) {
         GridItem* box = m_window.grid.box(group, static_cast<int>(k));

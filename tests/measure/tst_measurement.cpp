@@ -118,11 +118,12 @@ private slots:
         QFETCH(QString, colors);
         TestWindow w("4,9600\r\n", FourChannelsOfTwo);
         if (!before.isEmpty())
-            FeedAfter(w, 100, before);
-        FeedAfter(w, 260, after);
+            FeedAfter(w, 50, before);
+        FeedAfter(w, 400, after);
         w->comDoOnce->click();
         QCOMPARE(w->txtState->toPlainText(), serial::WaitingText());
-        QTRY_COMPARE_WITH_TIMEOUT(w->MSComm1->InBufferCount() + GroupTexts(w, 4).join("").size() > 0, true, 1000);
+        // Until the later bytes are in: decoded, or waiting below the threshold.
+        QTRY_VERIFY_WITH_TIMEOUT(w->MSComm1->InBufferCount() > 0 || !GroupTexts(w, 4).join("").isEmpty(), 1000);
         QCOMPARE(GroupTexts(w, 4), texts);
         QCOMPARE(GroupColors(w, 4), colors);
         QCOMPARE(FrontLamp(w->Picture2), colors == "KK" ? w->imgConnected : w->ImgYellow);
@@ -519,7 +520,7 @@ private slots:
             }
         });
         FeedAfter(w, 100, HexBytes("02 03 04 00 0A 00 0A 00 00"));
-        FeedAfter(w, 400, HexBytes("02 03 04 00 14 00 14 00 00"));
+        FeedAfter(w, 450, HexBytes("02 03 04 00 14 00 14 00 00"));
         w->cmdOnceDo1->click();
         QVERIFY(fedLate);
         QCOMPARE(GroupTexts(w, 1), QStringList({"0.10", "0.10"}));

@@ -1,0 +1,183 @@
+// Measurement against the simulated module at 19200 bit/s, one channel of 160 sensors:
+//  1. a single-channel read of all 160 values (a 325-byte answer): the time from the arrival of the
+//     answer's last byte until its value group is decoded and painted, against the answer's time on the
+//     wire (goal: under 2 %);
+//  2. the single-channel cycle at 1000 ms for 10 s: the processor share between ticks, and per tick.
+// Processor time is the whole process's (std::clock: CPU time on POSIX systems), the in-process
+// simulated module included.
+// Run: build/bench/bench_measure
+
+#include "sim/SimulatedTransport.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int Sensors = 160;
+constexpr int AnswerBytes = 2 * Sensors + 5;
+constexpr int BaudRate = 19200;
+
+struct Moment {
+    qint64 wallNs;
+    qint64 cpuNs;
+};
+
+QElapsedTimer wallClock;
+
+Moment now()
+{
+    return {wallClock.nsecsElapsed(), static_cast<qint64>(std::clock() * (1e9 / CLOCKS_PER_SEC))};
+}
+
+// The simulated line, noting when each request goes out: the start of a cycle's tick.
+class TimedLine : public sim::SimulatedTransport {
+public:
+    using sim::SimulatedTransport::SimulatedTransport;
+    void write(const QByteArray& bytes) override
+    {
+        sends.push_back(now());
+        sim::SimulatedTransport::write(bytes);
+    }
+    std::vector<Moment> sends;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    wallClock.start();
+
+    QTemporaryDir dir;
+    for (const auto& [name, content] : {std::pair{"comm.set", "4,19200\r\n"}, std::pair{"ModSet.set", "1,1,160,1\r\n"}}) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+    }
+    auto* line = new TimedLine(*sim::ParseState("address 1\nchannel 1 sensors 160 from -20.00 step 0.37\n"
+                                                "value 1 9 not-recognised\n",
+                                                nullptr));
+
+    // Connected before the window's serial control, so it runs first when bytes arrive.
+    int received = 0;
+    std::optional<Moment> lastByte;
+    QObject::connect(line, &serial::SerialTransport::bytesArrived, [&](const QByteArray& bytes) {
+        received += static_cast<int>(bytes.size());
+        if (received >= AnswerBytes && !lastByte)
+            lastByte = now();
+    });
+
+    QtDialogs dialogs;
+    MainWindow window(line, dialogs, dir.path());
+    window.Load();
+    window.SSTab1->setCurrentIndex(0);
+    window.show();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ValueGroup* group = window.grid.FrameShow[0];
+
+    // Connected after the serial control: the receive path has decoded the answer; paint the whole
+    // group now rather than at the next turn of the event loop.
+    std::optional<Moment> decoded, painted;
+    QObject::connect(line, &serial::SerialTransport::bytesArrived, [&] {
+        if (lastByte && !painted) {
+            decoded = now();
+            group->repaint();
+            painted = now();
+        }
+    });
+
+    // 1. Decoding and painting a full channel.
+    window.txtChannel->setText("1");
+    window.txtStartID->setText("1");
+    std::vector<double> totalWall, totalCpu, decodeCpu, paintCpu;
+    int blackBoxes = 0;
+    for (int run = 0; run < 31; ++run) {
+        received = 0;
+        lastByte.reset();
+        decoded.reset();
+        painted.reset();
+        window.comDoOnce->click();
+        if (!painted) {
+            std::printf("read %d: no complete answer within the wait\n", run);
+            return 1;
+        }
+        const auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
+        totalWall.push_back(ms(painted->wallNs - lastByte->wallNs));
+        totalCpu.push_back(ms(painted->cpuNs - lastByte->cpuNs));
+        decodeCpu.push_back(ms(decoded->cpuNs - lastByte->cpuNs));
+        paintCpu.push_back(ms(painted->cpuNs - decoded->cpuNs));
+        blackBoxes = 0;
+        for (int r = 0; r < Sensors; ++r)
+            blackBoxes += window.grid.box(1, r)->foreColor() == Qt::black && !window.grid.box(1, r)->text().isEmpty();
+    }
+    const double wireMs = static_cast<double>(sim::LineTime(BaudRate, AnswerBytes).count()) / 1e3;
+    std::printf("answer of %d values (%d bytes) on the wire at %d bit/s: %.1f ms; %d boxes written\n", Sensors, AnswerBytes,
+                BaudRate, wireMs, blackBoxes);
+    std::printf("last byte to group painted, medians of %zu reads (goal: under 2 %% of the wire time):\n", totalWall.size());
+    std::printf("  processor time %.3f ms = %.2f %% (receive path and decoding %.3f ms, painting %.3f ms)\n",
+                median(totalCpu), 100.0 * median(totalCpu) / wireMs, median(decodeCpu), median(paintCpu));
+    std::printf("  elapsed time   %.3f ms = %.2f %% (includes waiting for a busy processor)\n", median(totalWall),
+                100.0 * median(totalWall) / wireMs);
+
+    // 2. The single-channel cycle at 1000 ms.
+    std::vector<Moment> tickEnds;
+    QObject::connect(window.Timer2, &FormTimer::Timer, [&] { tickEnds.push_back(now()); });
+    line->sends.clear();
+    window.txtTimerSet[0]->setText("1000");
+    const Moment start = now();
+    window.cmdOneM->click();
+    runEventsFor(10500);
+    window.cmdStopOnce->click();
+    const Moment end = now();
+
+    double idleWall = 0, idleCpu = 0, tickCpu = 0;
+    const std::size_t ticks = std::min(line->sends.size(), tickEnds.size());
+    for (std::size_t i = 0; i < ticks; ++i) {
+        tickCpu += static_cast<double>(tickEnds[i].cpuNs - line->sends[i].cpuNs);
+        if (i + 1 < line->sends.size()) {
+            idleWall += static_cast<double>(line->sends[i + 1].wallNs - tickEnds[i].wallNs);
+            idleCpu += static_cast<double>(line->sends[i + 1].cpuNs - tickEnds[i].cpuNs);
+        }
+    }
+    std::printf("single-channel cycle at 1000 ms: %zu ticks in %.1f s, counter at %s\n", ticks,
+                static_cast<double>(end.wallNs - start.wallNs) / 1e9, qPrintable(window.lblCounter->text()));
+    std::printf("processor share between ticks: %.3f %% (%.2f ms in %.1f s)\n", 100.0 * idleCpu / idleWall, idleCpu / 1e6,
+                idleWall / 1e9);
+    std::printf("processor time per tick (read, wait, decode, paint): %.2f ms\n", ticks ? tickCpu / 1e6 / static_cast<double>(ticks) : 0.0);
+    std::printf("processor share over the whole run: %.3f %%\n",
+                100.0 * static_cast<double>(end.cpuNs - start.cpuNs) / static_cast<double>(end.wallNs - start.wallNs));
+    return 0;
+}
