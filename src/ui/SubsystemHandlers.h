@@ -6,10 +6,10 @@
 #include "link/ReceivePath.h"
 #include "link/SerialPanel.h"
 #include "measure/Measurement.h"
+#include "serials/ImportCommand.h"
 #include "serials/ManualReadIn.h"
 #include "serials/SerialReading.h"
 #include "serials/SerialSearch.h"
-#include "serials/ImportCommand.h"
 #include "serials/SerialWriting.h"
 
 class MainWindow;

@@ -1,5 +1,6 @@
 #include "support/TestWindow.h"
 
+#include "sim/SimulatedTransport.h"
 #include "ui/StatusLamps.h"
 
 #include <QLabel>
@@ -169,6 +170,28 @@ private slots:
             w.line->feed(HexBytes("01 06 0B"));
             QCOMPARE(w->txtCurrentAdd->text(), QString("0"));
         }
+    }
+
+    void againstTheSimulatedModule()
+    {
+        auto* line = new sim::SimulatedTransport;
+        line->module().state().address = 7;
+        TestWindow w(line);
+        w->cmdReadAdd->click();
+        QTRY_COMPARE(addressBoxes(w), (QStringList{"7", "7", "7", "7"}));
+        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+
+        w->txtSetID[0]->setText("7");
+        w->txtSetID[1]->setText("9");
+        w->cmdChangeID->click();
+        QTRY_COMPARE(addressBoxes(w), (QStringList{"9", "9", "9", "9"}));
+        QCOMPARE(line->module().state().address, std::uint8_t(9));
+
+        // The module now answers the wildcard read with its new address.
+        w->txtCurrentAdd->setText("0");
+        w->cmdReadAdd->click();
+        QTRY_COMPARE(w->txtCurrentAdd->text(), QString("9"));
+        QVERIFY(w.dialogs.messages.isEmpty());
     }
 };
 

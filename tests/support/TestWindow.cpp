@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFile>
 
+TestWindow::TestWindow(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet,
+                       Files moreFiles)
+    : TestWindow(commSet, modSet, moreFiles, [transport](const QString&) { return transport; })
+{
+}
+
 TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, Files moreFiles, const TransportFactory& transport)
 {
     for (const auto& [name, content] : moreFiles)
@@ -11,7 +17,8 @@ TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, File
         writeFile(QStringLiteral("comm.set"), commSet);
     if (!modSet.isEmpty())
         writeFile(QStringLiteral("ModSet.set"), modSet);
-    serial::SerialTransport* chosen = transport ? transport(dir.path()) : (line = new ScriptedTransport);
+    serial::SerialTransport* chosen = transport ? transport(dir.path()) : new ScriptedTransport;
+    line = qobject_cast<ScriptedTransport*>(chosen);
     window = std::make_unique<MainWindow>(chosen, dialogs, dir.path());
     window->Load();
 }

@@ -20,6 +20,9 @@ public:
     // transport factory, the window is on that line and `line` stays null.
     explicit TestWindow(const QByteArray& commSet = "4,9600\r\n", const QByteArray& modSet = "1,1,40,1\r\n",
                         Files moreFiles = {}, const TransportFactory& transport = {});
+    // The same on another line, such as the simulated module; `line` is then null.
+    explicit TestWindow(serial::SerialTransport* transport, const QByteArray& commSet = "4,9600\r\n",
+                        const QByteArray& modSet = "1,1,40,1\r\n", Files moreFiles = {});
 
     MainWindow* operator->() { return window.get(); }
     MainWindow& operator*() { return *window; }
