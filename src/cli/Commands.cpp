@@ -50,12 +50,17 @@ public:
         , m_console(console)
         , m_stop(stop)
     {
-        QObject::connect(&m_client, &ModuleClient::retrying, &m_client, [this](int attempt, const QString& problem) {
+        auto note = [this](int attempt, const QString& problem) {
             m_console.err << "qxcli: " << problem << "; trying again (" << attempt + 1 << " of "
                           << m_client.settings().retries + 1 << ")\n"
                           << Qt::flush;
-        });
+        };
+        m_retryNote = QObject::connect(&m_client, &ModuleClient::retrying, &m_client, note);
     }
+
+    ~Runner() { QObject::disconnect(m_retryNote); }
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
 
     int run()
     {
@@ -563,6 +568,7 @@ private:
     ModuleClient& m_client;
     Console& m_console;
     StopRequest* m_stop;
+    QMetaObject::Connection m_retryNote;
     int m_status = Success;
 };
 
