@@ -1,9 +1,9 @@
-// The service tool: the login window, then the main window on the real serial port or on the
-// simulated module.
+// The service tool: the login window, then the main window on the real serial port or, with
+// --simulate, on the built-in simulated module.
 
 #include "link/SerialPortTransport.h"
-#include "login/CredentialStore.h"
 #include "sim/SimulatedTransport.h"
+#include "login/CredentialStore.h"
 #include "ui/Dialogs.h"
 #include "ui/LoginWindow.h"
 #include "ui/MainWindow.h"
@@ -13,10 +13,31 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
-#include <cstdio>
+namespace {
+
+// The line the main window talks to: the serial port, or the simulated module for any port.
+serial::SerialTransport* createTransport(bool simulate, const QString& stateFile, const QString& appFolder)
+{
+    if (!simulate)
+        return new serial::SerialPortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
+    if (stateFile.isEmpty())
+        return new sim::SimulatedTransport;
+    std::string error;
+    const auto state = sim::LoadStateFile(QFile::encodeName(stateFile).toStdString(), &error);
+    if (!state) {
+        std::fprintf(stderr, "qxtool: %s\n", error.c_str());
+        std::exit(2);
+    }
+    return new sim::SimulatedTransport(*state);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -29,7 +50,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption folderOption(QStringLiteral("app-folder"), QStringLiteral("Folder of the settings files (default: the program's folder)."), QStringLiteral("dir"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to this file after start-up, then quit."), QStringLiteral("png"));
     const QCommandLineOption simulateOption(QStringLiteral("simulate"), QStringLiteral("Talk to the simulated module instead of a serial port (every port number reaches it); --simulate=STATEFILE starts it from that state file (docs/simulator.md)."));
-    parser.addOptions({folderOption, screenshotOption, simulateOption});
+    const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Demonstration on the simulated module: no login, the data tab, one read of all channels."));
+    parser.addOptions({folderOption, screenshotOption, simulateOption, demoOption});
     // The parser knows options that always or never take a value; --simulate takes one optionally.
     QStringList arguments = QCoreApplication::arguments();
     QString stateFile;
@@ -40,43 +62,34 @@ int main(int argc, char* argv[])
         }
     }
     parser.process(arguments);
+    // The demonstration never reaches a real module, so it needs no login.
+    const bool demo = parser.isSet(demoOption);
+    const bool simulate = demo || parser.isSet(simulateOption);
 
     const QString appFolder = parser.isSet(folderOption) ? parser.value(folderOption) : QCoreApplication::applicationDirPath();
-    std::optional<sim::ModuleState> simulated;
-    if (parser.isSet(simulateOption)) {
-        std::string error;
-        simulated = sim::DefaultState();
-        if (!stateFile.isEmpty())
-            simulated = sim::LoadStateFile(QFile::encodeName(stateFile).toStdString(), &error);
-        if (!simulated) {
-            std::fprintf(stderr, "qxtool: %s\n", error.c_str());
-            return 2;
-        }
-    }
-
     QtDialogs dialogs;
     SystemCredentialStore credentials(appFolder);
     LoginWindow login(dialogs, credentials, appFolder);
     dialogs.setParent(&login);
     std::unique_ptr<MainWindow> window;
-    QObject::connect(&login, &LoginWindow::LoggedIn, [&] {
-        serial::SerialTransport* transport = nullptr;
-        if (simulated)
-            transport = new sim::SimulatedTransport(*simulated);
-        else
-            transport = new serial::SerialPortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
-        window = std::make_unique<MainWindow>(transport, dialogs, appFolder);
+    auto openMainWindow = [&] {
+        window = std::make_unique<MainWindow>(createTransport(simulate, stateFile, appFolder), dialogs, appFolder);
         dialogs.setParent(window.get());
         window->Load();
         window->state.CurrentUser = login.CurrentUser;
         window->show();
-    });
+    };
+    QObject::connect(&login, &LoginWindow::LoggedIn, openMainWindow);
 
     if (parser.isSet(screenshotOption)) {
         // The window on screen: the first-account dialog at a first start, the login window, or
         // the main window once logged in.
         const QString file = parser.value(screenshotOption);
-        QTimer::singleShot(1000, [&window, &login, file] {
+        QTimer::singleShot(1000, [&window, &login, file, demo] {
+            if (demo && window) {
+                window->SSTab1->setCurrentIndex(0);
+                window->cmdOnceDo1->click(); // returns once every channel has been read
+            }
             QWidget* shown = QApplication::activeModalWidget();
             if (!shown)
                 shown = window ? static_cast<QWidget*>(window.get()) : &login;
@@ -85,6 +98,13 @@ int main(int argc, char* argv[])
                 dialog->reject();
             QCoreApplication::quit();
         });
+    }
+    if (demo) {
+        openMainWindow();
+        window->SSTab1->setCurrentIndex(0);
+        if (!parser.isSet(screenshotOption))
+            QTimer::singleShot(500, window.get(), [&window] { window->cmdOnceDo1->click(); });
+        return app.exec();
     }
     if (!login.Load())
         return 0;

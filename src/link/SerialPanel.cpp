@@ -115,9 +115,15 @@ void SerialPanel::ApplyAndSave()
     OpenOnComm();
     m_window.state.PortOpened = true;
 
-    // Like every step here, a failed write is ignored: the settings are in force for this run.
+    // The settings are in force for this run either way; a file that could not be written is
+    // said so, never reported as saved.
+    QString error;
     const CommSettings settings{m_window.state.CommPortNumber, m_window.state.BaudRate};
-    WriteCommSettings(m_window.appFilePath(QStringLiteral("comm.set")), settings, nullptr);
+    if (!WriteCommSettings(m_window.appFilePath(QStringLiteral("comm.set")), settings, &error)) {
+        m_window.dialogs.message(QStringLiteral("串口设置保存失败：%1").arg(error), QStringLiteral("系统提示"),
+                                 MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
     m_window.dialogs.message(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"), MsgIcon::None, MsgButtons::Ok);
 }
 

@@ -20,12 +20,12 @@ struct SubsystemHandlers {
         , serialPanel(window)
         , moduleSettings(window)
         , measurement(window, receive)
+        , importFile(window)
+        , serialWriting(window, receive)
         , addressCommands(window, receive)
         , serialReading(window, receive)
         , serialSearch(window, receive)
         , manualReadIn(window, receive)
-        , importFile(window)
-        , serialWriting(window, receive)
     {
     }
 
@@ -33,10 +33,10 @@ struct SubsystemHandlers {
     serial::SerialPanel serialPanel;
     ModuleSettingsPanel moduleSettings;
     measure::Measurement measurement;
+    ImportCommand importFile;
+    SerialWriting serialWriting;
     AddressCommands addressCommands;
     SerialReading serialReading;
     SerialSearch serialSearch;
     ManualReadIn manualReadIn;
-    ImportCommand importFile;
-    SerialWriting serialWriting;
 };

@@ -120,7 +120,8 @@ private slots:
         QCOMPARE(w.dialogs.messages[0].buttons, MsgButtons::Ok);
     }
 
-    // The settings are in force whether or not the file could be written, and the tool says so.
+    // The settings are in force whether or not the file could be written; a failed write is
+    // reported as such, never as saved.
     void applyCannotWrite()
     {
         TestWindow w("4,9600\r\n");
@@ -129,7 +130,9 @@ private slots:
         choose(w->Combo1, 4);
         w->cmdCom->click();
         QCOMPARE(w.line->openedPort, 5);
-        QCOMPARE(w.dialogs.texts(), QStringList{Saved});
+        QCOMPARE(w.dialogs.messages.size(), 1);
+        QVERIFY(w.dialogs.messages[0].text.startsWith("串口设置保存失败："));
+        QCOMPARE(w.dialogs.messages[0].icon, MsgIcon::Exclamation);
     }
 
     // A port that cannot be closed: the warning, and nothing opened or saved.

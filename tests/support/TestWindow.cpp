@@ -3,13 +3,17 @@
 #include <QDir>
 #include <QFile>
 
-TestWindow::TestWindow(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet,
-                       Files moreFiles)
-    : TestWindow(commSet, modSet, moreFiles, [transport](const QString&) { return transport; })
+TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, Files moreFiles, const TransportFactory& transport)
 {
+    start(transport ? transport(dir.path()) : nullptr, commSet, modSet, moreFiles);
 }
 
-TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, Files moreFiles, const TransportFactory& transport)
+TestWindow::TestWindow(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet, Files moreFiles)
+{
+    start(transport, commSet, modSet, moreFiles);
+}
+
+void TestWindow::start(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet, Files moreFiles)
 {
     for (const auto& [name, content] : moreFiles)
         writeFile(name, content);
@@ -17,9 +21,9 @@ TestWindow::TestWindow(const QByteArray& commSet, const QByteArray& modSet, File
         writeFile(QStringLiteral("comm.set"), commSet);
     if (!modSet.isEmpty())
         writeFile(QStringLiteral("ModSet.set"), modSet);
-    serial::SerialTransport* chosen = transport ? transport(dir.path()) : new ScriptedTransport;
-    line = qobject_cast<ScriptedTransport*>(chosen);
-    window = std::make_unique<MainWindow>(chosen, dialogs, dir.path());
+    if (!transport)
+        transport = line = new ScriptedTransport;
+    window = std::make_unique<MainWindow>(transport, dialogs, dir.path());
     window->Load();
 }
 

@@ -20,7 +20,7 @@ public:
     // transport factory, the window is on that line and `line` stays null.
     explicit TestWindow(const QByteArray& commSet = "4,9600\r\n", const QByteArray& modSet = "1,1,40,1\r\n",
                         Files moreFiles = {}, const TransportFactory& transport = {});
-    // The same on another line, such as the simulated module; `line` is then null.
+    // The same on a line made beforehand, such as the simulated module; `line` is then null.
     explicit TestWindow(serial::SerialTransport* transport, const QByteArray& commSet = "4,9600\r\n",
                         const QByteArray& modSet = "1,1,40,1\r\n", Files moreFiles = {});
 
@@ -38,6 +38,9 @@ public:
     ScriptedDialogs dialogs;
     ScriptedTransport* line = nullptr;
     std::unique_ptr<MainWindow> window;
+
+private:
+    void start(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet, Files moreFiles);
 };
 
 // Hex text "01 03 00" as bytes.
