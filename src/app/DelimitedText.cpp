@@ -27,6 +27,17 @@ void DelimitedReader::skipBlanks()
         m_device->skip(1);
 }
 
+bool DelimitedReader::endsField(char c)
+{
+    if (c == '\r') {
+        char next;
+        if (peek(&next) && next == '\n')
+            m_device->skip(1);
+        return true;
+    }
+    return c == ',' || c == '\n';
+}
+
 bool DelimitedReader::atEnd()
 {
     skipBlanks();
@@ -65,26 +76,11 @@ std::optional<QString> DelimitedReader::nextField()
         if (!closed)
             return std::nullopt;
         // Whatever stands between the closing quote and the separator is not part of the field.
-        while (m_device->getChar(&c)) {
-            if (c == ',' || c == '\n')
-                break;
-            if (c == '\r') {
-                if (peek(&c) && c == '\n')
-                    m_device->skip(1);
-                break;
-            }
+        while (m_device->getChar(&c) && !endsField(c)) {
         }
     } else {
-        while (m_device->getChar(&c)) {
-            if (c == ',' || c == '\n')
-                break;
-            if (c == '\r') {
-                if (peek(&c) && c == '\n')
-                    m_device->skip(1);
-                break;
-            }
+        while (m_device->getChar(&c) && !endsField(c))
             keep(c);
-        }
         while (field.endsWith(' ') || field.endsWith('\t'))
             field.chop(1);
     }

@@ -28,6 +28,8 @@ public:
 private:
     bool peek(char* c);
     void skipBlanks();
+    // A comma or a line end (CR LF taken whole) closes a field.
+    bool endsField(char c);
 
     QIODevice* m_device;
     bool m_started = false;
