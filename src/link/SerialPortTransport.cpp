@@ -16,6 +16,8 @@ SerialPortTransport::SerialPortTransport(const QString& portMapPath, QObject* pa
 void SerialPortTransport::loadPorts()
 {
 #ifndef Q_OS_WIN
+    if (m_portMapPath.isEmpty())
+        return;
     const PortMapFile map = LoadPortMap(m_portMapPath, PresentSerialDevices());
     const bool changed = map.ports != m_ports;
     m_ports = map.ports;
@@ -39,36 +41,42 @@ bool SerialPortTransport::open(int portNumber, const LineSettings& settings, QSt
 {
     loadPorts();
     const QString device = deviceFor(portNumber);
+    if (!device.isEmpty())
+        return openDevice(device, settings, error);
+    QString failure = QStringLiteral("ports.map 没有给端口 COM%1 指定设备").arg(portNumber);
+    if (!m_portMapProblem.isEmpty())
+        failure += QStringLiteral("；") + m_portMapProblem;
+    if (error)
+        *error = failure;
+    return false;
+}
+
+bool SerialPortTransport::openDevice(const QString& device, const LineSettings& settings, QString* error)
+{
+    m_port.setPortName(device);
+    m_port.setBaudRate(settings.baudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (m_port.open(QIODevice::ReadWrite)) {
+        m_device = device;
+        return true;
+    }
     QString failure;
-    if (device.isEmpty()) {
-        failure = QStringLiteral("ports.map 没有给端口 COM%1 指定设备").arg(portNumber);
-        if (!m_portMapProblem.isEmpty())
-            failure += QStringLiteral("；") + m_portMapProblem;
-    } else {
-        m_port.setPortName(device);
-        m_port.setBaudRate(settings.baudRate);
-        m_port.setDataBits(QSerialPort::Data8);
-        m_port.setParity(QSerialPort::NoParity);
-        m_port.setStopBits(QSerialPort::OneStop);
-        m_port.setFlowControl(QSerialPort::NoFlowControl);
-        if (m_port.open(QIODevice::ReadWrite)) {
-            m_device = device;
-            return true;
-        }
-        switch (m_port.error()) {
-        case QSerialPort::PermissionError:
-            // Also what a port held by another program reports; only the file's rights tell them apart.
-            failure = AccessHint(device);
-            if (failure.isEmpty())
-                failure = QStringLiteral("%1 已被其他程序占用").arg(device);
-            break;
-        case QSerialPort::DeviceNotFoundError:
-            failure = QStringLiteral("找不到设备 %1，请检查适配器是否已插好").arg(device);
-            break;
-        default:
-            failure = QStringLiteral("%1：%2").arg(device, m_port.errorString());
-            break;
-        }
+    switch (m_port.error()) {
+    case QSerialPort::PermissionError:
+        // Also what a port held by another program reports; only the file's rights tell them apart.
+        failure = AccessHint(device);
+        if (failure.isEmpty())
+            failure = QStringLiteral("%1 已被其他程序占用").arg(device);
+        break;
+    case QSerialPort::DeviceNotFoundError:
+        failure = QStringLiteral("找不到设备 %1，请检查适配器是否已插好").arg(device);
+        break;
+    default:
+        failure = QStringLiteral("%1：%2").arg(device, m_port.errorString());
+        break;
     }
     if (error)
         *error = failure;

@@ -12,10 +12,13 @@ namespace serial {
 class SerialPortTransport : public SerialTransport {
     Q_OBJECT
 public:
-    // portMapPath: where ports.map is kept (unused on Windows).
+    // portMapPath: where ports.map is kept (unused on Windows); empty for a line that only opens
+    // devices by name.
     explicit SerialPortTransport(const QString& portMapPath, QObject* parent = nullptr);
 
     bool open(int portNumber, const LineSettings& settings, QString* error) override;
+    // Opens a device by its name (/dev/ttyUSB0, COM3), as the command-line companion may be told it.
+    bool openDevice(const QString& device, const LineSettings& settings, QString* error);
     void close() override;
     bool isOpen() const override { return m_port.isOpen(); }
     void write(const QByteArray& bytes) override;

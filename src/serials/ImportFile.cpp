@@ -27,7 +27,7 @@ EntryMark MarkOf(const QString& entry)
     return EntryMark::Valid;
 }
 
-ImportReading ReadImportFile(QIODevice* device)
+ImportReading ReadImportFile(QIODevice* device, int maxEntries)
 {
     ImportReading reading;
     DelimitedReader reader(device);
@@ -37,7 +37,7 @@ ImportReading ReadImportFile(QIODevice* device)
         return reading;
     }
     for (int i = 1; i <= *reading.count; ++i) {
-        if (i > MaxImportedEntries) {
+        if (i > maxEntries) {
             reading.fault = ImportFault::TooManyEntries;
             return reading;
         }

@@ -39,7 +39,7 @@ enum class ImportFault {
     NoCount,
     // The file ended before the declared number of entries.
     FileEnded,
-    // More than 128 entries declared: the first 128 were read.
+    // More entries declared than may be read: that many were read.
     TooManyEntries,
     // The last entry read is malformed.
     MalformedEntry,
@@ -58,7 +58,8 @@ struct ImportReading {
     ImportFault fault = ImportFault::None;
 };
 
-// Reads field by field: never more than the count and 128 entries, whatever the file's size.
-ImportReading ReadImportFile(QIODevice* device);
+// Reads field by field: never more than the count and `maxEntries` entries, whatever the file's size.
+// The window's list holds 128; the command-line companion writes up to a channel's 160 positions.
+ImportReading ReadImportFile(QIODevice* device, int maxEntries = MaxImportedEntries);
 
 } // namespace serials

@@ -1,6 +1,7 @@
 // qxsim: the simulated acquisition module on a pseudo-terminal or a real serial port, for trying the tool
 // (or any MODBUS client) without hardware. The first line on stdout is the device to open.
 
+#include "app/TerminationSignals.h"
 #include "sim/ModuleLink.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimulatedModule.h"
@@ -8,14 +9,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSerialPort>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -24,39 +19,6 @@ int Fail(const QString& message)
     std::fprintf(stderr, "qxsim: %s\n", qPrintable(message));
     return 2;
 }
-
-#ifdef Q_OS_UNIX
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto ignored = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT end the event loop, so the pseudo-terminal is closed on the way out.
-bool QuitOnSignals(QCoreApplication& app)
-{
-    if (::pipe(g_signalPipe) != 0)
-        return false;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
-}
-#else
-void OnSignal(int)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-}
-
-bool QuitOnSignals(QCoreApplication&)
-{
-    return std::signal(SIGTERM, OnSignal) != SIG_ERR && std::signal(SIGINT, OnSignal) != SIG_ERR;
-}
-#endif
 
 } // namespace
 
@@ -150,7 +112,7 @@ int main(int argc, char* argv[])
         QObject::connect(&link, &sim::ModuleLink::bytesDue, &pty, &sim::PseudoTerminal::write);
         device = pty.devicePath();
     }
-    if (!QuitOnSignals(app))
+    if (!OnTerminationSignals(&app, [&app] { app.quit(); }))
         return Fail(QStringLiteral("cannot catch SIGTERM and SIGINT"));
 
     std::printf("%s\n", qPrintable(device));

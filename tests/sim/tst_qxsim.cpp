@@ -3,6 +3,7 @@
 
 #include "link/Frame.h"
 #include "sim/ModuleState.h"
+#include "sim/SimProcess.h"
 #include "sim/SimulatedModule.h"
 
 #include <QElapsedTimer>
@@ -17,36 +18,10 @@
 
 namespace {
 
-// One running qxsim; stopped with SIGTERM when it goes out of scope.
-class SimProcess {
-public:
-    ~SimProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-        }
-    }
-
-    // Starts qxsim and waits for the device on its first line; empty on failure (reason in `error`).
-    QString start(const QStringList& arguments)
-    {
-        m_process.start(qEnvironmentVariable("QXTOOL_SIM"), arguments);
-        if (!m_process.waitForStarted(5000))
-            return {};
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < 5000)
-            m_process.waitForReadyRead(100);
-        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-};
+QString SimProgram()
+{
+    return qEnvironmentVariable("QXTOOL_SIM");
+}
 
 QByteArray Exchange(QSerialPort& port, const QByteArray& request, int answerLength)
 {
@@ -126,8 +101,8 @@ void TestQxsim::mbpollReadsTheModule()
     QFETCH(int, start);
     QFETCH(int, count);
 
-    SimProcess sim;
-    const QString device = sim.start({"--baud", QString::number(baud)});
+    sim::SimProcess sim;
+    const QString device = sim.start(SimProgram(), {"--baud", QString::number(baud)});
     QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
 
     // -0: the reference is the PDU register address, channel x 256 + position.
@@ -171,8 +146,8 @@ void TestQxsim::mbpollSeesExceptionsAndFaults()
     QFETCH(int, reference);
     QFETCH(QString, error);
 
-    SimProcess sim;
-    const QString device = sim.start(simArguments << "--baud" << "19200");
+    sim::SimProcess sim;
+    const QString device = sim.start(SimProgram(), simArguments << "--baud" << "19200");
     QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
     QProcess mbpoll;
     mbpoll.start(m_mbpoll, {"-m", "rtu", "-b", "19200", "-P", "none", "-a", "1", "-t", "4", "-r",
@@ -185,8 +160,8 @@ void TestQxsim::mbpollSeesExceptionsAndFaults()
 
 void TestQxsim::servesTheToolsOwnRequests()
 {
-    SimProcess sim;
-    const QString device = sim.start({"--baud", "4800", "--fault", "stray:2", "--fault-once"});
+    sim::SimProcess sim;
+    const QString device = sim.start(SimProgram(), {"--baud", "4800", "--fault", "stray:2", "--fault-once"});
     QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
     QSerialPort port(device);
     port.setBaudRate(4800);
@@ -228,8 +203,8 @@ void TestQxsim::stopsCleanlyOnSignals()
 {
 #ifdef Q_OS_UNIX
     QFETCH(int, signal);
-    SimProcess sim;
-    const QString device = sim.start({});
+    sim::SimProcess sim;
+    const QString device = sim.start(SimProgram(), {});
     QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
     QVERIFY(QFile::exists(device));
     ::kill(static_cast<pid_t>(sim.process().processId()), signal);

@@ -1,0 +1,344 @@
+#include "cli/Arguments.h"
+
+#include "cli/ExitCodes.h"
+#include "cli/Port.h"
+#include "link/PortMap.h"
+
+#include <QCommandLineParser>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+
+namespace cli {
+
+namespace {
+
+struct OptionSpec {
+    QStringList names;
+    QString valueName; // empty: a switch
+    QString description;
+};
+
+struct CommandSpec {
+    Command command;
+    QString name;
+    QString summary;
+    QString positional; // "<new-address>" or empty
+    std::vector<OptionSpec> options;
+};
+
+const std::vector<OptionSpec>& GlobalOptions()
+{
+    static const std::vector<OptionSpec> options{
+        {{"p", "port"}, "port", "Device path (/dev/ttyUSB0, COM3) or port number from ports.map. Required."},
+        {{"b", "baud"}, "rate", "Line speed: 4800, 9600, 14400 or 19200 (default 9600)."},
+        {{"a", "address"}, "n", "Module address, 1 to 249 (default 1)."},
+        {{"t", "timeout"}, "ms", "How long an answer may take to begin, 10 to 60000 ms (default 1000)."},
+        {{"r", "retries"}, "n", "Further attempts after no answer or a bad one, 0 to 10 (default 2)."},
+        {{"f", "format"}, "format", "Output: table, csv or json (default table)."},
+        {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder)."},
+        {{"h", "help"}, {}, "Show this help."},
+    };
+    return options;
+}
+
+const OptionSpec ChannelOption{{"c", "channel"}, "n", "Channel, 1 to 10 (default 1)."};
+
+const std::vector<CommandSpec>& Commands()
+{
+    static const std::vector<CommandSpec> commands{
+        {Command::Read, "read", "Read measured values of one channel or of several, once or repeatedly.", {},
+         {{{"c", "channel"}, "list", "Channels: 3, 1-4 or 1,3,5 (default 1)."},
+          {{"all"}, {}, "Channels 1 to 10."},
+          {{"s", "start"}, "position", "First sensor position, 1 to 160 (default 1)."},
+          {{"n", "count"}, "n", "Values per channel, 1 to 160 (default 40)."},
+          {{"function"}, "code", "Function code, 3 or 4 (default 3)."},
+          {{"i", "interval"}, "ms", "Read again every ms milliseconds, 0 to 86400000; until interrupted "
+                                   "(Ctrl+C) unless --repeat says how often."},
+          {{"repeat"}, "n", "Number of readings, 0 for until interrupted (default 1)."}}},
+        {Command::Address, "address", "Read the address of the module on the bus through the wildcard address 250.",
+         {}, {}},
+        {Command::SetAddress, "set-address", "Give the module at --address the new address (1 to 249).",
+         "<new-address>", {}},
+        {Command::Search, "search",
+         "Search channels for attached sensors; the module stores the serial numbers it finds.", {},
+         {{{"c", "channel"}, "range", "Consecutive channels: 3 or 1-4 (default 1)."},
+          {{"all"}, {}, "Channels 1 to 10."}}},
+        {Command::Serials, "serials", "Read the serial numbers stored for a channel; print them or save them.", {},
+         {ChannelOption,
+          {{"n", "count"}, "n", "Positions to read, 1 to 160 (default 40)."},
+          {{"o", "output"}, "file", "Save them to this file, in the serial-number file format, instead of "
+                                    "printing them."}}},
+        {Command::ReadIn, "read-in",
+         "Read in the serial number of the one sensor attached to a channel; the module stores it at --position.",
+         {}, {ChannelOption, {{"position"}, "n", "Position, 1 to 160 (default 1)."}}},
+        {Command::Write, "write",
+         "Write the serial numbers of a serial-number file into a channel's table: entry n at position n.", "<file>",
+         {ChannelOption, {{"verify"}, {}, "Read the table back afterwards and compare every position."}}},
+    };
+    return commands;
+}
+
+QCommandLineOption ToOption(const OptionSpec& spec)
+{
+    return spec.valueName.isEmpty() ? QCommandLineOption(spec.names, spec.description)
+                                    : QCommandLineOption(spec.names, spec.description, spec.valueName);
+}
+
+QString OptionsHelp(const std::vector<OptionSpec>& options)
+{
+    QStringList heads;
+    for (const OptionSpec& o : options) {
+        QString head = o.names.size() == 2 ? QStringLiteral("-%1, --%2").arg(o.names[0], o.names[1])
+                                           : QStringLiteral("    --%1").arg(o.names[0]);
+        if (!o.valueName.isEmpty())
+            head += QStringLiteral(" <%1>").arg(o.valueName);
+        heads << head;
+    }
+    qsizetype width = 0;
+    for (const QString& h : heads)
+        width = std::max(width, h.size());
+    QString text;
+    for (std::size_t i = 0; i < options.size(); ++i)
+        text += QStringLiteral("  %1  %2\n").arg(heads[qsizetype(i)].leftJustified(width), options[i].description);
+    return text;
+}
+
+QString GeneralHelp()
+{
+    QString text = QStringLiteral(
+        "Usage: qxcli --port <port> [options] <command> [command options]\n\n"
+        "Command-line companion of the service tool for the temperature acquisition module.\n\n"
+        "Commands:\n");
+    for (const CommandSpec& c : Commands())
+        text += QStringLiteral("  %1%2\n").arg(c.name.leftJustified(13), c.summary);
+    text += QStringLiteral("\nOptions:\n") + OptionsHelp(GlobalOptions());
+    text += QStringLiteral("\n'qxcli <command> --help' shows a command's own options.\n"
+                           "The simulated module is the separate program qxsim.\n\n");
+    return text + QString::fromLatin1(ExitCodeHelp);
+}
+
+QString CommandHelp(const CommandSpec& c)
+{
+    QString text = QStringLiteral("Usage: qxcli --port <port> [options] %1%2%3\n\n%4\n")
+                       .arg(c.name, c.options.empty() ? QString() : QStringLiteral(" [command options]"),
+                            c.positional.isEmpty() ? QString() : QLatin1Char(' ') + c.positional, c.summary);
+    if (!c.options.empty())
+        text += QStringLiteral("\nCommand options:\n") + OptionsHelp(c.options);
+    text += QStringLiteral("\nOptions:\n") + OptionsHelp(GlobalOptions());
+    return text + QLatin1Char('\n') + QString::fromLatin1(ExitCodeHelp);
+}
+
+ParsedArguments Refuse(const QString& message)
+{
+    return {std::nullopt, message, BadArguments};
+}
+
+// Thrown by the value readers below; turned into a refusal.
+struct Refusal {
+    QString message;
+};
+
+int IntegerOption(const QCommandLineParser& parser, const QString& name, int low, int high, int fallback)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const QString text = parser.value(name);
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < low || value > high)
+        throw Refusal{QStringLiteral("--%1 needs a whole number from %2 to %3, not '%4'").arg(name).arg(low).arg(high).arg(text)};
+    return value;
+}
+
+int IntegerArgument(const QString& what, const QString& text, int low, int high)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < low || value > high)
+        throw Refusal{QStringLiteral("%1 must be a whole number from %2 to %3, not '%4'").arg(what).arg(low).arg(high).arg(text)};
+    return value;
+}
+
+// "3", "1-4", "1,3,5-7": channels in the order given, each once.
+std::vector<int> ChannelList(const QString& text)
+{
+    std::vector<int> channels;
+    const QString what = QStringLiteral("a channel");
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        const QStringList ends = part.split(QLatin1Char('-'));
+        if (ends.size() > 2)
+            throw Refusal{QStringLiteral("'%1' is no channel or channel range").arg(part)};
+        const int first = IntegerArgument(what, ends.front().trimmed(), 1, ChannelCount);
+        const int last = IntegerArgument(what, ends.back().trimmed(), 1, ChannelCount);
+        if (last < first)
+            throw Refusal{QStringLiteral("the channel range '%1' runs backwards").arg(part)};
+        for (int c = first; c <= last; ++c) {
+            if (std::ranges::find(channels, c) != channels.end())
+                throw Refusal{QStringLiteral("channel %1 is named twice").arg(c)};
+            channels.push_back(c);
+        }
+    }
+    return channels;
+}
+
+std::vector<int> AllChannels()
+{
+    std::vector<int> channels(ChannelCount);
+    for (int c = 0; c < ChannelCount; ++c)
+        channels[std::size_t(c)] = c + 1;
+    return channels;
+}
+
+void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& spec, Invocation& inv)
+{
+    const bool many = spec.command == Command::Read || spec.command == Command::Search;
+    if (many) {
+        if (parser.isSet("all") && parser.isSet("channel"))
+            throw Refusal{QStringLiteral("--all and --channel exclude each other")};
+        if (parser.isSet("all"))
+            inv.channels = AllChannels();
+        else if (parser.isSet("channel"))
+            inv.channels = ChannelList(parser.value("channel"));
+    } else if (spec.command != Command::Address && spec.command != Command::SetAddress) {
+        inv.channel = IntegerOption(parser, "channel", 1, ChannelCount, 1);
+    }
+
+    switch (spec.command) {
+    case Command::Read: {
+        inv.function = IntegerOption(parser, "function", 3, 4, 3);
+        inv.start = IntegerOption(parser, "start", 1, PositionCount, 1);
+        inv.count = IntegerOption(parser, "count", 1, PositionCount, 40);
+        if (inv.start + inv.count - 1 > PositionCount)
+            throw Refusal{QStringLiteral("--start %1 with --count %2 runs past position %3")
+                              .arg(inv.start).arg(inv.count).arg(PositionCount)};
+        inv.intervalMs = IntegerOption(parser, "interval", 0, 86'400'000, 0);
+        inv.repeat = IntegerOption(parser, "repeat", 0, 100'000'000, parser.isSet("interval") ? 0 : 1);
+        break;
+    }
+    case Command::Search:
+        for (std::size_t i = 1; i < inv.channels.size(); ++i) {
+            if (inv.channels[i] != inv.channels[i - 1] + 1)
+                throw Refusal{QStringLiteral("search needs consecutive channels, such as 2-5")};
+        }
+        break;
+    case Command::Serials:
+        inv.count = IntegerOption(parser, "count", 1, PositionCount, 40);
+        inv.outputFile = parser.value("output");
+        if (parser.isSet("output") && inv.outputFile.isEmpty())
+            throw Refusal{QStringLiteral("--output needs a file name")};
+        break;
+    case Command::ReadIn:
+        inv.position = IntegerOption(parser, "position", 1, PositionCount, 1);
+        break;
+    case Command::Write:
+        inv.verify = parser.isSet("verify");
+        break;
+    case Command::Address:
+    case Command::SetAddress:
+        break;
+    }
+}
+
+void ReadPositionals(const QStringList& positionals, const CommandSpec& spec, Invocation& inv)
+{
+    const qsizetype wanted = spec.positional.isEmpty() ? 0 : 1;
+    if (positionals.size() - 1 > wanted)
+        throw Refusal{QStringLiteral("unexpected argument '%1'").arg(positionals[wanted + 1])};
+    if (positionals.size() - 1 < wanted)
+        throw Refusal{QStringLiteral("%1 needs %2").arg(spec.name, spec.positional)};
+    if (spec.command == Command::SetAddress) {
+        inv.newAddress = IntegerArgument(QStringLiteral("the new address"), positionals[1], 1, 249);
+        if (inv.newAddress == inv.address)
+            throw Refusal{QStringLiteral("the module has address %1 already").arg(inv.address)};
+    }
+    if (spec.command == Command::Write)
+        inv.inputFile = positionals[1];
+}
+
+} // namespace
+
+ParsedArguments ParseArguments(const QStringList& arguments)
+{
+    const QStringList withProgram = QStringList{QStringLiteral("qxcli")} + arguments;
+
+    // First pass, knowing every option of every command, only to find the command.
+    QCommandLineParser any;
+    QSet<QString> seen;
+    auto addOnce = [&](QCommandLineParser& parser, const OptionSpec& spec) {
+        if (!seen.contains(spec.names.back())) {
+            seen.insert(spec.names.back());
+            parser.addOption(ToOption(spec));
+        }
+    };
+    for (const OptionSpec& o : GlobalOptions())
+        addOnce(any, o);
+    for (const CommandSpec& c : Commands())
+        for (const OptionSpec& o : c.options)
+            addOnce(any, o);
+    if (!any.parse(withProgram))
+        return Refuse(any.errorText());
+
+    const QStringList positionals = any.positionalArguments();
+    if (positionals.isEmpty()) {
+        if (any.isSet("help"))
+            return {std::nullopt, GeneralHelp(), Success};
+        return Refuse(QStringLiteral("no command given (see qxcli --help)"));
+    }
+    const auto spec = std::ranges::find(Commands(), positionals.front(), &CommandSpec::name);
+    if (spec == Commands().end()) {
+        if (positionals.front() == QLatin1String("help") && positionals.size() == 2) {
+            const auto named = std::ranges::find(Commands(), positionals[1], &CommandSpec::name);
+            if (named != Commands().end())
+                return {std::nullopt, CommandHelp(*named), Success};
+        }
+        if (positionals.front() == QLatin1String("help") && positionals.size() == 1)
+            return {std::nullopt, GeneralHelp(), Success};
+        return Refuse(QStringLiteral("unknown command '%1' (see qxcli --help)").arg(positionals.front()));
+    }
+
+    // Second pass with the options this command knows.
+    QCommandLineParser parser;
+    for (const OptionSpec& o : GlobalOptions())
+        parser.addOption(ToOption(o));
+    for (const OptionSpec& o : spec->options)
+        parser.addOption(ToOption(o));
+    if (!parser.parse(withProgram))
+        return Refuse(QStringLiteral("%1 (see qxcli %2 --help)").arg(parser.errorText(), spec->name));
+    if (parser.isSet("help"))
+        return {std::nullopt, CommandHelp(*spec), Success};
+
+    Invocation inv;
+    inv.command = spec->command;
+    try {
+        inv.port = parser.value("port").trimmed();
+        if (inv.port.isEmpty())
+            throw Refusal{QStringLiteral("--port is required: a device path or a port number")};
+        if (const auto number = PortNumberOf(inv.port);
+            number && (*number < serial::FirstPortNumber || *number > serial::LastPortNumber))
+            throw Refusal{QStringLiteral("port numbers run from %1 to %2").arg(serial::FirstPortNumber).arg(serial::LastPortNumber)};
+        inv.appFolder = parser.value("app-folder");
+        inv.baudRate = IntegerOption(parser, "baud", 0, 1'000'000, 9600);
+        if (!QList<int>{4800, 9600, 14400, 19200}.contains(inv.baudRate))
+            throw Refusal{QStringLiteral("--baud must be 4800, 9600, 14400 or 19200")};
+        inv.address = IntegerOption(parser, "address", 1, 249, 1);
+        inv.timeoutMs = IntegerOption(parser, "timeout", 10, 60'000, 1000);
+        inv.retries = IntegerOption(parser, "retries", 0, 10, 2);
+        if (parser.isSet("format")) {
+            static const std::map<QString, Format> formats{
+                {"table", Format::Table}, {"csv", Format::Csv}, {"json", Format::Json}};
+            const auto found = formats.find(parser.value("format"));
+            if (found == formats.end())
+                throw Refusal{QStringLiteral("--format must be table, csv or json")};
+            inv.format = found->second;
+        }
+        ReadCommandOptions(parser, *spec, inv);
+        ReadPositionals(parser.positionalArguments(), *spec, inv);
+    } catch (const Refusal& refusal) {
+        return Refuse(refusal.message);
+    }
+    return {inv, {}, Success};
+}
+
+} // namespace cli

@@ -1,0 +1,60 @@
+#pragma once
+// The companion's command line: a command and its options, every value checked against its range
+// before anything is opened or sent.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace cli {
+
+enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write };
+enum class Format { Table, Csv, Json };
+
+// The module's layout: ten channels of up to 160 sensor positions.
+constexpr int ChannelCount = 10;
+constexpr int PositionCount = 160;
+
+struct Invocation {
+    Command command = Command::Read;
+
+    // Every command
+    QString port; // a device path, or a port number looked up in ports.map
+    QString appFolder; // empty: the program's folder
+    int baudRate = 9600;
+    int address = 1;
+    int timeoutMs = 1000;
+    int retries = 2;
+    Format format = Format::Table;
+
+    // read and search: channels in order; search: consecutive
+    std::vector<int> channels{1};
+    // read
+    int function = 3;
+    int start = 1;
+    int count = 40; // also serials
+    int intervalMs = 0; // 0: one reading after the other without a pause
+    int repeat = 1;     // 0: until interrupted
+    // serials, read-in, write
+    int channel = 1;
+    QString outputFile;
+    // read-in
+    int position = 1;
+    // set-address
+    int newAddress = 0;
+    // write
+    QString inputFile;
+    bool verify = false;
+};
+
+struct ParsedArguments {
+    std::optional<Invocation> invocation; // nothing: print `message` and end with `exitCode`
+    QString message; // help text for stdout, or a one-line error for stderr
+    int exitCode = 0;
+};
+
+// `arguments` without the program's name.
+ParsedArguments ParseArguments(const QStringList& arguments);
+
+} // namespace cli

@@ -1,0 +1,582 @@
+#include "cli/Commands.h"
+
+#include "app/DelimitedText.h"
+#include "cli/ExitCodes.h"
+#include "cli/ModuleClient.h"
+#include "cli/ProgressBar.h"
+#include "cli/TextTable.h"
+#include "link/BoxText.h"
+#include "measure/Decoding.h"
+#include "serials/ImportFile.h"
+#include "serials/SerialListFile.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace cli {
+
+void StopRequest::request()
+{
+    if (m_requested)
+        return;
+    m_requested = true;
+    emit requested();
+}
+
+namespace {
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QString Now()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+class Runner {
+public:
+    Runner(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop)
+        : m_inv(invocation)
+        , m_client(client)
+        , m_console(console)
+        , m_stop(stop)
+    {
+        auto note = [this](int attempt, const QString& problem) {
+            m_console.err << "qxcli: " << problem << "; trying again (" << attempt + 1 << " of "
+                          << m_client.settings().retries + 1 << ")\n"
+                          << Qt::flush;
+        };
+        m_retryNote = QObject::connect(&m_client, &ModuleClient::retrying, &m_client, note);
+    }
+
+    ~Runner() { QObject::disconnect(m_retryNote); }
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    int run()
+    {
+        switch (m_inv.command) {
+        case Command::Read: read(); break;
+        case Command::Address: readAddress(); break;
+        case Command::SetAddress: setAddress(); break;
+        case Command::Search: search(); break;
+        case Command::Serials: serials(); break;
+        case Command::ReadIn: readIn(); break;
+        case Command::Write: write(); break;
+        }
+        return m_status;
+    }
+
+private:
+    std::uint8_t address() const { return static_cast<std::uint8_t>(m_inv.address); }
+
+    // Reports a failure on standard error; the exit status is that of the first.
+    void fail(int status, const QString& message)
+    {
+        m_console.err << "qxcli: " << message << '\n' << Qt::flush;
+        if (m_status == Success)
+            m_status = status;
+    }
+
+    // The exchange, or nothing after reporting why it failed, `what` naming the request.
+    std::optional<serial::Bytes> exchange(const serial::Request& request, const QString& what)
+    {
+        const Exchange done = m_client.exchange(request);
+        switch (done.result) {
+        case ExchangeResult::Answered:
+            return done.answer;
+        case ExchangeResult::Refused:
+            fail(WrongAnswer, QStringLiteral("%1: %2").arg(what, done.problem));
+            break;
+        case ExchangeResult::BadAnswer:
+            fail(WrongAnswer, QStringLiteral("%1: %2 (%3 attempts)").arg(what, done.problem).arg(done.attempts));
+            break;
+        case ExchangeResult::NoAnswer:
+            fail(NoAnswer, QStringLiteral("%1: %2 (%3 attempts)").arg(what, done.problem).arg(done.attempts));
+            break;
+        case ExchangeResult::LineLost:
+            fail(PortUnavailable, QStringLiteral("%1: %2").arg(what, done.problem));
+            break;
+        }
+        return std::nullopt;
+    }
+
+    void printJson(const QJsonObject& object)
+    {
+        m_console.out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
+    }
+
+    void printCsv(const DelimitedWriter& writer)
+    {
+        m_console.out << QString::fromUtf8(writer.data()) << Qt::flush;
+    }
+
+    // ---- read ----
+
+    struct ChannelReading {
+        int channel = 0;
+        std::vector<std::uint16_t> raw; // empty when the channel gave no answer
+        QString error;
+    };
+
+    void read()
+    {
+        bool csvHeader = true;
+        QElapsedTimer clock;
+        for (int round = 1; m_inv.repeat == 0 || round <= m_inv.repeat; ++round) {
+            clock.start();
+            const QString time = Now();
+            std::vector<ChannelReading> readings;
+            for (int channel : m_inv.channels) {
+                ChannelReading reading{channel, {}, {}};
+                const auto answer =
+                    exchange(serial::MeasurementRequest(address(), static_cast<std::uint8_t>(m_inv.function),
+                                                        static_cast<std::uint8_t>(channel),
+                                                        static_cast<std::uint8_t>(m_inv.start),
+                                                        static_cast<std::uint8_t>(m_inv.count)),
+                             QStringLiteral("channel %1").arg(channel));
+                if (answer) {
+                    for (int k = 0; k < m_inv.count; ++k)
+                        reading.raw.push_back(serial::RegisterAt(*answer, std::size_t(k)));
+                } else {
+                    reading.error = QStringLiteral("no reading");
+                }
+                readings.push_back(std::move(reading));
+            }
+            printReadings(time, readings, round, csvHeader);
+            csvHeader = false;
+            if (stopRequested() || (m_inv.repeat != 0 && round == m_inv.repeat))
+                break;
+            waitUntil(clock, m_inv.intervalMs);
+            if (stopRequested())
+                break;
+        }
+    }
+
+    bool stopRequested() const { return m_stop && m_stop->isRequested(); }
+
+    // Sleeps in the event loop until the interval since the reading's start is over or a stop comes.
+    void waitUntil(const QElapsedTimer& clock, int intervalMs)
+    {
+        const qint64 left = intervalMs - clock.elapsed();
+        if (left <= 0)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        if (m_stop)
+            QObject::connect(m_stop, &StopRequest::requested, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    static QJsonObject ValueJson(int position, std::uint16_t raw)
+    {
+        QJsonObject value{{"position", position}, {"raw", raw}, {"text", measure::ValueText(raw)}};
+        const int number = measure::SignedValue(raw);
+        if (number == measure::NotWired)
+            value.insert("fault", QStringLiteral("not wired"));
+        else if (number == measure::NotRecognised)
+            value.insert("fault", QStringLiteral("not recognised"));
+        else
+            value.insert("value", number / 100.0);
+        return value;
+    }
+
+    void printReadings(const QString& time, const std::vector<ChannelReading>& readings, int round, bool csvHeader)
+    {
+        switch (m_inv.format) {
+        case Format::Table: {
+            QList<TextTable::Column> columns{{QStringLiteral("position")}};
+            for (const ChannelReading& r : readings)
+                columns.append({QStringLiteral("channel %1").arg(r.channel)});
+            TextTable table(columns);
+            for (int k = 0; k < m_inv.count; ++k) {
+                QStringList row{QString::number(m_inv.start + k)};
+                for (const ChannelReading& r : readings)
+                    row << (r.raw.empty() ? QStringLiteral("-") : measure::ValueText(r.raw[std::size_t(k)]));
+                table.addRow(row);
+            }
+            if (round > 1)
+                m_console.out << '\n';
+            m_console.out << time << '\n' << table.text() << Qt::flush;
+            break;
+        }
+        case Format::Csv: {
+            DelimitedWriter writer;
+            if (csvHeader)
+                writer.text("time").text("channel").text("position").text("value").text("raw").endRecord();
+            for (const ChannelReading& r : readings)
+                for (std::size_t k = 0; k < r.raw.size(); ++k)
+                    writer.text(time).number(r.channel).number(m_inv.start + qint64(k))
+                        .text(measure::ValueText(r.raw[k])).number(r.raw[k]).endRecord();
+            printCsv(writer);
+            break;
+        }
+        case Format::Json: {
+            QJsonArray channels;
+            for (const ChannelReading& r : readings) {
+                QJsonObject channel{{"channel", r.channel}};
+                if (r.raw.empty()) {
+                    channel.insert("error", r.error);
+                } else {
+                    QJsonArray values;
+                    for (std::size_t k = 0; k < r.raw.size(); ++k)
+                        values.append(ValueJson(m_inv.start + int(k), r.raw[k]));
+                    channel.insert("values", values);
+                }
+                channels.append(channel);
+            }
+            printJson({{"time", time}, {"address", m_inv.address}, {"channels", channels}});
+            break;
+        }
+        }
+    }
+
+    // ---- address ----
+
+    void printAddress(int moduleAddress)
+    {
+        switch (m_inv.format) {
+        case Format::Table:
+            m_console.out << "address  " << moduleAddress << '\n' << Qt::flush;
+            break;
+        case Format::Csv: {
+            DelimitedWriter writer;
+            writer.text("address").endRecord().number(moduleAddress).endRecord();
+            printCsv(writer);
+            break;
+        }
+        case Format::Json:
+            printJson({{"address", moduleAddress}});
+            break;
+        }
+    }
+
+    void readAddress()
+    {
+        if (const auto answer = exchange(serial::ReadAddressRequest(), QStringLiteral("address")))
+            printAddress((*answer)[3]);
+    }
+
+    void setAddress()
+    {
+        const auto answer = exchange(serial::ChangeAddressRequest(address(), std::uint8_t(m_inv.newAddress)),
+                                     QStringLiteral("address change"));
+        if (!answer)
+            return;
+        const int now = (*answer)[3];
+        if (now != m_inv.newAddress) {
+            fail(NotDone, QStringLiteral("the module answered with address %1, not %2").arg(now).arg(m_inv.newAddress));
+            return;
+        }
+        printAddress(now);
+    }
+
+    // ---- search ----
+
+    void search()
+    {
+        const auto first = std::uint8_t(m_inv.channels.front());
+        const auto count = std::uint8_t(m_inv.channels.size());
+        const auto answer = exchange(serial::SearchRequest(address(), first, count), QStringLiteral("search"));
+        if (!answer)
+            return;
+        switch (m_inv.format) {
+        case Format::Table: {
+            TextTable table({{QStringLiteral("channel")}, {QStringLiteral("sensors found")}});
+            for (int k = 0; k < count; ++k)
+                table.addRow({QString::number(first + k), QString::number((*answer)[3 + std::size_t(k)])});
+            m_console.out << table.text() << Qt::flush;
+            break;
+        }
+        case Format::Csv: {
+            DelimitedWriter writer;
+            writer.text("channel").text("sensors").endRecord();
+            for (int k = 0; k < count; ++k)
+                writer.number(first + k).number((*answer)[3 + std::size_t(k)]).endRecord();
+            printCsv(writer);
+            break;
+        }
+        case Format::Json: {
+            QJsonArray channels;
+            for (int k = 0; k < count; ++k)
+                channels.append(QJsonObject{{"channel", first + k}, {"sensors", (*answer)[3 + std::size_t(k)]}});
+            printJson({{"address", m_inv.address}, {"channels", channels}});
+            break;
+        }
+        }
+    }
+
+    // ---- serials ----
+
+    std::optional<QStringList> readTable(int count, const QString& what)
+    {
+        const auto answer = exchange(serial::ReadSerialsRequest(address(), std::uint8_t(m_inv.channel),
+                                                                std::uint8_t(count)),
+                                     what);
+        if (!answer)
+            return std::nullopt;
+        QStringList entries;
+        for (int k = 0; k < count; ++k)
+            entries << Text(serial::SerialText(serial::SerialAt(*answer, 3 + 8 * std::size_t(k))));
+        return entries;
+    }
+
+    void serials()
+    {
+        const auto entries = readTable(m_inv.count, QStringLiteral("channel %1").arg(m_inv.channel));
+        if (!entries)
+            return;
+        if (!m_inv.outputFile.isEmpty()) {
+            QString error;
+            if (!WriteWholeFile(m_inv.outputFile, SerialListText(entries->size(), *entries), &error))
+                fail(BadFile, QStringLiteral("cannot write %1: %2").arg(m_inv.outputFile, error));
+            return;
+        }
+        switch (m_inv.format) {
+        case Format::Table: {
+            TextTable table({{QStringLiteral("position")}, {QStringLiteral("serial number"), TextTable::Align::Left}});
+            for (qsizetype k = 0; k < entries->size(); ++k)
+                table.addRow({QString::number(k + 1), entries->at(k)});
+            m_console.out << table.text() << Qt::flush;
+            break;
+        }
+        case Format::Csv: {
+            DelimitedWriter writer;
+            writer.text("position").text("serial").endRecord();
+            for (qsizetype k = 0; k < entries->size(); ++k)
+                writer.number(k + 1).text(entries->at(k)).endRecord();
+            printCsv(writer);
+            break;
+        }
+        case Format::Json: {
+            QJsonArray serials;
+            for (qsizetype k = 0; k < entries->size(); ++k)
+                serials.append(QJsonObject{{"position", k + 1}, {"serial", entries->at(k)}});
+            printJson({{"address", m_inv.address}, {"channel", m_inv.channel}, {"serials", serials}});
+            break;
+        }
+        }
+    }
+
+    // ---- read-in ----
+
+    void readIn()
+    {
+        const auto answer = exchange(serial::ReadInRequest(address(), std::uint8_t(m_inv.channel),
+                                                           std::uint8_t(m_inv.position)),
+                                     QStringLiteral("read-in"));
+        if (!answer)
+            return;
+        const QString serialText = Text(serial::SerialText(serial::SerialAt(*answer, 3)));
+        const bool recognised = (*answer)[3] == serial::FamilyCode;
+        switch (m_inv.format) {
+        case Format::Table: {
+            TextTable table({{QStringLiteral("channel")},
+                             {QStringLiteral("position")},
+                             {QStringLiteral("serial number"), TextTable::Align::Left},
+                             {QStringLiteral("result"), TextTable::Align::Left}});
+            table.addRow({QString::number(m_inv.channel), QString::number(m_inv.position), serialText,
+                          recognised ? QStringLiteral("recognised") : QStringLiteral("not recognised")});
+            m_console.out << table.text() << Qt::flush;
+            break;
+        }
+        case Format::Csv: {
+            DelimitedWriter writer;
+            writer.text("channel").text("position").text("serial").text("recognised").endRecord();
+            writer.number(m_inv.channel).number(m_inv.position).text(serialText).number(recognised).endRecord();
+            printCsv(writer);
+            break;
+        }
+        case Format::Json:
+            printJson({{"address", m_inv.address}, {"channel", m_inv.channel}, {"position", m_inv.position},
+                       {"serial", serialText}, {"recognised", recognised}});
+            break;
+        }
+        if (!recognised)
+            fail(NotDone, QStringLiteral("no sensor recognised on channel %1 (exactly one must be attached)")
+                              .arg(m_inv.channel));
+    }
+
+    // ---- write ----
+
+    // The file's serial numbers as bytes, or nothing after saying what is wrong with it.
+    std::optional<std::vector<serial::SerialNumber>> readSerialFile()
+    {
+        const QString& name = m_inv.inputFile;
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            fail(BadFile, QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
+            return std::nullopt;
+        }
+        const serials::ImportReading reading = serials::ReadImportFile(&file, PositionCount);
+        if (reading.count && *reading.count > PositionCount) {
+            fail(BadFile, QStringLiteral("%1 holds %2 serial numbers; a channel has %3 positions")
+                              .arg(name).arg(*reading.count).arg(PositionCount));
+            return std::nullopt;
+        }
+        switch (reading.fault) {
+        case serials::ImportFault::None:
+            break;
+        case serials::ImportFault::NoCount:
+            fail(BadFile, QStringLiteral("%1 is not a serial-number file: it does not begin with a count").arg(name));
+            return std::nullopt;
+        case serials::ImportFault::FileEnded:
+            fail(BadFile, QStringLiteral("%1 ends after %2 of its %3 serial numbers")
+                              .arg(name).arg(reading.entries.size()).arg(*reading.count));
+            return std::nullopt;
+        case serials::ImportFault::TooManyEntries: // refused above, by its count
+        case serials::ImportFault::MalformedEntry:
+            break; // named below with the other entries that are no serial number
+        }
+        if (*reading.count <= 0) {
+            fail(BadFile, QStringLiteral("%1 holds no serial numbers").arg(name));
+            return std::nullopt;
+        }
+        std::vector<serial::SerialNumber> serials;
+        for (qsizetype i = 0; i < reading.entries.size(); ++i) {
+            const QString& entry = reading.entries[i].text;
+            const QStringList fields = serials::SerialFields(entry);
+            serial::SerialNumber bytes{};
+            bool valid = fields.size() == qsizetype(bytes.size());
+            for (std::size_t b = 0; valid && b < bytes.size(); ++b) {
+                const auto byte = serial::HexByte(fields[qsizetype(b)]);
+                valid = byte && fields[qsizetype(b)].size() == 2;
+                bytes[b] = byte.value_or(0);
+            }
+            if (!valid) {
+                fail(BadFile, QStringLiteral("%1: entry %2 \"%3\" is not eight hexadecimal bytes such as "
+                                             "28 1C 7A 5B 06 00 00 75").arg(name).arg(i + 1).arg(entry.left(40)));
+                return std::nullopt;
+            }
+            serials.push_back(bytes);
+        }
+        return serials;
+    }
+
+    void write()
+    {
+        const auto serials = readSerialFile();
+        if (!serials)
+            return;
+        const int n = int(serials->size());
+        const auto channel = std::uint8_t(m_inv.channel);
+
+        enum class Written { Confirmed, Failed, NotSent };
+        std::vector<Written> written(std::size_t(n), Written::NotSent);
+        {
+            ProgressBar bar(m_console.err, m_console.progressBar, QStringLiteral("writing"), n);
+            for (int p = 1; p <= n; ++p) {
+                bar.show(p - 1);
+                const auto answer = exchange(serial::WriteSerialRequest(address(), channel, std::uint8_t(p),
+                                                                        (*serials)[std::size_t(p - 1)]),
+                                             QStringLiteral("position %1").arg(p));
+                if (!answer)
+                    break; // the module is gone or garbled: nothing more is sent
+                const bool confirmed = (*answer)[3] == serial::FamilyCode;
+                written[std::size_t(p - 1)] = confirmed ? Written::Confirmed : Written::Failed;
+                if (!confirmed)
+                    fail(NotDone, QStringLiteral("position %1: the module did not confirm the write").arg(p));
+                bar.show(p);
+            }
+        }
+
+        std::optional<QStringList> readBack;
+        const bool allSent = written.back() != Written::NotSent;
+        if (m_inv.verify && allSent)
+            readBack = readTable(n, QStringLiteral("read-back"));
+
+        auto writtenText = [](Written w) {
+            switch (w) {
+            case Written::Confirmed: return QStringLiteral("ok");
+            case Written::Failed: return QStringLiteral("failed");
+            case Written::NotSent: break;
+            }
+            return QStringLiteral("not sent");
+        };
+        QStringList texts;
+        for (const serial::SerialNumber& s : *serials)
+            texts << Text(serial::SerialText(s));
+        for (int p = 1; readBack && p <= n; ++p) {
+            if (readBack->at(p - 1) != texts[p - 1])
+                fail(NotDone, QStringLiteral("position %1 reads back as %2").arg(p).arg(readBack->at(p - 1)));
+        }
+
+        const bool verified = readBack.has_value();
+        auto verifiedText = [&](int p) {
+            if (!verified)
+                return QStringLiteral("-");
+            return readBack->at(p - 1) == texts[p - 1] ? QStringLiteral("ok") : readBack->at(p - 1);
+        };
+        switch (m_inv.format) {
+        case Format::Table: {
+            QList<TextTable::Column> columns{{QStringLiteral("position")},
+                                             {QStringLiteral("serial number"), TextTable::Align::Left},
+                                             {QStringLiteral("written"), TextTable::Align::Left}};
+            if (m_inv.verify)
+                columns.append({QStringLiteral("read back"), TextTable::Align::Left});
+            TextTable table(columns);
+            for (int p = 1; p <= n; ++p) {
+                QStringList row{QString::number(p), texts[p - 1], writtenText(written[std::size_t(p - 1)])};
+                if (m_inv.verify)
+                    row << verifiedText(p);
+                table.addRow(row);
+            }
+            m_console.out << table.text() << Qt::flush;
+            break;
+        }
+        case Format::Csv: {
+            DelimitedWriter writer;
+            writer.text("position").text("serial").text("written");
+            if (m_inv.verify)
+                writer.text("read back");
+            writer.endRecord();
+            for (int p = 1; p <= n; ++p) {
+                writer.number(p).text(texts[p - 1]).text(writtenText(written[std::size_t(p - 1)]));
+                if (m_inv.verify)
+                    writer.text(verifiedText(p));
+                writer.endRecord();
+            }
+            printCsv(writer);
+            break;
+        }
+        case Format::Json: {
+            QJsonArray positions;
+            for (int p = 1; p <= n; ++p) {
+                QJsonObject position{{"position", p},
+                                     {"serial", texts[p - 1]},
+                                     {"written", writtenText(written[std::size_t(p - 1)])}};
+                if (verified)
+                    position.insert("readBack", readBack->at(p - 1));
+                positions.append(position);
+            }
+            printJson({{"address", m_inv.address}, {"channel", m_inv.channel}, {"positions", positions}});
+            break;
+        }
+        }
+    }
+
+    const Invocation& m_inv;
+    ModuleClient& m_client;
+    Console& m_console;
+    StopRequest* m_stop;
+    QMetaObject::Connection m_retryNote;
+    int m_status = Success;
+};
+
+} // namespace
+
+int RunCommand(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop)
+{
+    return Runner(invocation, client, console, stop).run();
+}
+
+} // namespace cli

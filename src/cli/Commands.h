@@ -1,0 +1,37 @@
+#pragma once
+// The companion's commands, run against an open line: each sends its requests through the client,
+// prints its results in the chosen format and returns the exit status.
+
+#include "cli/Arguments.h"
+
+#include <QObject>
+#include <QTextStream>
+
+namespace cli {
+
+class ModuleClient;
+
+struct Console {
+    QTextStream& out;
+    QTextStream& err;
+    bool progressBar = false; // standard error is a terminal
+};
+
+// Ends a repeated reading after the reading under way (Ctrl+C).
+class StopRequest : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void request();
+    bool isRequested() const { return m_requested; }
+
+signals:
+    void requested();
+
+private:
+    bool m_requested = false;
+};
+
+int RunCommand(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop = nullptr);
+
+} // namespace cli

@@ -1,0 +1,30 @@
+#pragma once
+// The companion's exit statuses: one per cause, so that a script can tell what went wrong.
+
+namespace cli {
+
+enum ExitCode : int {
+    Success = 0,
+    BadArguments = 2,   // an option or value that is not allowed; nothing was sent
+    BadFile = 3,        // a file that cannot be read, is no serial-number file, or cannot be written
+    PortUnavailable = 4, // the port does not exist, is busy, is not permitted, or went away
+    NoAnswer = 5,       // the module did not answer, after every retry
+    WrongAnswer = 6,    // the answers had a wrong checksum, length, address or function code, or were refusals
+    NotDone = 7,        // the module answered but did not do it: no sensor recognised, a write not confirmed,
+                        // a position that reads back differently, an address not taken
+};
+
+// The text of --help that lists them.
+inline constexpr const char* ExitCodeHelp =
+    "Exit status:\n"
+    "  0  everything succeeded\n"
+    "  2  bad arguments (nothing was sent)\n"
+    "  3  a file that cannot be read, is not a serial-number file, or cannot be written\n"
+    "  4  the port does not exist, is busy, is not permitted, or went away\n"
+    "  5  the module did not answer (after every retry)\n"
+    "  6  the module answered wrongly: checksum, length, address, function code, or an exception\n"
+    "  7  the module answered but did not do it: no sensor recognised, a write not confirmed,\n"
+    "     a position that reads back differently, an address not taken\n"
+    "When several things fail, the status is that of the first.\n";
+
+} // namespace cli

@@ -1,0 +1,136 @@
+#include "cli/ModuleClient.h"
+
+#include "link/SerialTransport.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+// Start bit, eight data bits, stop bit.
+int WireMs(std::size_t bytes, int baudRate)
+{
+    return static_cast<int>((static_cast<qint64>(bytes) * 10 * 1000 + baudRate - 1) / baudRate);
+}
+
+QString HexByte(std::uint8_t value)
+{
+    return QString::fromStdString(serial::FormatHex(value));
+}
+
+QString ProblemText(serial::AnswerFault fault, const serial::Request& request, const serial::Bytes& received,
+                    int timeoutMs)
+{
+    switch (fault) {
+    case serial::AnswerFault::NoAnswer:
+        return QStringLiteral("no answer within %1 ms").arg(timeoutMs);
+    case serial::AnswerFault::WrongAddress:
+        return QStringLiteral("answer from address %1").arg(received.front());
+    case serial::AnswerFault::WrongFunction:
+        return QStringLiteral("answer with function code %1 instead of %2")
+            .arg(received.size() > 1 ? HexByte(received[1]) : QString(), HexByte(request.answer.function));
+    case serial::AnswerFault::TooShort:
+        return QStringLiteral("answer cut short (%1 bytes, %2 expected)").arg(received.size()).arg(request.answer.length);
+    case serial::AnswerFault::BadChecksum:
+        return QStringLiteral("answer with a wrong checksum");
+    }
+    return {};
+}
+
+} // namespace
+
+ModuleClient::ModuleClient(serial::SerialTransport& line, const ExchangeSettings& settings, QObject* parent)
+    : QObject(parent)
+    , m_line(line)
+    , m_settings(settings)
+{
+    connect(&m_line, &serial::SerialTransport::lineLost, this, [this] { m_lineLost = true; });
+}
+
+int ModuleClient::silenceMs() const
+{
+    return std::max(50, WireMs(4, m_settings.baudRate));
+}
+
+ModuleClient::Ending ModuleClient::awaitAnswer(const serial::Request& request)
+{
+    QEventLoop loop;
+    std::optional<Ending> ending;
+    auto finish = [&](Ending how) {
+        if (!ending) {
+            ending = how;
+            loop.quit();
+        }
+    };
+
+    auto makeTimer = [&](Ending how) {
+        auto* timer = new QTimer(&loop);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, &loop, [&finish, how] { finish(how); });
+        return timer;
+    };
+    QTimer* response = makeTimer(Ending::TimedOut);
+    QTimer* silence = makeTimer(Ending::Silent);
+    QTimer* deadline = makeTimer(Ending::Silent); // a line that never stops chattering
+
+    connect(&m_line, &serial::SerialTransport::bytesArrived, &loop, [&](const QByteArray& bytes) {
+        m_received.insert(m_received.end(), bytes.begin(), bytes.end());
+        if (serial::FindAnswer(request.answer, m_received).kind != serial::AnswerSearch::Kind::Waiting) {
+            finish(Ending::Complete);
+            return;
+        }
+        response->stop();
+        silence->start(silenceMs());
+    });
+    connect(&m_line, &serial::SerialTransport::lineLost, &loop, [&] { finish(Ending::LineLost); });
+
+    m_received.clear();
+    if (!m_line.isOpen() || m_lineLost)
+        return Ending::LineLost;
+    const int requestMs = WireMs(request.frame.size(), m_settings.baudRate);
+    m_line.write(QByteArray(reinterpret_cast<const char*>(request.frame.data()), qsizetype(request.frame.size())));
+    response->start(requestMs + m_settings.timeoutMs);
+    deadline->start(requestMs + m_settings.timeoutMs + 2 * WireMs(request.answer.length, m_settings.baudRate)
+                    + silenceMs());
+    loop.exec();
+    return *ending;
+}
+
+Exchange ModuleClient::exchange(const serial::Request& request)
+{
+    Exchange exchange;
+    for (int attempt = 1; attempt <= 1 + m_settings.retries; ++attempt) {
+        exchange.attempts = attempt;
+        if (awaitAnswer(request) == Ending::LineLost) {
+            exchange.result = ExchangeResult::LineLost;
+            exchange.problem = QStringLiteral("the port went away");
+            return exchange;
+        }
+        const serial::AnswerSearch found = serial::FindAnswer(request.answer, m_received);
+        if (found.kind != serial::AnswerSearch::Kind::Waiting) {
+            const auto first = m_received.begin() + static_cast<std::ptrdiff_t>(found.offset);
+            exchange.answer.assign(first, first + static_cast<std::ptrdiff_t>(found.length));
+            if (found.kind == serial::AnswerSearch::Kind::Answer) {
+                exchange.result = ExchangeResult::Answered;
+                exchange.problem.clear();
+            } else {
+                exchange.result = ExchangeResult::Refused;
+                exchange.problem = QStringLiteral("refused with exception code %1").arg(exchange.answer[2]);
+            }
+            return exchange;
+        }
+        const serial::AnswerFault fault = serial::DiagnoseAnswer(request.answer, m_received);
+        exchange.result = fault == serial::AnswerFault::NoAnswer ? ExchangeResult::NoAnswer : ExchangeResult::BadAnswer;
+        exchange.problem = ProblemText(fault, request, m_received, m_settings.timeoutMs);
+        if (attempt <= m_settings.retries)
+            emit retrying(attempt, exchange.problem);
+    }
+    return exchange;
+}
+
+} // namespace cli

@@ -1,0 +1,116 @@
+#include "link/Protocol.h"
+
+#include <algorithm>
+
+namespace serial {
+
+namespace {
+
+Request Build(Bytes header, AnswerShape answer)
+{
+    AppendCrc(header);
+    return {std::move(header), std::move(answer)};
+}
+
+bool AddressFits(const AnswerShape& shape, std::uint8_t address)
+{
+    return shape.addresses.empty() || std::ranges::find(shape.addresses, address) != shape.addresses.end();
+}
+
+std::uint8_t ExceptionFunction(const AnswerShape& shape)
+{
+    return static_cast<std::uint8_t>(shape.function | ExceptionFlag);
+}
+
+} // namespace
+
+Request MeasurementRequest(std::uint8_t address, std::uint8_t function, std::uint8_t channel, std::uint8_t start,
+                           std::uint8_t count)
+{
+    return Build({address, function, channel, start, 0, count}, {{address}, function, 2u * count + 5});
+}
+
+Request ReadAddressRequest()
+{
+    return Build({WildcardAddress, ReadAddressFunction, 0x02, 0x00, 0x00, 0x01}, {{}, ReadAddressFunction, 7});
+}
+
+Request ChangeAddressRequest(std::uint8_t present, std::uint8_t newAddress)
+{
+    return Build({present, SettingFunction, 0x0B, 0x00, 0x00, newAddress}, {{newAddress, present}, SettingFunction, 7});
+}
+
+Request SearchRequest(std::uint8_t address, std::uint8_t firstChannel, std::uint8_t channelCount)
+{
+    Request request = Build({address, SettingFunction, 0x0C, firstChannel, 0x01, channelCount},
+                            {{address}, SettingFunction, channelCount + 5u});
+    request.frame.push_back(0x00);
+    return request;
+}
+
+Request ReadSerialsRequest(std::uint8_t address, std::uint8_t channel, std::uint8_t count)
+{
+    return Build({address, SerialTableFunction, 0x02, channel, 0x00, count},
+                 {{address}, SerialTableFunction, 8u * count + 5});
+}
+
+Request ReadInRequest(std::uint8_t address, std::uint8_t channel, std::uint8_t position)
+{
+    return Build({address, SerialTableFunction, 0x01, channel, position, 0x04}, {{address}, SerialTableFunction, 13});
+}
+
+Request WriteSerialRequest(std::uint8_t address, std::uint8_t channel, std::uint8_t position,
+                           const SerialNumber& serial)
+{
+    Bytes header{address, SerialTableFunction, 0x0C, channel, position};
+    header.insert(header.end(), serial.begin(), serial.end());
+    return Build(std::move(header), {{address}, SerialTableFunction, 14});
+}
+
+AnswerSearch FindAnswer(const AnswerShape& shape, std::span<const std::uint8_t> received)
+{
+    for (std::size_t i = 0; i + 1 < received.size(); ++i) {
+        if (!AddressFits(shape, received[i]))
+            continue;
+        const std::size_t available = received.size() - i;
+        if (received[i + 1] == shape.function && available >= shape.length
+            && HasValidCrc(received.subspan(i, shape.length)))
+            return {AnswerSearch::Kind::Answer, i, shape.length};
+        if (received[i + 1] == ExceptionFunction(shape) && available >= ExceptionLength
+            && HasValidCrc(received.subspan(i, ExceptionLength)))
+            return {AnswerSearch::Kind::Exception, i, ExceptionLength};
+    }
+    return {};
+}
+
+AnswerFault DiagnoseAnswer(const AnswerShape& shape, std::span<const std::uint8_t> received)
+{
+    if (received.empty())
+        return AnswerFault::NoAnswer;
+    for (std::size_t i = 0; i < received.size(); ++i) {
+        if (!AddressFits(shape, received[i]))
+            continue;
+        if (i + 1 == received.size())
+            return AnswerFault::TooShort;
+        const std::size_t available = received.size() - i;
+        if (received[i + 1] == shape.function)
+            return available >= shape.length ? AnswerFault::BadChecksum : AnswerFault::TooShort;
+        if (received[i + 1] == ExceptionFunction(shape))
+            return available >= ExceptionLength ? AnswerFault::BadChecksum : AnswerFault::TooShort;
+    }
+    return AddressFits(shape, received[0]) ? AnswerFault::WrongFunction : AnswerFault::WrongAddress;
+}
+
+std::uint16_t RegisterAt(std::span<const std::uint8_t> answer, std::size_t k)
+{
+    return static_cast<std::uint16_t>(answer[3 + 2 * k] << 8 | answer[4 + 2 * k]);
+}
+
+SerialNumber SerialAt(std::span<const std::uint8_t> answer, std::size_t offset)
+{
+    SerialNumber serial{};
+    std::copy_n(answer.begin() + static_cast<std::ptrdiff_t>(offset), serial.size(), serial.begin());
+    return serial;
+}
+
+} // namespace serial

@@ -1,0 +1,112 @@
+// The request/answer client against the simulated module in this process: the module's faults on
+// demand, and what the client makes of each after its retries.
+
+#include "cli/ModuleClient.h"
+#include "sim/SimulatedTransport.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace cli;
+
+namespace {
+
+const serial::Request kReadChannel1 = serial::MeasurementRequest(1, 3, 1, 1, 40);
+
+} // namespace
+
+class TestModuleClient : public QObject {
+    Q_OBJECT
+private slots:
+    void faults_data()
+    {
+        QTest::addColumn<int>("kind"); // sim::FaultKind
+        QTest::addColumn<int>("amount");
+        QTest::addColumn<bool>("persistent");
+        QTest::addColumn<int>("result"); // ExchangeResult
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("problem");
+
+        using K = sim::FaultKind;
+        const int answered = int(ExchangeResult::Answered);
+        const int bad = int(ExchangeResult::BadAnswer);
+        QTest::newRow("none") << int(K::None) << 0 << false << answered << 1 << "";
+        QTest::newRow("noise before the answer") << int(K::StrayBytes) << 3 << true << answered << 1 << "";
+        QTest::newRow("slow bytes") << int(K::SlowBytes) << 2 << true << answered << 1 << "";
+        QTest::newRow("late within the timeout") << int(K::Late) << 100 << true << answered << 1 << "";
+        QTest::newRow("one bad checksum") << int(K::BadCrc) << 0 << false << answered << 2 << "";
+        QTest::newRow("one lost answer") << int(K::NoAnswer) << 0 << false << answered << 2 << "";
+        QTest::newRow("one answer too late") << int(K::Late) << 300 << false << answered << 2 << "";
+        QTest::newRow("always a bad checksum") << int(K::BadCrc) << 0 << true << bad << 3 << "checksum";
+        QTest::newRow("always cut short") << int(K::Truncated) << 20 << true << bad << 3 << "cut short";
+        QTest::newRow("never an answer") << int(K::NoAnswer) << 0 << true << int(ExchangeResult::NoAnswer) << 3
+                                         << "no answer within 200 ms";
+        QTest::newRow("exception, not retried") << int(K::Exception) << 4 << true << int(ExchangeResult::Refused) << 1
+                                                << "exception code 4";
+    }
+    void faults()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, amount);
+        QFETCH(bool, persistent);
+        QFETCH(int, result);
+        QFETCH(int, attempts);
+        QFETCH(QString, problem);
+
+        sim::SimulatedTransport line;
+        QVERIFY(line.open(1, {19200}, nullptr));
+        line.module().setFault({sim::FaultKind(kind), amount, persistent});
+        ModuleClient client(line, {200, 2, 19200});
+        QSignalSpy retries(&client, &ModuleClient::retrying);
+
+        const Exchange exchange = client.exchange(kReadChannel1);
+        QCOMPARE(int(exchange.result), result);
+        QCOMPARE(exchange.attempts, attempts);
+        QCOMPARE(retries.size(), attempts - 1);
+        QVERIFY2(exchange.problem.contains(problem), qPrintable(exchange.problem));
+        if (exchange.result == ExchangeResult::Answered) {
+            QCOMPARE(exchange.answer.size(), kReadChannel1.answer.length);
+            QCOMPARE(serial::RegisterAt(exchange.answer, 0), std::uint16_t(2050)); // channel 1 reads 20.50 first
+        }
+    }
+
+    // A module at another address stays silent; the client gives up after its retries.
+    void anotherAddress()
+    {
+        sim::SimulatedTransport line;
+        QVERIFY(line.open(1, {9600}, nullptr));
+        ModuleClient client(line, {100, 1, 9600});
+        const Exchange exchange = client.exchange(serial::MeasurementRequest(9, 3, 1, 1, 4));
+        QCOMPARE(exchange.result, ExchangeResult::NoAnswer);
+        QCOMPARE(exchange.attempts, 2);
+    }
+
+    // A closed line is reported at once, without waiting for a timeout.
+    void closedLine()
+    {
+        sim::SimulatedTransport line;
+        ModuleClient client(line, {5000, 2, 9600});
+        const Exchange exchange = client.exchange(kReadChannel1);
+        QCOMPARE(exchange.result, ExchangeResult::LineLost);
+        QCOMPARE(exchange.attempts, 1);
+    }
+
+    // A late answer to one request is still on its way when the next goes out: the next exchange
+    // passes over it and takes its own answer.
+    void lateAnswerIsNotTakenForTheNext()
+    {
+        sim::SimulatedTransport line;
+        QVERIFY(line.open(1, {19200}, nullptr));
+        line.module().setFault({sim::FaultKind::Late, 300, false});
+        ModuleClient impatient(line, {100, 0, 19200});
+        QCOMPARE(impatient.exchange(serial::MeasurementRequest(1, 3, 2, 1, 4)).result, ExchangeResult::NoAnswer);
+        ModuleClient patient(line, {1000, 0, 19200});
+        const Exchange second = patient.exchange(serial::MeasurementRequest(1, 3, 3, 1, 12));
+        QCOMPARE(second.result, ExchangeResult::Answered);
+        QCOMPARE(second.answer.size(), std::size_t(29));
+        QCOMPARE(serial::RegisterAt(second.answer, 11), std::uint16_t(0xBAD2)); // channel 3, position 12
+    }
+};
+
+QTEST_MAIN(TestModuleClient)
+#include "tst_moduleclient.moc"

@@ -1,0 +1,259 @@
+// qxcli end to end: the program against qxsim over a real pseudo-terminal. Every command, the
+// simulator's fault modes through timeout, retry and checksum, the exit statuses, ports that cannot
+// be opened, and the file round trip.
+
+#include "cli/ExitCodes.h"
+#include "sim/SimProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace cli;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString SimProgram()
+{
+    return qEnvironmentVariable("QXTOOL_SIM");
+}
+
+// qxcli is built beside qxsim.
+QString CliProgram()
+{
+    return QFileInfo(SimProgram()).dir().filePath(QStringLiteral("qxcli"));
+}
+
+Result Cli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(CliProgram(), arguments);
+    if (!process.waitForFinished(60'000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QJsonObject Json(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+} // namespace
+
+class TestQxcli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("qxsim serves a pseudo-terminal only on POSIX systems");
+#endif
+        QVERIFY2(!SimProgram().isEmpty(), "QXTOOL_SIM is not set; run the tests through ctest");
+        QVERIFY2(QFileInfo(SimProgram()).isExecutable(), "build the targets qxsim and qxcli first");
+        QVERIFY2(QFileInfo(CliProgram()).isExecutable(), "build the targets qxsim and qxcli first");
+    }
+
+    void everyCommand()
+    {
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {"--baud", "19200"});
+        QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
+        const QStringList port{"-p", device, "-b", "19200"};
+
+        Result r = Cli(port + QStringList{"-f", "json", "address"});
+        QCOMPARE(r.status, int(Success));
+        QCOMPARE(Json(r.out)["address"].toInt(), 1);
+
+        r = Cli(port + QStringList{"read", "-c", "3", "-s", "11", "-n", "3"});
+        QCOMPARE(r.status, int(Success));
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[2].simplified(), QString("11 22.70"));
+        QCOMPARE(lines[3].simplified(), QString("12 未接线"));
+
+        r = Cli(port + QStringList{"-f", "csv", "search", "-c", "9-10"});
+        QCOMPARE(r.status, int(Success));
+        QCOMPARE(r.out, QString("\"channel\",\"sensors\"\r\n9,40\r\n10,1\r\n"));
+
+        r = Cli(port + QStringList{"-f", "json", "read-in", "-c", "10", "--position", "2"});
+        QCOMPARE(r.status, int(Success));
+        const QString sensor = Json(r.out)["serial"].toString();
+        QVERIFY2(sensor.startsWith("28 "), qPrintable(r.out));
+
+        // The read-in stored the sensor at position 2, after the search put it at 1.
+        r = Cli(port + QStringList{"serials", "-c", "10", "-n", "2"});
+        QCOMPARE(r.status, int(Success));
+        QCOMPARE(r.out.count(sensor), 2);
+
+        r = Cli(port + QStringList{"set-address", "7"});
+        QCOMPARE(r.status, int(Success));
+        QCOMPARE(r.out.simplified(), QString("address 7"));
+        QCOMPARE(Cli(port + QStringList{"-a", "7", "read", "-n", "1"}).status, int(Success));
+        r = Cli(port + QStringList{"-t", "100", "-r", "1", "read", "-n", "1"});
+        QCOMPARE(r.status, int(NoAnswer));
+        QVERIFY(r.err.contains("2 attempts"));
+        QVERIFY(r.err.contains("trying again (2 of 2)"));
+    }
+
+    // Read a channel's table to a file, write the file to another channel and verify, read that back.
+    void fileRoundTrip()
+    {
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {"--baud", "19200"});
+        QVERIFY(device.startsWith("/dev/"));
+        const QStringList port{"-p", device, "-b", "19200"};
+        QTemporaryDir dir;
+        const QString first = dir.filePath("channel3.txt");
+        const QString second = dir.filePath("channel10.txt");
+
+        QCOMPARE(Cli(port + QStringList{"serials", "-c", "3", "-n", "40", "-o", first}).status, int(Success));
+        const Result written = Cli(port + QStringList{"write", "-c", "10", "--verify", first});
+        QCOMPARE(written.status, int(Success));
+        QVERIFY2(!written.err.contains('\r'), "no progress bar when standard error is no terminal");
+        QCOMPARE(written.out.count(" ok"), 80); // written and read back, 40 positions
+        QCOMPARE(Cli(port + QStringList{"serials", "-c", "10", "-n", "40", "-o", second}).status, int(Success));
+
+        QFile a(first), b(second);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray content = a.readAll();
+        QCOMPARE(b.readAll(), content);
+        QVERIFY(content.startsWith("40\r\n\"28 "));
+    }
+
+    // The simulator's faults, on every answer or on the first only, and what qxcli makes of them.
+    void faults_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("err"); // a part of standard error; empty: nothing there
+        QTest::addColumn<int>("readings");
+
+        QTest::newRow("wrong checksum") << QStringList{"--fault", "bad-crc"} << int(WrongAnswer) << "checksum (3 attempts)" << 0;
+        QTest::newRow("one wrong checksum") << QStringList{"--fault", "bad-crc", "--fault-once"} << int(Success)
+                                            << "checksum; trying again (2 of 3)" << 1;
+        QTest::newRow("no answer") << QStringList{"--fault", "no-answer"} << int(NoAnswer) << "no answer within 200 ms" << 0;
+        QTest::newRow("one late answer") << QStringList{"--fault", "late:300", "--fault-once"} << int(Success)
+                                         << "trying again" << 1;
+        QTest::newRow("cut short") << QStringList{"--fault", "truncate:6"} << int(WrongAnswer) << "cut short" << 0;
+        QTest::newRow("exception") << QStringList{"--fault", "exception:4"} << int(WrongAnswer)
+                                   << "refused with exception code 4" << 0;
+        QTest::newRow("noise before each answer") << QStringList{"--fault", "stray:3"} << int(Success) << "" << 1;
+        QTest::newRow("slow bytes") << QStringList{"--fault", "slow:3"} << int(Success) << "" << 1;
+    }
+    void faults()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(int, status);
+        QFETCH(QString, err);
+        QFETCH(int, readings);
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), simArguments << "--baud" << "9600");
+        QVERIFY(device.startsWith("/dev/"));
+        const Result r = Cli({"-p", device, "-t", "200", "-f", "json", "read", "-c", "9", "-n", "5"});
+        QCOMPARE(r.status, status);
+        if (err.isEmpty())
+            QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        else
+            QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        const QJsonArray values = Json(r.out)["channels"].toArray().at(0)["values"].toArray();
+        QCOMPARE(values.isEmpty(), readings == 0);
+        if (readings)
+            QCOMPARE(values[2]["text"].toString(), QString("-5.25"));
+    }
+
+    void portProblems()
+    {
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {"--baud", "9600"});
+        QVERIFY(device.startsWith("/dev/"));
+        QTemporaryDir folder;
+
+        // A port number means what ports.map says.
+        QFile map(folder.filePath("ports.map"));
+        QVERIFY(map.open(QIODevice::WriteOnly));
+        map.write(QStringLiteral("7,\"%1\"\r\n").arg(device).toUtf8());
+        map.close();
+        const QStringList inFolder{"--app-folder", folder.path()};
+        QCOMPARE(Cli(inFolder + QStringList{"-p", "COM7", "address"}).status, int(Success));
+
+        Result r = Cli(inFolder + QStringList{"-p", "25", "address"});
+        QCOMPARE(r.status, int(PortUnavailable));
+        QCOMPARE(r.err.count('\n'), 1);
+        r = Cli({"-p", "/dev/no-such-port", "address"});
+        QCOMPARE(r.status, int(PortUnavailable));
+        QVERIFY(r.err.contains("/dev/no-such-port"));
+        QCOMPARE(r.err.count('\n'), 1);
+
+        // Busy: another program holds the port.
+        QSerialPort holder(device);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        r = Cli({"-p", device, "address"});
+        QCOMPARE(r.status, int(PortUnavailable));
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no command") << QStringList{"-p", "/dev/null"};
+        QTest::newRow("address out of range") << QStringList{"-p", "/dev/null", "-a", "251", "read"};
+        QTest::newRow("channel out of range") << QStringList{"-p", "/dev/null", "read", "-c", "12"};
+        QTest::newRow("unknown option") << QStringList{"-p", "/dev/null", "serials", "--all"};
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, arguments);
+        const Result r = Cli(arguments);
+        QCOMPARE(r.status, int(BadArguments));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.startsWith("qxcli: "));
+        QCOMPARE(r.err.count('\n'), 1);
+    }
+
+    void help()
+    {
+        const Result r = Cli({"read", "--help"});
+        QCOMPARE(r.status, int(Success));
+        QVERIFY(r.out.contains("--interval"));
+        QVERIFY(r.out.contains("Exit status"));
+        QVERIFY(r.err.isEmpty());
+    }
+
+#ifdef Q_OS_UNIX
+    // Reading until interrupted: SIGTERM (or Ctrl+C) ends it after the reading under way, with success.
+    void readsUntilInterrupted()
+    {
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {"--baud", "19200"});
+        QVERIFY(device.startsWith("/dev/"));
+        QProcess cli;
+        cli.start(CliProgram(), {"-p", device, "-b", "19200", "-f", "json", "read", "--all", "-n", "4", "-i", "100"});
+        QVERIFY(cli.waitForStarted());
+        QTest::qWait(700);
+        cli.terminate();
+        QVERIFY(cli.waitForFinished(5000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), int(Success));
+        const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2, qPrintable(QString::number(lines.size())));
+        for (const QString& line : lines)
+            QCOMPARE(Json(line)["channels"].toArray().size(), 10);
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestQxcli)
+#include "tst_qxcli.moc"
