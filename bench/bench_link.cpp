@@ -4,6 +4,7 @@
 // Run: build/bench/bench_link   (qxsim from QXTOOL_SIM, else next to the tool;
 // goal: ratio at most 1.1 plus the simulator's turnaround over the wire time)
 
+#include "BenchSupport.h"
 #include "app/AppState.h"
 #include "link/RequestSequence.h"
 #include "link/SerialPortTransport.h"
@@ -37,18 +38,11 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
 
     QString simPath = qEnvironmentVariable("QXTOOL_SIM");

@@ -7,6 +7,7 @@
 // simulated module included.
 // Run: build/bench/bench_measure
 
+#include "BenchSupport.h"
 #include "sim/SimulatedTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
@@ -58,12 +59,6 @@ public:
     std::vector<Moment> sends;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void runEventsFor(int ms)
 {
     QEventLoop loop;
@@ -75,8 +70,7 @@ void runEventsFor(int ms)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     wallClock.start();
 

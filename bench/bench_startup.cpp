@@ -3,6 +3,7 @@
 // (on its start tab), and, for information, the first paint of the data tab with the grid.
 // Run: build/bench/bench_startup   (goal: ratio at most 1.3)
 
+#include "BenchSupport.h"
 #include "link/SerialPortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
@@ -55,18 +56,11 @@ Timing startupMilliseconds(const QByteArray& modSet)
     return {startup, firstPaint, static_cast<double>(clock.nsecsElapsed()) / 1e6};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     startupMilliseconds("1,1,1,1\r\n"); // warm up fonts and styles
 
