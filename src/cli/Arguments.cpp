@@ -80,10 +80,10 @@ const std::vector<CommandSpec>& Commands()
     return commands;
 }
 
-QCommandLineOption ToOption(const OptionSpec& spec)
+QCommandLineOption ToOption(const OptionSpec& definition)
 {
-    return spec.valueName.isEmpty() ? QCommandLineOption(spec.names, spec.description)
-                                    : QCommandLineOption(spec.names, spec.description, spec.valueName);
+    return definition.valueName.isEmpty() ? QCommandLineOption(definition.names, definition.description)
+                                    : QCommandLineOption(definition.names, definition.description, definition.valueName);
 }
 
 QString OptionsHelp(const std::vector<OptionSpec>& options)
@@ -191,9 +191,9 @@ std::vector<int> AllChannels()
     return channels;
 }
 
-void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& spec, Invocation& inv)
+void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& definition, Invocation& inv)
 {
-    const bool many = spec.command == Command::Read || spec.command == Command::Search;
+    const bool many = definition.command == Command::Read || definition.command == Command::Search;
     if (many) {
         if (parser.isSet("all") && parser.isSet("channel"))
             throw Refusal{QStringLiteral("--all and --channel exclude each other")};
@@ -201,11 +201,11 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& spe
             inv.channels = AllChannels();
         else if (parser.isSet("channel"))
             inv.channels = ChannelList(parser.value("channel"));
-    } else if (spec.command != Command::Address && spec.command != Command::SetAddress) {
+    } else if (definition.command != Command::Address && definition.command != Command::SetAddress) {
         inv.channel = IntegerOption(parser, "channel", 1, ChannelCount, 1);
     }
 
-    switch (spec.command) {
+    switch (definition.command) {
     case Command::Read: {
         inv.function = IntegerOption(parser, "function", 3, 4, 3);
         inv.start = IntegerOption(parser, "start", 1, PositionCount, 1);
@@ -241,19 +241,19 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& spe
     }
 }
 
-void ReadPositionals(const QStringList& positionals, const CommandSpec& spec, Invocation& inv)
+void ReadPositionals(const QStringList& positionals, const CommandSpec& definition, Invocation& inv)
 {
-    const qsizetype wanted = spec.positional.isEmpty() ? 0 : 1;
+    const qsizetype wanted = definition.positional.isEmpty() ? 0 : 1;
     if (positionals.size() - 1 > wanted)
         throw Refusal{QStringLiteral("unexpected argument '%1'").arg(positionals[wanted + 1])};
     if (positionals.size() - 1 < wanted)
-        throw Refusal{QStringLiteral("%1 needs %2").arg(spec.name, spec.positional)};
-    if (spec.command == Command::SetAddress) {
+        throw Refusal{QStringLiteral("%1 needs %2").arg(definition.name, definition.positional)};
+    if (definition.command == Command::SetAddress) {
         inv.newAddress = IntegerArgument(QStringLiteral("the new address"), positionals[1], 1, 249);
         if (inv.newAddress == inv.address)
             throw Refusal{QStringLiteral("the module has address %1 already").arg(inv.address)};
     }
-    if (spec.command == Command::Write)
+    if (definition.command == Command::Write)
         inv.inputFile = positionals[1];
 }
 
@@ -266,10 +266,10 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     // First pass, knowing every option of every command, only to find the command.
     QCommandLineParser any;
     QSet<QString> seen;
-    auto addOnce = [&](QCommandLineParser& parser, const OptionSpec& spec) {
-        if (!seen.contains(spec.names.back())) {
-            seen.insert(spec.names.back());
-            parser.addOption(ToOption(spec));
+    auto addOnce = [&](QCommandLineParser& parser, const OptionSpec& definition) {
+        if (!seen.contains(definition.names.back())) {
+            seen.insert(definition.names.back());
+            parser.addOption(ToOption(definition));
         }
     };
     for (const OptionSpec& o : GlobalOptions())
@@ -286,8 +286,8 @@ ParsedArguments ParseArguments(const QStringList& arguments)
             return {std::nullopt, GeneralHelp(), Success};
         return Refuse(QStringLiteral("no command given (see qxcli --help)"));
     }
-    const auto spec = std::ranges::find(Commands(), positionals.front(), &CommandSpec::name);
-    if (spec == Commands().end()) {
+    const auto definition = std::ranges::find(Commands(), positionals.front(), &CommandSpec::name);
+    if (definition == Commands().end()) {
         if (positionals.front() == QLatin1String("help") && positionals.size() == 2) {
             const auto named = std::ranges::find(Commands(), positionals[1], &CommandSpec::name);
             if (named != Commands().end())
@@ -302,15 +302,15 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     QCommandLineParser parser;
     for (const OptionSpec& o : GlobalOptions())
         parser.addOption(ToOption(o));
-    for (const OptionSpec& o : spec->options)
+    for (const OptionSpec& o : definition->options)
         parser.addOption(ToOption(o));
     if (!parser.parse(withProgram))
-        return Refuse(QStringLiteral("%1 (see qxcli %2 --help)").arg(parser.errorText(), spec->name));
+        return Refuse(QStringLiteral("%1 (see qxcli %2 --help)").arg(parser.errorText(), definition->name));
     if (parser.isSet("help"))
-        return {std::nullopt, CommandHelp(*spec), Success};
+        return {std::nullopt, CommandHelp(*definition), Success};
 
     Invocation inv;
-    inv.command = spec->command;
+    inv.command = definition->command;
     try {
         inv.port = parser.value("port").trimmed();
         if (inv.port.isEmpty())
@@ -333,8 +333,8 @@ ParsedArguments ParseArguments(const QStringList& arguments)
                 throw Refusal{QStringLiteral("--format must be table, csv or json")};
             inv.format = found->second;
         }
-        ReadCommandOptions(parser, *spec, inv);
-        ReadPositionals(parser.positionalArguments(), *spec, inv);
+        ReadCommandOptions(parser, *definition, inv);
+        ReadPositionals(parser.positionalArguments(), *definition, inv);
     } catch (const Refusal& refusal) {
         return Refuse(refusal.message);
     }
