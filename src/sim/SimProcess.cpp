@@ -6,11 +6,16 @@ namespace sim {
 
 SimProcess::~SimProcess()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-    }
+    stop();
+}
+
+void SimProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000))
+        m_process.kill();
 }
 
 QString SimProcess::start(const QString& program, const QStringList& arguments)
@@ -20,7 +25,7 @@ QString SimProcess::start(const QString& program, const QStringList& arguments)
         return {};
     QElapsedTimer clock;
     clock.start();
-    while (!m_process.canReadLine() && clock.elapsed() < 5000)
+    while (!m_process.canReadLine() && clock.elapsed() < 5000 && m_process.state() == QProcess::Running)
         m_process.waitForReadyRead(100);
     return QString::fromLocal8Bit(m_process.readLine()).trimmed();
 }

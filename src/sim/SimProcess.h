@@ -17,6 +17,8 @@ public:
 
     // Starts the program and waits for the device on its first line; empty on failure.
     QString start(const QString& program, const QStringList& arguments);
+    // Ends it as a technician's Ctrl+C would; its pseudo-terminal goes with it.
+    void stop();
 
     QProcess& process() { return m_process; }
 

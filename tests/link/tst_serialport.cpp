@@ -5,6 +5,7 @@
 #include "link/SerialPortTransport.h"
 #include "sim/ModuleState.h"
 #include "sim/PseudoTerminal.h"
+#include "sim/SimProcess.h"
 #include "support/SimProcess.h"
 #include "support/TestWindow.h"
 #include "ui/StatusLamps.h"
@@ -62,10 +63,10 @@ private slots:
     // the receive path, and when qxsim goes away the port closes and the status box says so.
     void endToEndWithTheSimulator()
     {
-        if (const QString why = SimProcess::unavailable(); !why.isEmpty())
+        if (const QString why = SimUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        SimProcess sim;
-        const QString device = sim.start({"--baud", "19200"});
+        sim::SimProcess sim;
+        const QString device = sim.start(qEnvironmentVariable("QXTOOL_SIM"), {"--baud", "19200"});
         QVERIFY2(device.startsWith('/'), qPrintable(sim.process().readAllStandardError()));
 
         TestWindow w("1,19200\r\n", "1,1,40,1\r\n", {{"ports.map", PortMapFor(device)}}, RealPort);

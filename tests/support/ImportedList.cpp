@@ -1,6 +1,6 @@
 #include "support/ImportedList.h"
 
-#include "app/DelimitedText.h"
+#include "serials/SerialListFile.h"
 
 #include <QPushButton>
 
@@ -11,11 +11,7 @@ QString ListSerial(int n)
 
 QByteArray ListFile(int count, const QStringList& entries)
 {
-    DelimitedWriter writer;
-    writer.number(count).endRecord();
-    for (const QString& entry : entries)
-        writer.text(entry).endRecord();
-    return writer.data();
+    return SerialListText(count, std::span<const QString>(entries.constData(), static_cast<std::size_t>(entries.size())));
 }
 
 QByteArray ListFile(const QStringList& entries)

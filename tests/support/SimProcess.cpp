@@ -1,35 +1,8 @@
 #include "support/SimProcess.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
-SimProcess::~SimProcess()
-{
-    stop();
-}
-
-QString SimProcess::start(const QStringList& arguments)
-{
-    m_process.start(qEnvironmentVariable("QXTOOL_SIM"), arguments);
-    if (!m_process.waitForStarted(5000))
-        return {};
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_process.canReadLine() && clock.elapsed() < 5000 && m_process.state() == QProcess::Running)
-        m_process.waitForReadyRead(100);
-    return QString::fromLocal8Bit(m_process.readLine()).trimmed();
-}
-
-void SimProcess::stop()
-{
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000))
-        m_process.kill();
-}
-
-QString SimProcess::unavailable()
+QString SimUnavailable()
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("qxsim serves pseudo-terminals on POSIX systems only");
