@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 #include "app/AppState.h"
 #include "link/RequestSequence.h"
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/SubsystemHandlers.h"
@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
     writeFile(dir.filePath("ModSet.set"), "1,1,160,1\r\n");
     writeFile(dir.filePath("ports.map"), "1,\"" + device.toLocal8Bit() + "\"\r\n");
     QtDialogs dialogs;
-    MainWindow window(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    MainWindow window(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
     window.Load();
     if (!window.MSComm1->PortOpen()) {
         std::fprintf(stderr, "bench_link: the tool could not open %s\n", qPrintable(device));

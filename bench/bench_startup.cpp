@@ -4,7 +4,7 @@
 // Run: build/bench/bench_startup   (goal: ratio at most 1.3)
 
 #include "BenchSupport.h"
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 
@@ -37,7 +37,7 @@ Timing startupMilliseconds(const QByteArray& modSet)
 
     QElapsedTimer clock;
     clock.start();
-    MainWindow window(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    MainWindow window(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
     window.Load();
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())

@@ -1,7 +1,7 @@
 // The service tool: the login window, then the main window on the real serial port or, with
 // --simulate, on the built-in simulated module.
 
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 #include "sim/SimulatedTransport.h"
 #include "login/CredentialStore.h"
 #include "ui/Dialogs.h"
@@ -25,7 +25,7 @@ namespace {
 serial::SerialTransport* createTransport(bool simulate, const QString& stateFile, const QString& appFolder)
 {
     if (!simulate)
-        return new serial::SerialPortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
+        return new serial::PortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
     if (stateFile.isEmpty())
         return new sim::SimulatedTransport;
     std::string error;

@@ -105,6 +105,7 @@ private:
             break;
         case ExchangeResult::LineLost:
             fail(PortUnavailable, QStringLiteral("%1: %2").arg(what, done.problem));
+            m_lineLost = true;
             break;
         }
         return std::nullopt;
@@ -151,10 +152,13 @@ private:
                     reading.error = QStringLiteral("no reading");
                 }
                 readings.push_back(std::move(reading));
+                if (m_lineLost)
+                    break;
             }
             printReadings(time, readings, round, csvHeader);
             csvHeader = false;
-            if (stopRequested() || (m_inv.repeat != 0 && round == m_inv.repeat))
+            // A port gone away does not come back by itself: reading on would only repeat the loss.
+            if (m_lineLost || stopRequested() || (m_inv.repeat != 0 && round == m_inv.repeat))
                 break;
             waitUntil(clock, m_inv.intervalMs);
             if (stopRequested())
@@ -570,6 +574,7 @@ private:
     StopRequest* m_stop;
     QMetaObject::Connection m_retryNote;
     int m_status = Success;
+    bool m_lineLost = false;
 };
 
 } // namespace

@@ -6,10 +6,11 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
-#include "cli/Port.h"
 #include "cli/ProgressBar.h"
+#include "link/NamedLine.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -34,7 +35,9 @@ int main(int argc, char* argv[])
     const QString appFolder =
         invocation.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : invocation.appFolder;
     QString error;
-    const auto line = cli::OpenPort(invocation.port, appFolder, invocation.baudRate, &error);
+    const serial::LineOptions options{{invocation.baudRate}, QDir(appFolder).filePath(QStringLiteral("ports.map")),
+                                      invocation.connectTimeoutMs};
+    const auto line = serial::OpenNamedLine(invocation.port, options, &error);
     if (!line) {
         err << "qxcli: cannot open " << invocation.port << ": " << error << '\n' << Qt::flush;
         return cli::PortUnavailable;
