@@ -1,6 +1,6 @@
 #include "link/PortMap.h"
 
-#include "app/DelimitedText.h"
+#include "core/DelimitedText.h"
 #include "link/TcpEndpoint.h"
 
 #include <QDir>
