@@ -1,8 +1,12 @@
 #pragma once
 // What the benchmark programs share.
 
+#include "cli/ModuleClient.h"
+#include "link/Protocol.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
@@ -41,6 +45,29 @@ inline double runPrograms(const QString& program, const std::vector<QStringList>
                          process.readAllStandardError().constData());
             return -1;
         }
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// A program of the build (qxsim, qxcli): beside the one QXTOOL_SIM names, else in the build folder.
+inline QString builtProgram(const QString& name)
+{
+    const QString sim = qEnvironmentVariable("QXTOOL_SIM");
+    const QDir folder = sim.isEmpty() ? QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/.."))
+                                      : QFileInfo(sim).dir();
+    return folder.filePath(name);
+}
+
+// Channels 1 to `channels`, `sensors` values each, one request per channel through the companion's
+// client; elapsed milliseconds, or -1 when a read failed.
+inline double readChannels(cli::ModuleClient& client, int channels, int sensors)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int channel = 1; channel <= channels; ++channel) {
+        const auto request = serial::MeasurementRequest(1, 3, std::uint8_t(channel), 1, std::uint8_t(sensors));
+        if (client.exchange(request).result != cli::ExchangeResult::Answered)
+            return -1;
     }
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }

@@ -47,14 +47,7 @@ double ReadAllInProcess(const QString& device)
         return -1;
     }
     cli::ModuleClient client(line, {1000, 0, Baud});
-    QElapsedTimer clock;
-    clock.start();
-    for (int channel = 1; channel <= Channels; ++channel) {
-        const auto request = serial::MeasurementRequest(1, 3, std::uint8_t(channel), 1, Sensors);
-        if (client.exchange(request).result != cli::ExchangeResult::Answered)
-            return -1;
-    }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return readChannels(client, Channels, Sensors);
 }
 
 } // namespace
@@ -62,10 +55,8 @@ double ReadAllInProcess(const QString& device)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QDir buildDir(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    const QString simProgram = qEnvironmentVariableIsSet("QXTOOL_SIM") ? qEnvironmentVariable("QXTOOL_SIM")
-                                                                        : buildDir.filePath(QStringLiteral("qxsim"));
-    const QString cliProgram = QFileInfo(simProgram).dir().filePath(QStringLiteral("qxcli"));
+    const QString simProgram = builtProgram(QStringLiteral("qxsim"));
+    const QString cliProgram = builtProgram(QStringLiteral("qxcli"));
     const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
 
     QTemporaryDir dir;

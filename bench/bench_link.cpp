@@ -46,9 +46,7 @@ int main(int argc, char* argv[])
     useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
 
-    QString simPath = qEnvironmentVariable("QXTOOL_SIM");
-    if (simPath.isEmpty())
-        simPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../qxsim"));
+    const QString simPath = builtProgram(QStringLiteral("qxsim"));
     QProcess sim;
     sim.start(simPath, {QStringLiteral("--baud"), QString::number(Baud), QStringLiteral("--turnaround"), QString::number(TurnaroundMs)});
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {

@@ -38,16 +38,14 @@ double SweepInProcess(const QString& line)
         return -1;
     }
     cli::ModuleClient client(*transport, {1000, 0, 19200});
-    QElapsedTimer clock;
-    clock.start();
+    double total = 0;
     for (int sweep = 0; sweep < SweepsPerRun; ++sweep) {
-        for (int channel = 1; channel <= Channels; ++channel) {
-            const auto request = serial::MeasurementRequest(1, 3, std::uint8_t(channel), 1, Sensors);
-            if (client.exchange(request).result != cli::ExchangeResult::Answered)
-                return -1;
-        }
+        const double elapsed = readChannels(client, Channels, Sensors);
+        if (elapsed < 0)
+            return -1;
+        total += elapsed;
     }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6 / SweepsPerRun;
+    return total / SweepsPerRun;
 }
 
 } // namespace
@@ -55,10 +53,8 @@ double SweepInProcess(const QString& line)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QDir buildDir(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    const QString simProgram = qEnvironmentVariableIsSet("QXTOOL_SIM") ? qEnvironmentVariable("QXTOOL_SIM")
-                                                                        : buildDir.filePath(QStringLiteral("qxsim"));
-    const QString cliProgram = QFileInfo(simProgram).dir().filePath(QStringLiteral("qxcli"));
+    const QString simProgram = builtProgram(QStringLiteral("qxsim"));
+    const QString cliProgram = builtProgram(QStringLiteral("qxcli"));
     const auto sweepWithProgram = [](const QString& line) {
         return QStringList{"-p", line, "-b", "19200", "-f", "csv", "read", "--all", "-n", QString::number(Sensors)};
     };
