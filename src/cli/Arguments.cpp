@@ -3,6 +3,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Port.h"
 #include "link/PortMap.h"
+#include "link/SerialTransport.h"
 
 #include <QCommandLineParser>
 #include <QSet>
@@ -320,7 +321,7 @@ ParsedArguments ParseArguments(const QStringList& arguments)
             throw Refusal{QStringLiteral("port numbers run from %1 to %2").arg(serial::FirstPortNumber).arg(serial::LastPortNumber)};
         inv.appFolder = parser.value("app-folder");
         inv.baudRate = IntegerOption(parser, "baud", 0, 1'000'000, 9600);
-        if (!QList<int>{4800, 9600, 14400, 19200}.contains(inv.baudRate))
+        if (std::ranges::find(serial::LineSpeeds, inv.baudRate) == serial::LineSpeeds.end())
             throw Refusal{QStringLiteral("--baud must be 4800, 9600, 14400 or 19200")};
         inv.address = IntegerOption(parser, "address", 1, 249, 1);
         inv.timeoutMs = IntegerOption(parser, "timeout", 10, 60'000, 1000);
