@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
 
