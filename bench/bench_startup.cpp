@@ -7,6 +7,7 @@
 #include "link/SerialPortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
+#include "window/ToolWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,8 +38,9 @@ Timing startupMilliseconds(const QByteArray& modSet)
 
     QElapsedTimer clock;
     clock.start();
-    MainWindow window(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
-    window.Load();
+    ToolWindow tool(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    tool.Load();
+    MainWindow& window = tool.view();
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

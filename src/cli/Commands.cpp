@@ -1,10 +1,10 @@
 #include "cli/Commands.h"
 
-#include "app/DelimitedText.h"
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
 #include "cli/ProgressBar.h"
 #include "cli/TextTable.h"
+#include "core/DelimitedText.h"
 #include "link/BoxText.h"
 #include "measure/Decoding.h"
 #include "serials/ImportFile.h"

@@ -1,6 +1,6 @@
 #include "link/PortMap.h"
 
-#include "app/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,14 +5,6 @@
 
 namespace measure {
 
-serial::Bytes ReadRequestFrame(std::uint8_t station, std::uint8_t function, std::uint8_t channel,
-                               std::uint8_t start, std::uint8_t count)
-{
-    serial::Bytes frame{station, function, channel, start, 0, count};
-    serial::AppendCrc(frame);
-    return frame;
-}
-
 std::int16_t AnswerLength(std::uint8_t count)
 {
     return static_cast<std::int16_t>(2 * count + 5);

@@ -1,6 +1,6 @@
 #include "ui/Dialogs.h"
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

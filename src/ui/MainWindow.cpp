@@ -1,13 +1,10 @@
 #include "ui/MainWindow.h"
 
-#include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
-#include "ui/SubsystemHandlers.h"
 #include "ui/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,28 +83,17 @@ QIcon programIcon()
 
 } // namespace
 
-MainWindow::MainWindow(serial::SerialTransport* transport, Dialogs& dialogs, const QString& appFolder, QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
-    , dialogs(dialogs)
-    , appFolder(appFolder)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("QX2760L 温湿度一体式模块工具软件 V15.08"));
     setWindowIcon(programIcon());
     twips::setScaleFromScreen();
-    MSComm1 = new serial::SerialControl(transport, this);
     Timer2 = new FormTimer(QStringLiteral("Timer2"), false, 3000, this);
     Timer7 = new FormTimer(QStringLiteral("Timer7"), false, 1000, this);
     Timer5 = new FormTimer(QStringLiteral("Timer5"), true, 0, this);
     buildLayout();
-    m_handlers = std::make_unique<SubsystemHandlers>(*this);
-}
-
-MainWindow::~MainWindow() = default;
-
-QString MainWindow::appFilePath(const QString& fileName) const
-{
-    return QDir(appFolder).filePath(fileName);
 }
 
 void MainWindow::buildLayout()
