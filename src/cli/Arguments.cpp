@@ -2,6 +2,7 @@
 
 #include "cli/ExitCodes.h"
 #include "link/NamedLine.h"
+#include "link/SerialTransport.h"
 
 #include <QCommandLineParser>
 #include <QSet>
@@ -320,7 +321,7 @@ ParsedArguments ParseArguments(const QStringList& arguments)
             throw Refusal{QStringLiteral("--port %1: %2").arg(inv.port, problem)};
         inv.appFolder = parser.value("app-folder");
         inv.baudRate = IntegerOption(parser, "baud", 0, 1'000'000, 9600);
-        if (!QList<int>{4800, 9600, 14400, 19200}.contains(inv.baudRate))
+        if (std::ranges::find(serial::LineSpeeds, inv.baudRate) == serial::LineSpeeds.end())
             throw Refusal{QStringLiteral("--baud must be 4800, 9600, 14400 or 19200")};
         inv.address = IntegerOption(parser, "address", 1, 249, 1);
         inv.timeoutMs = IntegerOption(parser, "timeout", 10, 60'000, 1000);

@@ -474,21 +474,35 @@ private:
         const int n = int(serials->size());
         const auto channel = std::uint8_t(m_inv.channel);
 
-        enum class Written { Confirmed, Failed, NotSent };
+        enum class Written { Confirmed, Failed, EchoDiffers, NotSent };
         std::vector<Written> written(std::size_t(n), Written::NotSent);
         {
             ProgressBar bar(m_console.err, m_console.progressBar, QStringLiteral("writing"), n);
             for (int p = 1; p <= n; ++p) {
                 bar.show(p - 1);
-                const auto answer = exchange(serial::WriteSerialRequest(address(), channel, std::uint8_t(p),
-                                                                        (*serials)[std::size_t(p - 1)]),
+                const serial::SerialNumber& sent = (*serials)[std::size_t(p - 1)];
+                const auto answer = exchange(serial::WriteSerialRequest(address(), channel, std::uint8_t(p), sent),
                                              QStringLiteral("position %1").arg(p));
                 if (!answer)
                     break; // the module is gone or garbled: nothing more is sent
-                const bool confirmed = (*answer)[3] == serial::FamilyCode;
-                written[std::size_t(p - 1)] = confirmed ? Written::Confirmed : Written::Failed;
-                if (!confirmed)
+                Written& outcome = written[std::size_t(p - 1)];
+                switch (serial::JudgeWrite(*answer, std::uint8_t(p), sent)) {
+                case serial::WriteOutcome::Stored:
+                    outcome = Written::Confirmed;
+                    break;
+                case serial::WriteOutcome::NotStored:
+                    outcome = Written::Failed;
                     fail(NotDone, QStringLiteral("position %1: the module did not confirm the write").arg(p));
+                    break;
+                case serial::WriteOutcome::EchoDiffers:
+                    outcome = Written::EchoDiffers;
+                    fail(NotDone, QStringLiteral("position %1: sent %2, the module echoed %3 at position %4")
+                                      .arg(p)
+                                      .arg(Text(serial::SerialText(sent)),
+                                           Text(serial::SerialText(serial::SerialAt(*answer, 3))))
+                                      .arg(serial::WrittenPosition(*answer)));
+                    break;
+                }
                 bar.show(p);
             }
         }
@@ -502,6 +516,7 @@ private:
             switch (w) {
             case Written::Confirmed: return QStringLiteral("ok");
             case Written::Failed: return QStringLiteral("failed");
+            case Written::EchoDiffers: return QStringLiteral("echo differs");
             case Written::NotSent: break;
             }
             return QStringLiteral("not sent");
