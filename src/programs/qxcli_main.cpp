@@ -7,6 +7,7 @@
 #include "cli/ModuleClient.h"
 #include "cli/Port.h"
 #include "cli/ProgressBar.h"
+#include "core/SettingsFolder.h"
 #include "core/TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,10 @@ int main(int argc, char* argv[])
     const cli::Invocation& invocation = *parsed.invocation;
 
     const QString appFolder =
-        invocation.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : invocation.appFolder;
+        ChooseSettingsFolder(invocation.appFolder, QCoreApplication::applicationDirPath(), UserSettingsFolder());
+    // A port number is looked up in ports.map, which keeps the devices it meets from run to run.
+    if (cli::PortNumberOf(invocation.port))
+        PrepareSettingsFolder(appFolder);
     QString error;
     const auto line = cli::OpenPort(invocation.port, appFolder, invocation.baudRate, &error);
     if (!line) {
