@@ -1,6 +1,8 @@
 #include "cli/Arguments.h"
 
 #include "cli/ExitCodes.h"
+#include "core/BuildInfo.h"
+#include "core/SettingsFolder.h"
 #include "link/NamedLine.h"
 #include "link/SerialTransport.h"
 
@@ -39,8 +41,10 @@ const std::vector<OptionSpec>& GlobalOptions()
         {{"connect-timeout"}, "ms", "How long connecting to a tcp:// port may take, 100 to 60000 ms (default 3000)."},
         {{"r", "retries"}, "n", "Further attempts after no answer or a bad one, 0 to 10 (default 2)."},
         {{"f", "format"}, "format", "Output: table, csv or json (default table)."},
-        {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder)."},
+        {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder when it may be written and "
+                                "qxcli is not the installed one, else " + UserSettingsFolder() + ")."},
         {{"h", "help"}, {}, "Show this help."},
+        {{"version"}, {}, "Show the version."},
     };
     return options;
 }
@@ -282,6 +286,8 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     if (!any.parse(withProgram))
         return Refuse(any.errorText());
 
+    if (any.isSet("version"))
+        return {std::nullopt, QStringLiteral("qxcli " QX_VERSION "\n"), Success};
     const QStringList positionals = any.positionalArguments();
     if (positionals.isEmpty()) {
         if (any.isSet("help"))

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,7 +318,17 @@ void MainWindow::buildLayout()
         "<p>本软件配合多通道温度采集模块使用，通过标准 MODBUS-RTU 协议通讯，"
         "因此同样适用于使用该协议的其他模块和仪表。</p>"
         "<p>技术支持：请联系设备供应商。</p>"));
+    lblAppFolder = new QLabel(aboutTab);
+    lblAppFolder->setObjectName(QStringLiteral("lblAppFolder"));
+    lblAppFolder->setWordWrap(true);
+    lblAppFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblAppFolder->setGeometry(R(2160, 3720, 11000, 600));
 
     status->raise();
     SSTab1->setCurrentIndex(2);
+}
+
+void MainWindow::showSettingsFolder(const QString& folder)
+{
+    lblAppFolder->setText(QStringLiteral("设置文件夹：%1").arg(QDir::toNativeSeparators(QDir(folder).absolutePath())));
 }

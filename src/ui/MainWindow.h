@@ -102,6 +102,10 @@ public:
     QLineEdit* txtMaxofSensor = nullptr;
     QPushButton* cmdSaveSet = nullptr;
 
+    // About tab
+    QLabel* lblAppFolder = nullptr;
+    void showSettingsFolder(const QString& folder);
+
 private:
     void buildLayout();
 };
