@@ -1,7 +1,10 @@
 #include "cli/Arguments.h"
 
 #include "cli/ExitCodes.h"
+#include "core/BuildInfo.h"
+#include "core/SettingsFolder.h"
 #include "link/NamedLine.h"
+#include "link/SerialTransport.h"
 
 #include <QCommandLineParser>
 #include <QSet>
@@ -38,8 +41,10 @@ const std::vector<OptionSpec>& GlobalOptions()
         {{"connect-timeout"}, "ms", "How long connecting to a tcp:// port may take, 100 to 60000 ms (default 3000)."},
         {{"r", "retries"}, "n", "Further attempts after no answer or a bad one, 0 to 10 (default 2)."},
         {{"f", "format"}, "format", "Output: table, csv or json (default table)."},
-        {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder)."},
+        {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder when it may be written and "
+                                "qxcli is not the installed one, else " + UserSettingsFolder() + ")."},
         {{"h", "help"}, {}, "Show this help."},
+        {{"version"}, {}, "Show the version."},
     };
     return options;
 }
@@ -281,6 +286,8 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     if (!any.parse(withProgram))
         return Refuse(any.errorText());
 
+    if (any.isSet("version"))
+        return {std::nullopt, QStringLiteral("qxcli " QX_VERSION "\n"), Success};
     const QStringList positionals = any.positionalArguments();
     if (positionals.isEmpty()) {
         if (any.isSet("help"))
@@ -320,7 +327,7 @@ ParsedArguments ParseArguments(const QStringList& arguments)
             throw Refusal{QStringLiteral("--port %1: %2").arg(inv.port, problem)};
         inv.appFolder = parser.value("app-folder");
         inv.baudRate = IntegerOption(parser, "baud", 0, 1'000'000, 9600);
-        if (!QList<int>{4800, 9600, 14400, 19200}.contains(inv.baudRate))
+        if (std::ranges::find(serial::LineSpeeds, inv.baudRate) == serial::LineSpeeds.end())
             throw Refusal{QStringLiteral("--baud must be 4800, 9600, 14400 or 19200")};
         inv.address = IntegerOption(parser, "address", 1, 249, 1);
         inv.timeoutMs = IntegerOption(parser, "timeout", 10, 60'000, 1000);

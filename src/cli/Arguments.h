@@ -23,7 +23,7 @@ struct Invocation {
 
     // Every command
     QString port; // a device path, a port number looked up in ports.map, or tcp://host:port
-    QString appFolder; // empty: the program's folder
+    QString appFolder; // empty: ChooseSettingsFolder decides
     int baudRate = 9600;
     int address = 1;
     int timeoutMs = 1000;

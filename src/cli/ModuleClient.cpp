@@ -37,6 +37,10 @@ QString ProblemText(serial::AnswerFault fault, const serial::Request& request, c
         return QStringLiteral("answer cut short (%1 bytes, %2 expected)").arg(received.size()).arg(request.answer.length);
     case serial::AnswerFault::BadChecksum:
         return QStringLiteral("answer with a wrong checksum");
+    case serial::AnswerFault::WrongByteCount:
+        return QStringLiteral("answer with a byte count other than %1").arg(int(request.answer.byteCount.value_or(0)));
+    case serial::AnswerFault::TooLong:
+        break; // the search takes the answer out of a longer stream
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "handlers/WindowContext.h"
 #include "link/BoxText.h"
 #include "link/PauseMs.h"
+#include "link/Protocol.h"
 #include "measure/Decoding.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
@@ -242,6 +243,12 @@ void Measurement::DoData(const serial::Bytes& answer, int group, int count)
             break; // no such group, or no more boxes in it
         box->setText(texts[k]);
         box->setForeColor(Qt::black);
+    }
+    if (group >= 1 && group <= 10 && !texts.empty()) {
+        std::vector<std::uint16_t> raw(texts.size());
+        for (std::size_t k = 0; k < raw.size(); ++k)
+            raw[k] = serial::RegisterAt(answer, k);
+        emit groupDecoded(answer[0], group, raw);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
 #include "cli/ProgressBar.h"
+#include "core/SettingsFolder.h"
 #include "core/TerminationSignals.h"
 #include "link/NamedLine.h"
 
@@ -33,7 +34,10 @@ int main(int argc, char* argv[])
     const cli::Invocation& invocation = *parsed.invocation;
 
     const QString appFolder =
-        invocation.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : invocation.appFolder;
+        ChooseSettingsFolder(invocation.appFolder, QCoreApplication::applicationDirPath(), UserSettingsFolder());
+    // A port number is looked up in ports.map, which keeps the devices it meets from run to run.
+    if (cli::PortNumberOf(invocation.port))
+        PrepareSettingsFolder(appFolder);
     QString error;
     const serial::LineOptions options{{invocation.baudRate}, QDir(appFolder).filePath(QStringLiteral("ports.map")),
                                       invocation.connectTimeoutMs};

@@ -1,6 +1,7 @@
 // qxsim: the simulated acquisition module on a pseudo-terminal, a real serial port or a TCP port, for
 // trying the tool (or any MODBUS client) without hardware. The first line on stdout is what to open.
 
+#include "core/BuildInfo.h"
 #include "core/TerminationSignals.h"
 #include "sim/ModuleLink.h"
 #include "sim/ModuleServer.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qxsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -34,6 +36,7 @@ int main(int argc, char* argv[])
         "prints the device or endpoint to open on the first line of stdout. SIGTERM or Ctrl+C ends it.\n"
         "Faults: no-answer, late:MS, truncate:N, bad-crc, stray:N, exception:CODE, slow:MS."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Serve this serial port instead of a pseudo-terminal."),
                                         QStringLiteral("path"));

@@ -117,7 +117,8 @@ void TestQxsim::mbpollReadsTheModule()
     const QString output = QString::fromLocal8Bit(mbpoll.readAllStandardOutput());
     QVERIFY2(mbpoll.exitCode() == 0, qPrintable(output + mbpoll.readAllStandardError()));
 
-    const sim::Channel& expected = sim::DefaultState().channels[static_cast<std::size_t>(channel - 1)];
+    const sim::ModuleState state = sim::DefaultState();
+    const sim::Channel& expected = state.channels[static_cast<std::size_t>(channel - 1)];
     for (int k = 0; k < count; ++k) {
         const std::uint16_t raw = expected.values[static_cast<std::size_t>(start - 1 + k)];
         const QString hex = QString::number(raw, 16).toUpper().rightJustified(4, '0');
