@@ -22,7 +22,8 @@ TcpTransport::~TcpTransport()
 
 bool TcpTransport::openEndpoint(const TcpEndpoint& endpoint, QString* error)
 {
-    setEndpoint(endpoint);
+    if (!m_connecting) // else the endpoint being connected to stays, and open() refuses this one
+        setEndpoint(endpoint);
     return open(0, LineSettings{}, error);
 }
 
