@@ -5,12 +5,13 @@
 // goal: ratio at most 1.1 plus the simulator's turnaround over the wire time)
 
 #include "BenchSupport.h"
-#include "app/AppState.h"
-#include "link/RequestSequence.h"
-#include "link/SerialPortTransport.h"
+#include "core/AppState.h"
+#include "handlers/RequestSequence.h"
+#include "link/PortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
-#include "ui/SubsystemHandlers.h"
+#include "window/ToolWindow.h"
+#include "window/WindowHandlers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,9 +46,7 @@ int main(int argc, char* argv[])
     useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
 
-    QString simPath = qEnvironmentVariable("QXTOOL_SIM");
-    if (simPath.isEmpty())
-        simPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../qxsim"));
+    const QString simPath = builtProgram(QStringLiteral("qxsim"));
     QProcess sim;
     sim.start(simPath, {QStringLiteral("--baud"), QString::number(Baud), QStringLiteral("--turnaround"), QString::number(TurnaroundMs)});
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
@@ -63,25 +62,26 @@ int main(int argc, char* argv[])
     writeFile(dir.filePath("ModSet.set"), "1,1,160,1\r\n");
     writeFile(dir.filePath("ports.map"), "1,\"" + device.toLocal8Bit() + "\"\r\n");
     QtDialogs dialogs;
-    MainWindow window(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
-    window.Load();
-    if (!window.MSComm1->PortOpen()) {
+    ToolWindow tool(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    tool.Load();
+    MainWindow& window = tool.view();
+    if (!tool.comm()->PortOpen()) {
         std::fprintf(stderr, "bench_link: the tool could not open %s\n", qPrintable(device));
         return 1;
     }
 
     QEventLoop waiting;
     std::vector<int> decoded;
-    window.handlers().receive.setHandler(PendingKinds::Measurement, [&](const serial::Bytes& answer) {
+    tool.handlers().receive.setHandler(PendingKinds::Measurement, [&](const serial::Bytes& answer) {
         decoded.clear();
         for (std::size_t i = 3; i + 4 <= answer.size() && decoded.size() < Values; i += 2) // values, then the CRC
             decoded.push_back(std::int16_t(answer[i] << 8 | answer[i + 1]));
         waiting.quit();
         return serial::ReplyOutcome::Done;
     });
-    serial::Request read;
+    serial::Command read;
     read.pendingKind = PendingKinds::Measurement;
-    read.header = {0x01, 0x03, 0x01, 0x01, 0x00, std::uint8_t(Values)};
+    read.request = serial::MeasurementRequest(0x01, 0x03, 0x01, 0x01, std::uint8_t(Values));
 
     QTimer giveUp;
     giveUp.setSingleShot(true);
@@ -92,7 +92,7 @@ int main(int argc, char* argv[])
         giveUp.start(3000);
         QElapsedTimer clock;
         clock.start();
-        serial::SendRequest(window, read);
+        serial::SendRequest(tool.context(), read);
         waiting.exec();
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (decoded.size() != Values) {

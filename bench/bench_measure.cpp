@@ -12,6 +12,7 @@
 #include "sim/SimulatedTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
+#include "window/ToolWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -96,8 +97,9 @@ int main(int argc, char* argv[])
     });
 
     QtDialogs dialogs;
-    MainWindow window(line, dialogs, dir.path());
-    window.Load();
+    ToolWindow tool(line, dialogs, dir.path());
+    tool.Load();
+    MainWindow& window = tool.view();
     window.SSTab1->setCurrentIndex(0);
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())

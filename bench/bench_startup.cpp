@@ -5,9 +5,10 @@
 // Run: build/bench/bench_startup
 
 #include "BenchSupport.h"
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
+#include "window/ToolWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,8 +39,9 @@ Timing startupMilliseconds(const QByteArray& modSet)
 
     QElapsedTimer clock;
     clock.start();
-    MainWindow window(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
-    window.Load();
+    ToolWindow tool(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    tool.Load();
+    MainWindow& window = tool.view();
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

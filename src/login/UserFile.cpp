@@ -1,6 +1,6 @@
 #include "login/UserFile.h"
 
-#include "app/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 #include <QFile>
 

@@ -5,14 +5,6 @@
 
 namespace measure {
 
-serial::Bytes ReadRequestFrame(std::uint8_t station, std::uint8_t function, std::uint8_t channel,
-                               std::uint8_t start, std::uint8_t count)
-{
-    serial::Bytes frame{station, function, channel, start, 0, count};
-    serial::AppendCrc(frame);
-    return frame;
-}
-
 std::int16_t AnswerLength(std::uint8_t count)
 {
     return static_cast<std::int16_t>(2 * count + 5);
@@ -35,15 +27,24 @@ QString FormatHundredths(int hundredths)
     return text;
 }
 
-QString ValueText(std::uint16_t raw)
+Fault FaultOf(std::uint16_t raw)
 {
     // Compared after the sign step, as the module documents its codes.
-    const int value = SignedValue(raw);
-    if (value == NotWired)
-        return QStringLiteral("未接线");
-    if (value == NotRecognised)
-        return QStringLiteral("未识别");
-    return FormatHundredths(value);
+    switch (SignedValue(raw)) {
+    case NotWired: return Fault::NotWired;
+    case NotRecognised: return Fault::NotRecognised;
+    default: return Fault::None;
+    }
+}
+
+QString ValueText(std::uint16_t raw)
+{
+    switch (FaultOf(raw)) {
+    case Fault::NotWired: return QStringLiteral("未接线");
+    case Fault::NotRecognised: return QStringLiteral("未识别");
+    case Fault::None: break;
+    }
+    return FormatHundredths(SignedValue(raw));
 }
 
 std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int count)

@@ -1,6 +1,5 @@
 #pragma once
-// The module's measurement read: the request frame and the decoding of its answer into the texts the
-// value boxes show. Plain C++ so that the command-line companion decodes exactly as the window does.
+// The module's measurement read: the decoding of its answer into the texts the value boxes show. Plain C++ so that the command-line companion decodes exactly as the window does.
 
 #include "link/Frame.h"
 
@@ -18,10 +17,6 @@ constexpr int NotRecognised = -19310; // raw B492
 // An answer shorter than this carries no value and is ignored altogether.
 constexpr std::size_t MinimumAnswerSize = 6;
 
-// Address, function, channel, start, 0, count and the checksum.
-serial::Bytes ReadRequestFrame(std::uint8_t station, std::uint8_t function, std::uint8_t channel,
-                               std::uint8_t start, std::uint8_t count);
-
 // Length of the answer to a read of `count` values: address, function, byte count, the values, checksum.
 std::int16_t AnswerLength(std::uint8_t count);
 
@@ -30,6 +25,10 @@ int SignedValue(std::uint16_t raw);
 
 // Hundredths as "#0.00": at least one digit before the point, two after, a minus for negatives.
 QString FormatHundredths(int hundredths);
+
+enum class Fault { None, NotWired, NotRecognised };
+// Which fault code a raw value is, if any.
+Fault FaultOf(std::uint16_t raw);
 
 // What a box shows for a raw value: the number in hundredths, or the word for a fault code.
 QString ValueText(std::uint16_t raw);

@@ -1,6 +1,6 @@
 #include "serials/ImportFile.h"
 
-#include "app/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 namespace serials {
 

@@ -1,6 +1,6 @@
 #include "serials/SerialListFile.h"
 
-#include "app/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 QByteArray SerialListText(qint64 count, std::span<const QString> entries)
 {

@@ -1,8 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
-#include "ui/SubsystemHandlers.h"
 #include "ui/Twips.h"
 
 #include <QCheckBox>
@@ -86,28 +84,17 @@ QIcon programIcon()
 
 } // namespace
 
-MainWindow::MainWindow(serial::SerialTransport* transport, Dialogs& dialogs, const QString& appFolder, QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
-    , dialogs(dialogs)
-    , appFolder(appFolder)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("QX2760L 温湿度一体式模块工具软件 V15.08"));
     setWindowIcon(programIcon());
     twips::setScaleFromScreen();
-    MSComm1 = new serial::SerialControl(transport, this);
     Timer2 = new FormTimer(QStringLiteral("Timer2"), false, 3000, this);
     Timer7 = new FormTimer(QStringLiteral("Timer7"), false, 1000, this);
     Timer5 = new FormTimer(QStringLiteral("Timer5"), true, 0, this);
     buildLayout();
-    m_handlers = std::make_unique<SubsystemHandlers>(*this);
-}
-
-MainWindow::~MainWindow() = default;
-
-QString MainWindow::appFilePath(const QString& fileName) const
-{
-    return QDir(appFolder).filePath(fileName);
 }
 
 void MainWindow::buildLayout()
@@ -184,6 +171,15 @@ void MainWindow::buildLayout()
     cmdOnceDo1 = button(all, QStringLiteral("cmdOnceDo1"), QStringLiteral("单次"), 2500, 420, 795, 495);
     CmdReadDataCircle = button(all, QStringLiteral("CmdReadDataCircle"), QStringLiteral("循 坏"), 4080, 420, 855, 495);
     cmdStopCircle = button(all, QStringLiteral("cmdStopCircle"), QStringLiteral("停止"), 5760, 360, 735, 615);
+
+    cmdLog = button(single, QStringLiteral("cmdLog"), QStringLiteral("记录"), 5280, 360, 855, 615);
+    cmdLog->setCheckable(true);
+    cmdLog->setToolTip(QStringLiteral("把每次读到的数值追加到一个 CSV 文件"));
+    chkLogDaily = new QCheckBox(QStringLiteral("每天新文件"), single);
+    chkLogDaily->setObjectName(QStringLiteral("chkLogDaily"));
+    chkLogDaily->setGeometry(R(6240, 480, 1395, 375));
+    cmdTrend = button(all, QStringLiteral("cmdTrend"), QStringLiteral("趋势图"), 6600, 360, 855, 615);
+    cmdTrend->setToolTip(QStringLiteral("打开趋势图；打开时单击数值框可添加或移除该传感器"));
 
     // --- Sensor tab ---
     auto* watch = panel(sensorTab, QStringLiteral("状态观察窗"), 120, 480, 6375, 8415, off);
@@ -322,7 +318,17 @@ void MainWindow::buildLayout()
         "<p>本软件配合多通道温度采集模块使用，通过标准 MODBUS-RTU 协议通讯，"
         "因此同样适用于使用该协议的其他模块和仪表。</p>"
         "<p>技术支持：请联系设备供应商。</p>"));
+    lblAppFolder = new QLabel(aboutTab);
+    lblAppFolder->setObjectName(QStringLiteral("lblAppFolder"));
+    lblAppFolder->setWordWrap(true);
+    lblAppFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblAppFolder->setGeometry(R(2160, 3720, 11000, 600));
 
     status->raise();
     SSTab1->setCurrentIndex(2);
+}
+
+void MainWindow::showSettingsFolder(const QString& folder)
+{
+    lblAppFolder->setText(QStringLiteral("设置文件夹：%1").arg(QDir::toNativeSeparators(QDir(folder).absolutePath())));
 }

@@ -2,14 +2,11 @@
 // frmMain: the tool's main window. Its controls, timers, serial control and the shared AppState
 // are public, because every subsystem's handlers read and write them, as the window's own code.
 
-#include "app/AppState.h"
-#include "link/SerialControl.h"
 #include "ui/FormTimer.h"
 #include "ui/ValueGrid.h"
 
 #include <QWidget>
 #include <array>
-#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -19,26 +16,11 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTextEdit;
-class Dialogs;
-
-class SubsystemHandlers;
 
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // appFolder holds the settings files; the window takes ownership of the transport.
-    MainWindow(serial::SerialTransport* transport, Dialogs& dialogs, const QString& appFolder, QWidget* parent = nullptr);
-    ~MainWindow() override;
-
-    // Start-up: reads the settings, fills the boxes, builds the grid, opens the saved port.
-    void Load();
-
-    QString appFilePath(const QString& fileName) const;
-
-    AppState state;
-    Dialogs& dialogs;
-    const QString appFolder;
-    serial::SerialControl* MSComm1 = nullptr;
+    explicit MainWindow(QWidget* parent = nullptr);
 
     // Timers
     FormTimer* Timer2 = nullptr;
@@ -71,6 +53,10 @@ public:
     QPushButton* cmdOnceDo1 = nullptr;
     QPushButton* CmdReadDataCircle = nullptr;
     QPushButton* cmdStopCircle = nullptr;
+    // Beyond the original window, in the panels' free room: the log of readings and the trend chart.
+    QPushButton* cmdLog = nullptr; // checkable: down while readings are logged
+    QCheckBox* chkLogDaily = nullptr;
+    QPushButton* cmdTrend = nullptr;
 
     // Sensor tab
     QTextEdit* txtShowID = nullptr;
@@ -116,11 +102,10 @@ public:
     QLineEdit* txtMaxofSensor = nullptr;
     QPushButton* cmdSaveSet = nullptr;
 
-    // The handlers of every subsystem, bound to the controls above.
-    SubsystemHandlers& handlers() { return *m_handlers; }
+    // About tab
+    QLabel* lblAppFolder = nullptr;
+    void showSettingsFolder(const QString& folder);
 
 private:
     void buildLayout();
-
-    std::unique_ptr<SubsystemHandlers> m_handlers;
 };

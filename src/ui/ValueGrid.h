@@ -64,6 +64,8 @@ public:
     GridItem* box(int r) const;
     GridItem* label(int r) const;
     int boxCount() const { return static_cast<int>(m_boxes.size()); }
+    // The index of the visible box under a point of the group (pixels), or -1.
+    int boxAt(const QPoint& point) const;
 
     // Adds element i as a copy of element 0 (size, text) with its box at the given place and its
     // label, of the given width, ending where the box begins.

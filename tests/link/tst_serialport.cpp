@@ -1,15 +1,15 @@
 // The tool on a real serial port: a pseudo-terminal, reached through ports.map, with the simulated
 // module or a flood at the far end.
 
-#include "link/RequestSequence.h"
-#include "link/SerialPortTransport.h"
+#include "handlers/RequestSequence.h"
+#include "link/PortTransport.h"
 #include "sim/ModuleState.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimProcess.h"
 #include "support/SimProcess.h"
 #include "support/TestWindow.h"
 #include "ui/StatusLamps.h"
-#include "ui/SubsystemHandlers.h"
+#include "window/WindowHandlers.h"
 
 #include <QComboBox>
 #include <QTextEdit>
@@ -30,7 +30,7 @@ namespace {
 
 serial::SerialTransport* RealPort(const QString& appFolder)
 {
-    return new SerialPortTransport(appFolder + QStringLiteral("/ports.map"));
+    return new PortTransport(appFolder + QStringLiteral("/ports.map"));
 }
 
 QByteArray PortMapFor(const QString& device)
@@ -70,31 +70,31 @@ private slots:
         QVERIFY2(device.startsWith('/'), qPrintable(sim.process().readAllStandardError()));
 
         TestWindow w("1,19200\r\n", "1,1,40,1\r\n", {{"ports.map", PortMapFor(device)}}, RealPort);
-        QVERIFY(w->MSComm1->PortOpen());
+        QVERIFY(w.comm()->PortOpen());
         QCOMPARE(w->Combo1->itemData(0, Qt::ToolTipRole).toString(), device);
         QVERIFY(w.dialogs.messages.isEmpty());
 
         QList<QByteArray> answers;
         for (std::int16_t kind : {PendingKinds::ReadAddress, PendingKinds::Measurement})
-            w->handlers().receive.setHandler(kind, [&answers](const Bytes& answer) {
+            w.handlers().receive.setHandler(kind, [&answers](const Bytes& answer) {
                 answers << AsBytes(answer);
                 return ReplyOutcome::Done;
             });
 
-        Request readAddress;
+        Command readAddress;
         readAddress.pendingKind = PendingKinds::ReadAddress;
-        readAddress.header = {0xFA, 0x25, 0x02, 0x00, 0x00, 0x01};
+        readAddress.request = ReadAddressRequest();
         readAddress.answerLength = 7;
-        SendRequest(*w, readAddress);
+        SendRequest(w.context(), readAddress);
         QTRY_COMPARE(answers.size(), 1);
         QCOMPARE(answers[0], HexBytes("01 25 02 01 00 B2 9C"));
         QCOMPARE(w->txtState->toPlainText(), QString(" 01 25 02 01 00 B2 9C"));
         QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
 
-        Request measure;
+        Command measure;
         measure.pendingKind = PendingKinds::Measurement;
-        measure.header = {0x01, 0x03, 0x01, 0x01, 0x00, 0x0A};
-        SendRequest(*w, measure);
+        measure.request = MeasurementRequest(0x01, 0x03, 0x01, 0x01, 0x0A);
+        SendRequest(w.context(), measure);
         QTRY_COMPARE(answers.size(), 2);
         const sim::ModuleState state = sim::DefaultState();
         Bytes expected{0x01, 0x03, 0x14};
@@ -106,9 +106,9 @@ private slots:
         QCOMPARE(answers[1], AsBytes(expected));
 
         sim.stop();
-        QTRY_VERIFY(!w->MSComm1->PortOpen());
+        QTRY_VERIFY(!w.comm()->PortOpen());
         QVERIFY2(w->txtState->toPlainText().contains(device), qPrintable(w->txtState->toPlainText()));
-        SendRequest(*w, readAddress);
+        SendRequest(w.context(), readAddress);
         QCOMPARE(FrontLamp(w->Picture2), w->imgNotConnected);
         QCOMPARE(answers.size(), 2);
     }
@@ -131,10 +131,10 @@ private slots:
         connect(&sender, &QThread::finished, flood, &QObject::deleteLater);
 
         TestWindow w("1,19200\r\n", "1,1,40,1\r\n", {{"ports.map", PortMapFor(pty->devicePath())}}, RealPort);
-        QVERIFY(w->MSComm1->PortOpen());
-        QCOMPARE(w->MSComm1->RThreshold(), 1);
+        QVERIFY(w.comm()->PortOpen());
+        QCOMPARE(w.comm()->RThreshold(), 1);
         qint64 received = 0;
-        connect(&w->MSComm1->transport(), &SerialTransport::bytesArrived, this,
+        connect(&w.comm()->transport(), &SerialTransport::bytesArrived, this,
                 [&received](const QByteArray& bytes) { received += bytes.size(); });
         int ticks = 0;
         QTimer clock;
@@ -154,7 +154,7 @@ private slots:
         QVERIFY2(received > 1'000'000, qPrintable(QString::number(received)));
         // 75 ticks if nothing held the window up; a loaded test machine gets fewer, a stuck window none.
         QVERIFY2(ticks >= 15, qPrintable(QString::number(ticks)));
-        QVERIFY(w->MSComm1->InBufferCount() <= SerialControl::MaxInBuffer);
+        QVERIFY(w.comm()->InBufferCount() <= SerialControl::MaxInBuffer);
         QVERIFY(w->txtState->toPlainText().size() <= 3 * SerialControl::MaxInBuffer);
 #ifdef Q_OS_LINUX
         QVERIFY2(ResidentBytes() - residentBefore < 64 * 1024 * 1024, qPrintable(QString::number(ResidentBytes() - residentBefore)));
@@ -200,7 +200,7 @@ private slots:
             ::close(channel[0]);
             if (::setgroups(0, nullptr) != 0 || ::setgid(userGroup) != 0 || ::setuid(user) != 0)
                 ::_exit(3);
-            SerialPortTransport port(map.fileName());
+            PortTransport port(map.fileName());
             QString why;
             const QByteArray text = port.open(1, LineSettings{9600}, &why) ? QByteArray("opened") : why.toUtf8();
             [[maybe_unused]] const auto written = ::write(channel[1], text.constData(), std::size_t(text.size()));

@@ -424,7 +424,7 @@ private slots:
 
         // The main window's start-up reads the same 101, silently.
         TestWindow main("4,9600\r\n", "1,1,40,1\r\n", {{"login.set", loginSet}});
-        QCOMPARE(main->state.UserNames[100], QStringLiteral("u100"));
+        QCOMPARE(main.state().UserNames[100], QStringLiteral("u100"));
         QVERIFY(main.dialogs.messages.isEmpty());
     }
 

@@ -1,4 +1,5 @@
 #include "link/Frame.h"
+#include "link/Protocol.h"
 #include "measure/Decoding.h"
 
 #include <QtTest>
@@ -45,8 +46,8 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, frame);
         QFETCH(int, answerLength);
-        const Bytes built = measure::ReadRequestFrame(std::uint8_t(station), std::uint8_t(function), std::uint8_t(channel),
-                                                      std::uint8_t(start), std::uint8_t(count));
+        const Bytes built = serial::MeasurementRequest(std::uint8_t(station), std::uint8_t(function), std::uint8_t(channel),
+                                                       std::uint8_t(start), std::uint8_t(count)).frame;
         QCOMPARE(QString::fromStdString(serial::CommandText(built)), frame);
         QVERIFY(serial::HasValidCrc(built));
         QCOMPARE(int(measure::AnswerLength(std::uint8_t(count))), answerLength);

@@ -1,9 +1,10 @@
 #include "serials/ImportFile.h"
-#include "serials/ObservationWindow.h"
 #include "support/ImportedList.h"
+#include "ui/ObservationWindow.h"
 
 #include <QBuffer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -152,7 +153,7 @@ private slots:
         const FileDialogRequest& request = w.dialogs.fileRequests[0];
         QCOMPARE(request.title, QString("打开文件"));
         QCOMPARE(request.filter, QString("序列号文件 (*.txt)|*.txt|所有文件（*）|*.*"));
-        QCOMPARE(request.initialFolder, w->appFolder + "/txt/");
+        QCOMPARE(request.initialFolder, w.context().appFolder + "/txt/");
         QCOMPARE(request.flags, 6156);
         QVERIFY(!w->Timer2->Enabled());
         QVERIFY(!w->Timer7->Enabled());
@@ -168,9 +169,9 @@ private slots:
         }
         QCOMPARE(ObservationWindow(w->txtShowID).Text(), numberColumn(20));
         QVERIFY(w->txtShowID->isHidden());
-        QCOMPARE(w->state.ImportedCount, qint16(20));
+        QCOMPARE(w.state().ImportedCount, qint16(20));
         for (int i = 1; i <= 20; ++i)
-            QCOMPARE(w->state.ImportedSerials[i], entries[i - 1]);
+            QCOMPARE(w.state().ImportedSerials[i], entries[i - 1]);
         QCOMPARE(checkBoxes(w), entries[0].split(' '));
     }
 
@@ -208,12 +209,12 @@ private slots:
         QCOMPARE(w.dialogs.texts(), QStringList{FormatFault});
         QCOMPARE(w.dialogs.messages[0].title, ApplicationTitle);
         QCOMPARE(w.dialogs.messages[0].buttons, MsgButtons::Ok);
-        QCOMPARE(w->state.ImportedCount, qint16(importedCount));
+        QCOMPARE(w.state().ImportedCount, qint16(importedCount));
         QCOMPARE(ObservationWindow(w->txtSn).Text(), listed);
         QCOMPARE(ObservationWindow(w->txtShowID).Text(), numberColumn(numbered));
         QCOMPARE(checkBoxes(w), boxes);
         if (numbered == 2 && importedCount == 3)
-            QCOMPARE(w->state.ImportedSerials[2], QString("28 1C")); // stored though it failed
+            QCOMPARE(w.state().ImportedSerials[2], QString("28 1C")); // stored though it failed
     }
 
     void cancelOrMissingFile()
@@ -238,10 +239,10 @@ private slots:
         ImportList(w, ListFile(ListSerials(5)), "five.txt");
         ImportList(w, ListFile({ListSerial(9), ListSerial(8)}), "two.txt");
         QVERIFY(w.dialogs.messages.isEmpty());
-        QCOMPARE(w->state.ImportedCount, qint16(2));
+        QCOMPARE(w.state().ImportedCount, qint16(2));
         const QStringList expected{"", ListSerial(9), ListSerial(8), ListSerial(3), ListSerial(4), ListSerial(5), ""};
         for (int i = 1; i <= 6; ++i)
-            QCOMPARE(w->state.ImportedSerials[i], expected[i]);
+            QCOMPARE(w.state().ImportedSerials[i], expected[i]);
         QCOMPARE(ObservationWindow(w->txtSn).Text(), listing(2, quoted({ListSerial(9), ListSerial(8)})));
         QCOMPARE(checkBoxes(w), ListSerial(9).split(' '));
     }

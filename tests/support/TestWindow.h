@@ -4,6 +4,8 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedTransport.h"
 #include "ui/MainWindow.h"
+#include "window/ToolWindow.h"
+#include "window/WindowHandlers.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -24,8 +26,13 @@ public:
     explicit TestWindow(serial::SerialTransport* transport, const QByteArray& commSet = "4,9600\r\n",
                         const QByteArray& modSet = "1,1,40,1\r\n", Files moreFiles = {});
 
-    MainWindow* operator->() { return window.get(); }
-    MainWindow& operator*() { return *window; }
+    // The view's controls; the rest of the composed window through the accessors below.
+    MainWindow* operator->() { return &window->view(); }
+    MainWindow& operator*() { return window->view(); }
+    AppState& state() { return window->state(); }
+    serial::SerialControl* comm() { return window->comm(); }
+    WindowHandlers& handlers() { return window->handlers(); }
+    WindowContext& context() { return window->context(); }
 
     void writeFile(const QString& name, const QByteArray& content);
     QByteArray readFile(const QString& name) const;
@@ -37,7 +44,7 @@ public:
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     ScriptedTransport* line = nullptr;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ToolWindow> window;
 
 private:
     void start(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet, Files moreFiles);

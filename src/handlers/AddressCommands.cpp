@@ -1,0 +1,63 @@
+#include "handlers/AddressCommands.h"
+
+#include "handlers/RequestSequence.h"
+#include "handlers/WindowContext.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+// Both answers are handled as soon as six bytes are in: enough for bytes 1 and 3.
+constexpr int AddressThreshold = 6;
+} // namespace
+
+AddressCommands::AddressCommands(WindowContext& window, serial::ReceivePath& receive)
+    : m_window(window)
+{
+    connect(window.view.cmdReadAdd, &QPushButton::clicked, this, &AddressCommands::ReadAddress);
+    connect(window.view.cmdChangeID, &QPushButton::clicked, this, &AddressCommands::ChangeAddress);
+    receive.setHandler(PendingKinds::ReadAddress, [this](const serial::Bytes& answer) {
+        TakeAddress(answer, serial::ReadAddressFunction);
+        return serial::ReplyOutcome::Done;
+    });
+    receive.setHandler(PendingKinds::ChangeAddress, [this](const serial::Bytes& answer) {
+        TakeAddress(answer, serial::SettingFunction);
+        return serial::ReplyOutcome::Done;
+    });
+}
+
+void AddressCommands::ReadAddress()
+{
+    serial::Command command;
+    command.pendingKind = PendingKinds::ReadAddress;
+    command.request = serial::ReadAddressRequest();
+    command.channelCheck = true;
+    command.receiveThreshold = AddressThreshold;
+    serial::SendRequest(m_window, command);
+}
+
+void AddressCommands::ChangeAddress()
+{
+    const auto present = serial::ByteFromBox(m_window, m_window.view.txtSetID[0], serial::Rounding::IntegerPart);
+    if (!present)
+        return;
+    const auto next = serial::ByteFromBox(m_window, m_window.view.txtSetID[1], serial::Rounding::IntegerPart);
+    if (!next)
+        return;
+
+    serial::Command command;
+    command.pendingKind = PendingKinds::ChangeAddress;
+    command.request = serial::ChangeAddressRequest(*present, *next);
+    command.channelCheck = true;
+    command.receiveThreshold = AddressThreshold;
+    serial::SendRequest(m_window, command);
+}
+
+void AddressCommands::TakeAddress(const serial::Bytes& answer, std::uint8_t function)
+{
+    if (answer.size() < 4 || answer[1] != function)
+        return;
+    const QString address = QString::number(answer[3]);
+    for (QLineEdit* box : {m_window.view.txtCurrentAdd, m_window.view.txtStationID, m_window.view.txtObjStationID, m_window.view.txtSta})
+        box->setText(address);
+}

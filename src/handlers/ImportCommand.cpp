@@ -1,0 +1,95 @@
+#include "handlers/ImportCommand.h"
+
+#include "handlers/RequestSequence.h"
+#include "handlers/WindowContext.h"
+#include "link/BoxText.h"
+#include "serials/ImportFile.h"
+#include "ui/Dialogs.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+using serials::EntryMark;
+
+ImportCommand::ImportCommand(WindowContext& window)
+    : m_window(window)
+    , m_sn(window.view.txtSn)
+    , m_showId(window.view.txtShowID)
+{
+    connect(window.view.cmdOpenFile, &QPushButton::clicked, this, &ImportCommand::OpenFile);
+}
+
+bool FillCheckBoxes(WindowContext& window, const QStringList& fields)
+{
+    for (std::size_t k = 0; k < window.view.txtSenseSn.size(); ++k) {
+        if (static_cast<qsizetype>(k) >= fields.size())
+            return false;
+        window.view.txtSenseSn[k]->setText(fields[static_cast<qsizetype>(k)]);
+    }
+    return true;
+}
+
+void ImportCommand::fail()
+{
+    ShowAppMessage(m_window.dialogs, QStringLiteral("输入的文件数据格式有误！请检查"));
+}
+
+void ImportCommand::OpenFile()
+{
+    WindowContext& w = m_window;
+    AppState& state = w.state;
+    serial::StopMeasurementCycles(w);
+
+    FileDialogRequest request;
+    request.title = QStringLiteral("打开文件");
+    request.filter = QStringLiteral("序列号文件 (*.txt)|*.txt|所有文件（*）|*.*");
+    request.initialFolder = w.appFolder + QStringLiteral("/txt/");
+    request.flags = FileDialogFlags::FileMustExist | FileDialogFlags::PathMustExist | FileDialogFlags::HideReadOnly
+                    | FileDialogFlags::NoChangeDir;
+    const auto fileName = w.dialogs.openFile(request);
+    if (!fileName) {
+        fail();
+        return;
+    }
+
+    m_sn.Clear();
+    m_showId.SetText(QStringLiteral(" \r\n"));
+
+    // The file is read whole before the window is written, and closed when this handler ends,
+    // whether the import succeeds or not.
+    QFile file(*fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail();
+        return;
+    }
+    const serials::ImportReading reading = serials::ReadImportFile(&file);
+    file.close();
+    if (!reading.count) {
+        fail();
+        return;
+    }
+
+    state.ImportedCount = *reading.count;
+    m_sn.SetBaseBold(false);
+    m_sn.Append(QStringLiteral("本次共导入%1个序列号\r\n").arg(state.ImportedCount));
+    for (qsizetype n = 0; n < reading.entries.size(); ++n) {
+        const serials::ImportedEntry& entry = reading.entries[n];
+        const int i = static_cast<int>(n) + 1;
+        state.ImportedSerials[static_cast<std::size_t>(i)] = entry.text;
+        m_showId.Append(serial::TwoDigitForm(QString::number(i)) + QStringLiteral("\r\n"));
+        if (entry.mark == EntryMark::Malformed)
+            break;
+        const QString mark = entry.mark == EntryMark::Invalid ? QStringLiteral(" [无效]") : QString();
+        m_sn.Append(QLatin1Char('"') + entry.text + QLatin1Char('"') + mark + QStringLiteral("\r\n"));
+        m_sn.FormatRange(1, std::nullopt, QColor(Qt::black), std::nullopt);
+    }
+    if (reading.fault != serials::ImportFault::None) {
+        fail();
+        return;
+    }
+
+    if (!FillCheckBoxes(w, serials::SerialFields(state.ImportedSerials[1])))
+        fail();
+}

@@ -1,0 +1,77 @@
+#include "handlers/ManualReadIn.h"
+
+#include "handlers/RequestSequence.h"
+#include "handlers/WindowContext.h"
+#include "link/BoxText.h"
+#include "ui/ObservationWindow.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+// The read-in asks for four 16-bit words: the eight bytes of one serial number.
+constexpr std::int16_t ReadInAnswerLength = 2 * 4 + 5;
+constexpr std::size_t FirstSerialByte = 3;
+constexpr std::size_t SerialBytes = 8;
+} // namespace
+
+ManualReadIn::ManualReadIn(WindowContext& window, serial::ReceivePath& receive)
+    : m_window(window)
+{
+    connect(window.view.cmdAutoInput, &QPushButton::clicked, this, &ManualReadIn::ReadInClick);
+    receive.setHandler(PendingKinds::ManualReadIn,
+                                         [this](const serial::Bytes& answer) { return ShowSerial(answer); });
+}
+
+void ManualReadIn::ReadInClick()
+{
+    using serial::Rounding;
+    const auto address = serial::ByteFromBox(m_window, m_window.view.txtObjStationID, Rounding::IntegerPart);
+    if (!address)
+        return;
+    const auto channel = serial::ByteFromBox(m_window, m_window.view.txtObjChnid, Rounding::IntegerPart);
+    if (!channel)
+        return;
+    const auto position = serial::ByteFromBox(m_window, m_window.view.txtSensorReadID, Rounding::IntegerPart);
+    if (!position)
+        return;
+
+    m_window.view.txtShowID->hide();
+    serial::Command command;
+    command.pendingKind = PendingKinds::ManualReadIn;
+    command.request = serial::ReadInRequest(*address, *channel, *position);
+    command.channelCheck = true;
+    command.answerLength = ReadInAnswerLength;
+    if (!serial::SendRequest(m_window, command))
+        return;
+    m_position = *position;
+
+    // Moves on whether or not the frame went out, so the next sensor gets the next position.
+    const double number = serial::NumberOfText(m_window.view.txtSensorReadID->text()).value_or(0);
+    m_window.view.txtSensorReadID->setText(number >= m_window.state.SensorsPerChannel ? QStringLiteral("1")
+                                                                                   : QString::number(number + 1));
+}
+
+serial::ReplyOutcome ManualReadIn::ShowSerial(const serial::Bytes& answer)
+{
+    // A short answer shows the bytes that came and counts as not recognised.
+    const std::size_t end = std::min(answer.size(), FirstSerialByte + SerialBytes);
+    const std::span<const std::uint8_t> serialBytes =
+        end > FirstSerialByte ? std::span(answer).subspan(FirstSerialByte, end - FirstSerialByte)
+                              : std::span<const std::uint8_t>();
+    const bool recognised = serialBytes.size() == SerialBytes && serialBytes[0] == serial::FamilyCode;
+    const QColor colour = recognised ? QColor(0, 0, 255) : QColor(255, 0, 0);
+
+    ObservationWindow sn(m_window.view.txtSn);
+    sn.Clear();
+    sn.SetBaseBold(true);
+    sn.Append(serial::TwoDigitForm(m_window.view.txtObjStationID->text()) + QStringLiteral("#设备下：\r\n"));
+    sn.FormatRange(0, 7, QColor(Qt::black), false);
+    sn.Append(QStringLiteral("通道 ") + serial::TwoDigitForm(m_window.view.txtObjChnid->text()) + QStringLiteral(" 编号")
+              + serial::TwoDigitForm(QString::number(m_position)) + QStringLiteral(" ->序列号：")
+              + (recognised ? QStringLiteral("识别  [成功]") : QStringLiteral("识别  [失败]")) + QStringLiteral("\r\n"));
+    sn.Append(QLatin1Char('"') + QString::fromLatin1(serial::SerialText(serialBytes)) + QStringLiteral("\"\r\n"));
+    sn.FormatRange(8, std::nullopt, colour, std::nullopt);
+    return serial::ReplyOutcome::Done;
+}

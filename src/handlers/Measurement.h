@@ -1,0 +1,87 @@
+#pragma once
+// Measurement on the data tab: the single-channel read (ReadModule) and the all-channel read, the
+// decoding of an answer into its value group (DoData), and the two polling cycles on Timer2 and Timer7.
+//
+// One read at a time. Each read waits with PauseMs, so clicks, ticks and receive events run inside
+// it; a second read started there would reset the serial control under the first and talk over the
+// module's answer on the bus. So while a read runs:
+//  - a tick of either cycle is dropped (the next tick reads again);
+//  - a click of either "单次" is held and runs as soon as the read ends, once per button however
+//    often it was pressed, in the order the buttons were first pressed;
+//  - every other control works at once, the stop buttons included (the read under way finishes).
+
+#include "link/Frame.h"
+
+#include <QObject>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct WindowContext;
+class QLineEdit;
+
+namespace serial {
+class ReceivePath;
+}
+
+namespace measure {
+
+class Measurement : public QObject {
+    Q_OBJECT
+public:
+    // Binds the data tab's buttons and timers and takes the answers awaited under PendingKind 1.
+    Measurement(WindowContext& window, serial::ReceivePath& receive);
+
+    // Shows an answer in hex in the status box and its values in group 1..10 (another group number
+    // writes no box), at most `count` of them, in black.
+    void DoData(const serial::Bytes& answer, int group, int count);
+
+    void ReadOnce();        // Click of comDoOnce
+    void ReadAllChannels(); // Click of cmdOnceDo1; each tick of Timer7 runs the same read
+    void StartSingleCycle(); // Click of cmdOneM
+    void StopSingleCycle();  // Click of cmdStopOnce
+    void StartAllCycle();    // Click of CmdReadDataCircle
+    void StopAllCycle();     // Click of cmdStopCircle
+    void SingleChannelTick(); // Tick of Timer2
+    void AllChannelTick();    // Tick of Timer7
+
+signals:
+    // The raw values of group 1..10 as just shown, value k being position k + 1, and the address the
+    // answer came from. For the log and the trend chart.
+    void groupDecoded(int address, int group, const std::vector<std::uint16_t>& raw);
+
+private:
+    enum class HeldClick { ReadOnce, ReadAllChannels };
+
+    // Marks a read under way for as long as it lives; when it ends, the held clicks run.
+    class ReadScope {
+    public:
+        explicit ReadScope(Measurement& owner) : m_owner(owner) { m_owner.m_reading = true; }
+        ~ReadScope() { m_owner.endRead(); }
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        Measurement& m_owner;
+    };
+
+    // One single-channel read, inside the caller's ReadScope: sends the frame, waits 200 ms for the
+    // receive path to decode the answer, then drops whatever is left. Ends silently on a closed port.
+    void ReadModule(std::uint8_t station, std::uint8_t function, std::uint8_t start, std::uint8_t length,
+                    std::uint8_t channel);
+    void readAllChannels();
+    // The five request fields from the MODBUS panel, whole parts. A box that gives no byte is named in
+    // a message, the fields are left alone and the single-channel cycle stops.
+    bool fillRequestFields();
+    // The interval of a cycle from its box, or nothing after telling the user why it cannot be used.
+    std::optional<int> intervalFromBox(QLineEdit* box);
+    // Keeps a click of "单次" that came during a read, once per button.
+    void hold(HeldClick click);
+    void endRead();
+
+    WindowContext& m_window;
+    bool m_reading = false;
+    std::vector<HeldClick> m_held;
+};
+
+} // namespace measure

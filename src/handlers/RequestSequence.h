@@ -1,0 +1,59 @@
+#pragma once
+// The request sequence every command runs with its own parameters: note the awaited answer,
+// stop the measurement cycles, clear the status box, paint the first value group red, check the
+// channel box, reset the serial control, build and checksum the frame, show it, send it when
+// the port is open.
+
+#include "link/Protocol.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+struct WindowContext;
+class QLineEdit;
+
+namespace serial {
+
+// A request of the window: the frame from its builder in link/Protocol and how the window awaits
+// the answer.
+struct Command {
+    std::int16_t pendingKind = 0;
+    // Everything that goes on the wire: six header bytes, the checksum, and any trailer (the
+    // search's 0x00), which is sent but not shown.
+    Request request;
+    // Check the channel box of the read-in panel before anything goes out.
+    bool channelCheck = false;
+    // Receive threshold: a fixed number, or ThresholdCount when not given.
+    std::optional<int> receiveThreshold;
+    // ExpectedLength (and ThresholdCount) when the command's answer length does not follow
+    // the register-read rule 255 x byte 4 + 2 x byte 5 + 5.
+    std::optional<std::int16_t> answerLength;
+    // The serial-number read: no red paint, no cycle stop (its click does that), and the
+    // control reads the whole answer at once.
+    bool plainVariant = false;
+};
+
+// Runs the sequence. Returns false when the channel check stopped it (a message was shown).
+bool SendRequest(WindowContext& window, const Command& command);
+
+// The waiting text shown in the status box once a request has gone out.
+QString WaitingText();
+
+// Stops both measurement cycles, as every command that changes the module's state does.
+void StopMeasurementCycles(WindowContext& window);
+
+// Paints boxes 0 .. SensorsPerChannel - 1 of a group red; when emptyThem, empties them too.
+void PaintGroupAwaited(WindowContext& window, int group, bool emptyThem);
+
+enum class Rounding { IntegerPart, HalfEven };
+
+// The byte of a box under the command's rounding rule. A text that is no number, or a byte
+// outside 0..255, gets a message naming the box and gives nothing: no frame is built from it.
+std::optional<std::uint8_t> ByteFromBox(WindowContext& window, const QLineEdit* box, Rounding rounding);
+
+// Shows the message for a box whose text cannot be used.
+void RefuseBox(WindowContext& window, const QLineEdit* box, const QString& what);
+
+} // namespace serial

@@ -1,0 +1,150 @@
+#include "handlers/SerialPanel.h"
+
+#include "core/SettingsFiles.h"
+#include "handlers/WindowContext.h"
+#include "ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace serial {
+
+SerialPanel::SerialPanel(WindowContext& window)
+    : m_window(window)
+{
+    connect(window.view.cmdOpenComm, &QPushButton::clicked, this, &SerialPanel::OpenPort);
+    connect(window.view.cmdCloseComm, &QPushButton::clicked, this, &SerialPanel::ClosePort);
+    connect(window.view.cmdCom, &QPushButton::clicked, this, &SerialPanel::ApplyAndSave);
+    connect(window.view.Combo1, &QComboBox::activated, this, &SerialPanel::PortChoice);
+    connect(window.MSComm1, &SerialControl::LineLost, this, &SerialPanel::onLineLost);
+    connect(&window.MSComm1->transport(), &SerialTransport::portsChanged, this, &SerialPanel::refreshPortTooltips);
+    refreshPortTooltips();
+}
+
+namespace {
+
+// The selected entry, or -1 when there is none or the user has typed over it: typed text is not used.
+int selectedEntry(const QComboBox* list)
+{
+    const int index = list->currentIndex();
+    return index >= 0 && list->currentText() == list->itemText(index) ? index : -1;
+}
+
+} // namespace
+
+int SerialPanel::portNumberFromList() const
+{
+    return selectedEntry(m_window.view.Combo1) + 1;
+}
+
+int SerialPanel::speedFromList() const
+{
+    const int index = selectedEntry(m_window.view.Combo2);
+    return m_window.view.Combo2->itemText(index < 0 ? 0 : index).toInt();
+}
+
+void SerialPanel::refreshPortTooltips()
+{
+    for (int i = 0; i < m_window.view.Combo1->count(); ++i)
+        m_window.view.Combo1->setItemData(i, m_window.MSComm1->transport().describePort(i + 1), Qt::ToolTipRole);
+}
+
+void SerialPanel::OpenOnComm()
+{
+    m_window.MSComm1->setRThreshold(1);
+}
+
+// Steps 2 and 3 of open and apply: the port and speed from the lists, read back into AppState.
+void SerialPanel::takeLineSettings()
+{
+    SerialControl& comm = *m_window.MSComm1;
+    comm.setCommPort(portNumberFromList()); // 0 is refused: the control keeps its port
+    m_window.state.CommPortNumber = static_cast<std::int16_t>(comm.CommPort());
+    m_window.state.BaudRate = static_cast<std::int16_t>(speedFromList());
+    comm.setSettings(QStringLiteral("%1,N,8,1").arg(m_window.state.BaudRate));
+}
+
+bool SerialPanel::showPortInUse()
+{
+    if (!m_window.MSComm1->PortOpen())
+        return false;
+    m_window.dialogs.message(QStringLiteral("所选的串行端口已被其他设备所使用!"), QStringLiteral("系统信息"),
+                             MsgIcon::Exclamation, MsgButtons::Ok);
+    return true;
+}
+
+void SerialPanel::OpenPort()
+{
+    SerialControl& comm = *m_window.MSComm1;
+    // Typed text names no port: say so rather than quietly reopening the previous one.
+    if (portNumberFromList() == 0) {
+        ShowAppMessage(m_window.dialogs, QStringLiteral("请在列表中选择串口（COM1 至 COM25）。"));
+        return;
+    }
+    if (comm.PortOpen())
+        comm.setPortOpen(false);
+    takeLineSettings();
+    comm.setInputLen(0);
+    comm.setInBufferCount(0);
+    comm.setOutBufferCount(0);
+    comm.setRThreshold(1);
+    if (!comm.setPortOpen(true))
+        ShowAppMessage(m_window.dialogs, QStringLiteral("无法打开串口 COM%1：%2").arg(comm.CommPort()).arg(comm.LastError()));
+    m_window.state.PortOpened = true;
+}
+
+void SerialPanel::ClosePort()
+{
+    SerialControl& comm = *m_window.MSComm1;
+    if (!comm.PortOpen())
+        return;
+    comm.setPortOpen(false);
+    m_window.state.PortOpened = false;
+}
+
+void SerialPanel::ApplyAndSave()
+{
+    SerialControl& comm = *m_window.MSComm1;
+    if (comm.PortOpen())
+        comm.setPortOpen(false);
+    takeLineSettings();
+    if (showPortInUse())
+        return;
+    comm.setPortOpen(true); // a port that cannot be opened is saved all the same
+    OpenOnComm();
+    m_window.state.PortOpened = true;
+
+    // The settings are in force for this run either way; a file that could not be written is
+    // said so, never reported as saved.
+    QString error;
+    const CommSettings settings{m_window.state.CommPortNumber, m_window.state.BaudRate};
+    if (!WriteCommSettings(m_window.appFilePath(QStringLiteral("comm.set")), settings, &error)) {
+        m_window.dialogs.message(QStringLiteral("串口设置保存失败：%1").arg(error), QStringLiteral("系统提示"),
+                                 MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    m_window.dialogs.message(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"), MsgIcon::None, MsgButtons::Ok);
+}
+
+void SerialPanel::PortChoice()
+{
+    SerialControl& comm = *m_window.MSComm1;
+    if (comm.PortOpen())
+        comm.setPortOpen(false);
+    comm.setCommPort(portNumberFromList());
+    if (showPortInUse())
+        return;
+    comm.setPortOpen(true); // failures are ignored here: the next command shows the red lamp
+    OpenOnComm();
+    m_window.state.PortOpened = true;
+}
+
+void SerialPanel::onLineLost(const QString& reason)
+{
+    m_window.view.txtState->setPlainText(QStringLiteral("串口 COM%1 已断开（%2），请检查连接后重新打开端口。")
+                                        .arg(m_window.MSComm1->CommPort())
+                                        .arg(reason));
+}
+
+} // namespace serial

@@ -1,0 +1,137 @@
+#include "handlers/SerialReading.h"
+
+#include "core/DelimitedText.h"
+#include "handlers/RequestSequence.h"
+#include "handlers/WindowContext.h"
+#include "link/BoxText.h"
+#include "serials/SerialListFile.h"
+#include "ui/Dialogs.h"
+#include "ui/ObservationWindow.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <algorithm>
+
+namespace {
+constexpr int SerialBytes = 8;
+constexpr int FirstSerialByte = 3;
+} // namespace
+
+SerialReading::SerialReading(WindowContext& window, serial::ReceivePath& receive)
+    : m_window(window)
+{
+    connect(window.view.cmdReadSensorID, &QPushButton::clicked, this, &SerialReading::ReadClick);
+    connect(window.view.cmdSaveSn, &QPushButton::clicked, this, &SerialReading::SaveClick);
+    connect(window.view.cmdClearSn, &QPushButton::clicked, this, &SerialReading::ClearClick);
+    receive.setHandler(PendingKinds::ReadSerials,
+                                         [this](const serial::Bytes& answer) { return ShowSerials(answer); });
+}
+
+void SerialReading::ReadClick()
+{
+    m_window.state.PendingKind = PendingKinds::ReadSerials;
+    serial::StopMeasurementCycles(m_window);
+    m_window.view.txtShowID->show();
+    ReadSensorID();
+}
+
+void SerialReading::ReadSensorID()
+{
+    using serial::Rounding;
+    const auto address = serial::ByteFromBox(m_window, m_window.view.txtSta, Rounding::IntegerPart);
+    if (!address)
+        return;
+    const auto channel = serial::ByteFromBox(m_window, m_window.view.txtChnId, Rounding::IntegerPart);
+    if (!channel)
+        return;
+    const auto count = serial::ByteFromBox(m_window, m_window.view.TXTsensorID, Rounding::IntegerPart);
+    if (!count)
+        return;
+    // ReadSerials keeps no more positions than this, and a save writes from it.
+    const auto maxPositions = m_window.state.ReadSerials.size();
+    if (*count > maxPositions) {
+        serial::RefuseBox(m_window, m_window.view.TXTsensorID,
+                          QStringLiteral("超过了一次最多可读取的 %1 个位置").arg(maxPositions));
+        return;
+    }
+
+    serial::Command command;
+    command.pendingKind = PendingKinds::ReadSerials;
+    command.request = serial::ReadSerialsRequest(*address, *channel, *count);
+    command.answerLength = static_cast<std::int16_t>(SerialBytes * *count + 5);
+    command.plainVariant = true;
+    serial::SendRequest(m_window, command);
+}
+
+serial::ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
+{
+    ObservationWindow sn(m_window.view.txtSn);
+    sn.Clear();
+    sn.Append(serial::TwoDigitForm(m_window.view.txtSta->text()) + QStringLiteral("#设备,通道")
+              + serial::TwoDigitForm(m_window.view.txtChnId->text()) + QStringLiteral("下：\r\n")
+              + m_window.view.TXTsensorID->text() + QStringLiteral("\r\n"));
+    sn.FormatRange(0, 12, QColor(Qt::black), false);
+
+    ObservationWindow numbers(m_window.view.txtShowID);
+    numbers.SetText(QStringLiteral("  \r\n\r\n"));
+
+    // The box is read again now; it may have changed since the request went out. Positions
+    // beyond the table are never listed.
+    const double asked = serial::IntegerPartOfText(m_window.view.TXTsensorID->text()).value_or(0);
+    const int positions = static_cast<int>(std::clamp(asked, 0.0, double(m_window.state.ReadSerials.size())));
+    for (int i = 0; i < positions; ++i) {
+        numbers.Append(QStringLiteral("%1\r\n").arg(i + 1, 2, 10, QLatin1Char('0')));
+        const std::size_t first = FirstSerialByte + std::size_t(SerialBytes) * i;
+        QString line;
+        for (std::size_t p = first; p < first + SerialBytes; ++p) {
+            if (p >= answer.size()) {
+                // The answer ran out: what is shown stays, this position is not stored.
+                sn.Append(line);
+                return serial::ReplyOutcome::EndedEarly;
+            }
+            line += (p == first ? QLatin1Char('"') : QLatin1Char(' ')) + QString::fromLatin1(serial::FormatHex(answer[p]));
+        }
+        m_window.state.ReadSerials[std::size_t(i)] =
+            QString::fromLatin1(serial::SerialText(std::span(answer).subspan(first, SerialBytes)));
+        sn.Append(line + QStringLiteral("\"\r\n"));
+    }
+    return serial::ReplyOutcome::Done;
+}
+
+void SerialReading::SaveClick()
+{
+    serial::StopMeasurementCycles(m_window);
+
+    const QString countText = m_window.view.TXTsensorID->text();
+    const auto count = serial::IntegerPartOfText(countText);
+    const auto entries = serial::RoundedOfText(countText);
+    const double maxPositions = double(m_window.state.ReadSerials.size());
+    if (!count || !entries || *count < 0 || *entries < 0 || *count > maxPositions || *entries > maxPositions) {
+        ShowAppMessage(m_window.dialogs, QStringLiteral("“%1”中的“%2”不是 0 到 %3 之间的数，序列号未保存。")
+                                             .arg(m_window.view.TXTsensorID->accessibleName(), countText)
+                                             .arg(maxPositions));
+        return;
+    }
+
+    FileDialogRequest dialog;
+    dialog.title = m_window.view.cmdSaveSn->text();
+    dialog.filter = QStringLiteral("txt|*.txt");
+    dialog.initialFolder = QDir(m_window.appFolder).filePath(QStringLiteral("txt")) + QLatin1Char('/');
+    const auto chosen = m_window.dialogs.saveFile(dialog);
+    if (!chosen)
+        return;
+
+    const QString fileName = SerialListFileName(*chosen);
+    const QByteArray text = SerialListText(static_cast<qint64>(*count),
+                                           std::span(m_window.state.ReadSerials).first(std::size_t(*entries)));
+    QString error;
+    if (!WriteWholeFile(fileName, text, &error))
+        ShowAppMessage(m_window.dialogs, QStringLiteral("序列号文件“%1”保存失败：%2").arg(QDir::toNativeSeparators(fileName), error));
+}
+
+void SerialReading::ClearClick()
+{
+    ObservationWindow(m_window.view.txtSn).Clear();
+}

@@ -1,0 +1,67 @@
+#include "handlers/SerialSearch.h"
+
+#include "handlers/RequestSequence.h"
+#include "handlers/WindowContext.h"
+#include "link/BoxText.h"
+#include "ui/ObservationWindow.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <algorithm>
+
+namespace {
+constexpr int FirstCountByte = 3;
+} // namespace
+
+SerialSearch::SerialSearch(WindowContext& window, serial::ReceivePath& receive)
+    : m_window(window)
+{
+    connect(window.view.cmdAutoSearch, &QPushButton::clicked, this, &SerialSearch::SearchClick);
+    receive.setHandler(PendingKinds::Search,
+                                         [this](const serial::Bytes& answer) { return ShowCounts(answer); });
+}
+
+void SerialSearch::SearchClick()
+{
+    using serial::Rounding;
+    const auto address = serial::ByteFromBox(m_window, m_window.view.txtSearchAdd, Rounding::HalfEven);
+    if (!address)
+        return;
+    const auto firstChannel = serial::ByteFromBox(m_window, m_window.view.txtSearchChannel, Rounding::HalfEven);
+    if (!firstChannel)
+        return;
+    const auto channels = serial::ByteFromBox(m_window, m_window.view.txtSearchNum, Rounding::HalfEven);
+    if (!channels)
+        return;
+
+    m_window.view.txtShowID->hide();
+    serial::Command command;
+    command.pendingKind = PendingKinds::Search;
+    command.request = serial::SearchRequest(*address, *firstChannel, *channels);
+    command.channelCheck = true;
+    command.answerLength = static_cast<std::int16_t>(*channels + 5);
+    serial::SendRequest(m_window, command);
+}
+
+serial::ReplyOutcome SerialSearch::ShowCounts(const serial::Bytes& answer)
+{
+    ObservationWindow sn(m_window.view.txtSn);
+    sn.Clear();
+    sn.SetBaseBold(true);
+    sn.Append(serial::TwoDigitForm(m_window.view.txtSearchAdd->text()) + QStringLiteral("#设备下：\r\n"));
+    sn.FormatRange(0, 7, QColor(Qt::black), true);
+
+    // The boxes are read again now. Only the count bytes that arrived are listed, and never the
+    // checksum: the request asked for ExpectedLength - 5 counts.
+    const auto firstChannel = serial::NumberOfText(m_window.view.txtSearchChannel->text());
+    const double asked = serial::IntegerPartOfText(m_window.view.txtSearchNum->text()).value_or(0);
+    const int present = std::min(int(answer.size()) - FirstCountByte, int(m_window.state.ExpectedLength) - 5);
+    const int lines = firstChannel ? int(std::clamp(asked, 0.0, double(std::max(present, 0)))) : 0;
+    for (int k = 0; k < lines; ++k) {
+        sn.Append(QStringLiteral("通道") + QString::number(*firstChannel + k) + QStringLiteral(" 发现传感器个数为：")
+                  + QStringLiteral("%1\r\n").arg(int(answer[std::size_t(FirstCountByte + k)]), 2, 10, QLatin1Char('0')));
+    }
+    sn.FormatRange(8, std::nullopt, QColor(Qt::blue), false);
+    return serial::ReplyOutcome::Done;
+}

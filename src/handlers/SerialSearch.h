@@ -1,0 +1,24 @@
+#pragma once
+// The search panel: the module searches consecutive channels for attached sensors, stores
+// their serial numbers, and answers with how many it found on each channel.
+
+#include "handlers/ReceivePath.h"
+#include "link/Frame.h"
+
+#include <QObject>
+
+struct WindowContext;
+
+class SerialSearch : public QObject {
+    Q_OBJECT
+public:
+    // Registers its response handling with the receive path, which the window's handlers build first.
+    SerialSearch(WindowContext& window, serial::ReceivePath& receive);
+
+    void SearchClick(); // Click of cmdAutoSearch
+
+private:
+    serial::ReplyOutcome ShowCounts(const serial::Bytes& answer);
+
+    WindowContext& m_window;
+};

@@ -1,0 +1,235 @@
+#include "handlers/SerialWriting.h"
+
+#include "handlers/ImportCommand.h"
+#include "handlers/RequestSequence.h"
+#include "handlers/WindowContext.h"
+#include "link/BoxText.h"
+#include "serials/ImportFile.h"
+#include "ui/Dialogs.h"
+#include "ui/StatusLamps.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTextEdit>
+#include <cmath>
+
+namespace {
+
+// A position as the box shows it: plain decimal, no leading zeros, no group separators.
+QString PositionText(double number)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(number, 'g', 15);
+}
+
+const QString ImportFirstText = QStringLiteral("请按正确的格式，先导入正确的传感器序列号");
+
+} // namespace
+
+SerialWriting::SerialWriting(WindowContext& window, serial::ReceivePath& receive)
+    : m_window(window)
+    , m_sn(window.view.txtSn)
+{
+    connect(window.view.cmdFirst, &QPushButton::clicked, this, &SerialWriting::First);
+    connect(window.view.cmdWriteNext, &QPushButton::clicked, this, &SerialWriting::WriteNext);
+    connect(window.view.cmdWriteAllSn, &QPushButton::clicked, this, &SerialWriting::WriteAllSn);
+    connect(window.view.cmdStopWrite, &QPushButton::clicked, this, &SerialWriting::StopWrite);
+    connect(window.view.Timer5, &FormTimer::Timer, this, &SerialWriting::BatchTick);
+    receive.setHandler(PendingKinds::WriteSerial, [this](const serial::Bytes& answer) { return WriteReply(answer); });
+}
+
+std::optional<RefusedBox> SerialWriting::WriteOneSerial()
+{
+    WindowContext& w = m_window;
+    AppState& state = w.state;
+    serial::SerialControl& comm = *w.MSComm1;
+
+    // Address, channel and position, in that order.
+    std::array<std::uint8_t, 3> target{};
+    const std::array<const QLineEdit*, 3> targetBoxes{w.view.txtInputAddid, w.view.txtObjChannelID, w.view.txtObjSensorid};
+    for (std::size_t i = 0; i < targetBoxes.size(); ++i) {
+        const auto byte = serial::ByteOfIntegerPart(targetBoxes[i]->text());
+        if (!byte)
+            return RefusedBox{targetBoxes[i], QStringLiteral("不是 0 到 255 之间的数")};
+        target[i] = *byte;
+    }
+    serial::SerialNumber serialNumber{};
+    for (std::size_t i = 0; i < serialNumber.size(); ++i) {
+        const auto byte = serial::HexByte(w.view.txtSenseSn[i]->text());
+        if (!byte)
+            return RefusedBox{w.view.txtSenseSn[i], QStringLiteral("不是 00 到 FF 之间的十六进制数")};
+        serialNumber[i] = *byte;
+    }
+
+    w.view.txtState->clear();
+    comm.setInputLen(0);
+    comm.setInBufferCount(0);
+    comm.setOutBufferCount(0);
+    comm.setRThreshold(1);
+    w.view.txtCommand->clear();
+    BringToFront(w.view.ImgYellow);
+    state.PendingKind = PendingKinds::WriteSerial;
+
+    const serial::Bytes frame = serial::WriteSerialRequest(target[0], target[1], target[2], serialNumber).frame;
+    state.CrcBytes = {frame[13], frame[14]};
+    state.ExpectedLength = 14;
+    state.ThresholdCount = 14;
+    state.CommandText = QString::fromLatin1(serial::CommandText(frame));
+    // One less than the answer's length: the module's answer is taken as soon as 13 bytes are in.
+    comm.setRThreshold(13);
+    w.view.txtCommand->setText(state.CommandText);
+
+    if (comm.PortOpen()) {
+        BringToFront(w.view.imgConnected);
+        comm.Output(frame);
+        w.view.txtState->setPlainText(serial::WaitingText());
+    } else {
+        BringToFront(w.view.imgNotConnected);
+    }
+    return std::nullopt;
+}
+
+bool SerialWriting::writeEntry(double n, bool report)
+{
+    WindowContext& w = m_window;
+    if (n < 1 || n > serials::MaxImportedEntries) {
+        if (report)
+            serial::RefuseBox(w, w.view.txtObjSensorid, QStringLiteral("不在导入的序列号 1 到 128 之间"));
+        return false;
+    }
+    const QString& entry = w.state.ImportedSerials[static_cast<std::size_t>(n)];
+    const QStringList fields = serials::SerialFields(entry);
+    if (fields.size() < 8) {
+        if (report)
+            ShowAppMessage(w.dialogs, QStringLiteral("导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。")
+                                          .arg(static_cast<int>(n))
+                                          .arg(entry));
+        return false;
+    }
+    FillCheckBoxes(w, fields);
+    if (const auto refused = WriteOneSerial()) {
+        if (report)
+            serial::RefuseBox(w, refused->box, refused->what);
+        return false;
+    }
+    return true;
+}
+
+void SerialWriting::First()
+{
+    WindowContext& w = m_window;
+    w.view.txtObjSensorid->setText(QStringLiteral("1"));
+    serial::StopMeasurementCycles(w);
+    w.view.txtCommand->clear();
+    // An empty entry 1 means nothing has been imported yet.
+    if (w.state.ImportedSerials[1].isEmpty())
+        return;
+    writeEntry(1, true);
+}
+
+void SerialWriting::WriteNext()
+{
+    WindowContext& w = m_window;
+    const AppState& state = w.state;
+    serial::StopMeasurementCycles(w);
+
+    const auto number = serial::NumberOfText(w.view.txtObjSensorid->text());
+    if (!number) {
+        serial::RefuseBox(w, w.view.txtObjSensorid, QStringLiteral("不是数"));
+        return;
+    }
+    if (std::floor(*number) > 100) {
+        w.dialogs.message(QStringLiteral("已是最后一个了"), ApplicationTitle, MsgIcon::None, MsgButtons::OkCancel);
+        return;
+    }
+    double position = *number + 1;
+    w.view.txtObjSensorid->setText(PositionText(position));
+    if (position > state.SensorsPerChannel) {
+        w.view.txtObjSensorid->setText(QStringLiteral("1"));
+        return;
+    }
+    if (state.ImportedCount <= 0) {
+        ShowAppMessage(w.dialogs, ImportFirstText);
+        return;
+    }
+    if (std::floor(position) > state.ImportedCount) {
+        position = 1;
+        w.view.txtObjSensorid->setText(QStringLiteral("1"));
+    }
+    writeEntry(std::floor(position), true);
+}
+
+void SerialWriting::WriteAllSn()
+{
+    WindowContext& w = m_window;
+    // The platform timer takes 0 to 65535 ms; anything else leaves the batch as it is.
+    const auto interval = serial::RoundedOfText(w.view.txtTimer5->text());
+    if (!interval || *interval < 0 || *interval > 65535) {
+        serial::RefuseBox(w, w.view.txtTimer5, QStringLiteral("不是 0 到 65535 之间的毫秒数"));
+        return;
+    }
+    serial::StopMeasurementCycles(w);
+    w.view.txtObjSensorid->setText(QStringLiteral("0"));
+    m_sn.Clear();
+    // The batch starts all the same: its first tick ends it.
+    if (w.state.ImportedCount == 0)
+        ShowAppMessage(w.dialogs, ImportFirstText);
+    w.view.Timer5->setInterval(static_cast<int>(*interval));
+}
+
+void SerialWriting::StopWrite()
+{
+    stopBatch();
+}
+
+void SerialWriting::stopBatch()
+{
+    m_window.view.Timer5->setInterval(0);
+}
+
+void SerialWriting::endBatch()
+{
+    stopBatch();
+    m_window.dialogs.message(QStringLiteral("操作结束"), ApplicationTitle, MsgIcon::None, MsgButtons::OkCancel);
+}
+
+void SerialWriting::BatchTick()
+{
+    WindowContext& w = m_window;
+    const AppState& state = w.state;
+    const int pastLast = state.SensorsPerChannel + 1;
+
+    const auto number = serial::NumberOfText(w.view.txtObjSensorid->text());
+    if (!number || std::floor(*number) >= pastLast) {
+        endBatch();
+        return;
+    }
+    const double position = *number + 1;
+    w.view.txtObjSensorid->setText(PositionText(position));
+    if (position >= pastLast)
+        return;
+    if (std::floor(position) > state.ImportedCount) {
+        endBatch();
+        return;
+    }
+    if (!writeEntry(std::floor(position), false))
+        endBatch();
+}
+
+serial::ReplyOutcome SerialWriting::WriteReply(const serial::Bytes& answer)
+{
+    WindowContext& w = m_window;
+    const int start = m_sn.Length();
+    // A stray byte or two can arrive under this kind while the threshold is low: that is no success.
+    const bool written = answer.size() > 3 && answer[3] == 0x28;
+    m_sn.Append(QStringLiteral("导入到 %1通道 %2#位置 %3\r\n")
+                    .arg(serial::TwoDigitForm(w.view.txtObjChannelID->text()), serial::TwoDigitForm(w.view.txtObjSensorid->text()),
+                         written ? QStringLiteral("[成功]") : QStringLiteral("[失败]")));
+    if (written)
+        m_sn.FormatRange(start, std::nullopt, QColor(0, 0, 255), false);
+    else
+        m_sn.FormatRange(start, std::nullopt, QColor(255, 0, 0), std::nullopt);
+    return serial::ReplyOutcome::Done;
+}

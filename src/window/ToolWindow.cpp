@@ -1,0 +1,21 @@
+#include "window/ToolWindow.h"
+
+#include "handlers/Startup.h"
+#include "link/SerialControl.h"
+#include "ui/MainWindow.h"
+#include "window/WindowHandlers.h"
+
+ToolWindow::ToolWindow(serial::SerialTransport* transport, Dialogs& dialogs, const QString& appFolder)
+    : m_view(std::make_unique<MainWindow>())
+    , m_comm(std::make_unique<serial::SerialControl>(transport))
+    , m_context{*m_view, m_state, m_comm.get(), dialogs, appFolder}
+    , m_handlers(std::make_unique<WindowHandlers>(m_context))
+{
+}
+
+ToolWindow::~ToolWindow() = default;
+
+void ToolWindow::Load()
+{
+    ::Load(m_context, m_handlers->serialPanel);
+}

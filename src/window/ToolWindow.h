@@ -1,0 +1,45 @@
+#pragma once
+// The composition root of the main window: builds the view, the shared state and the serial
+// control over the given transport, binds every handler to them and runs the start-up. A new
+// window feature is a handler (and, if it needs one, a view) plus one line in WindowHandlers.
+
+#include "core/AppState.h"
+#include "handlers/WindowContext.h"
+
+#include <QString>
+#include <memory>
+
+class Dialogs;
+class MainWindow;
+struct WindowHandlers;
+
+namespace serial {
+class SerialControl;
+class SerialTransport;
+}
+
+class ToolWindow {
+public:
+    // appFolder holds the settings files; the serial control takes ownership of the transport.
+    ToolWindow(serial::SerialTransport* transport, Dialogs& dialogs, const QString& appFolder);
+    ~ToolWindow();
+    ToolWindow(const ToolWindow&) = delete;
+    ToolWindow& operator=(const ToolWindow&) = delete;
+
+    // Start-up: reads the settings, fills the boxes, builds the grid, opens the saved port.
+    void Load();
+
+    MainWindow& view() { return *m_view; }
+    AppState& state() { return m_state; }
+    serial::SerialControl* comm() { return m_comm.get(); }
+    WindowContext& context() { return m_context; }
+    WindowHandlers& handlers() { return *m_handlers; }
+
+private:
+    // Declared in the order of construction; handlers go first when the window is torn down.
+    std::unique_ptr<MainWindow> m_view;
+    AppState m_state;
+    std::unique_ptr<serial::SerialControl> m_comm;
+    WindowContext m_context;
+    std::unique_ptr<WindowHandlers> m_handlers;
+};

@@ -1,0 +1,132 @@
+#include "support/TestWindow.h"
+
+#include "ui/ObservationWindow.h"
+#include "ui/StatusLamps.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+class TestManualReadIn : public QObject {
+    Q_OBJECT
+private slots:
+    void request_data()
+    {
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("position 5") << "5" << "01 22 01 01 05 04 AB 62" << "6";
+        QTest::newRow("last position") << "40" << "01 22 01 01 28 04 B6 32" << "1";
+        QTest::newRow("beyond the last") << "41.5" << "01 22 01 01 29 04 B7 A2" << "1";
+        QTest::newRow("fraction") << "1.5" << "01 22 01 01 01 04 A9 A2" << "2.5";
+    }
+    void request()
+    {
+        QFETCH(QString, position);
+        QFETCH(QString, frame);
+        QFETCH(QString, next);
+        TestWindow w; // 40 sensors per channel
+        w->txtShowID->show();
+        w->Timer7->setEnabled(true);
+        w->txtSensorReadID->setText(position);
+        w->cmdAutoInput->click();
+
+        QCOMPARE(w.sentFrames(), QStringList{frame});
+        QCOMPARE(w->txtSensorReadID->text(), next);
+        QCOMPARE(w.state().PendingKind, qint16(2));
+        QCOMPARE(w.state().ExpectedLength, qint16(13));
+        QCOMPARE(w.state().ThresholdCount, qint16(13));
+        QCOMPARE(w.comm()->RThreshold(), 13);
+        QVERIFY(w->txtShowID->isHidden());
+        QVERIFY(!w->Timer7->Enabled());
+        QCOMPARE(w->grid.box(1, 39)->foreColor(), QColor(Qt::red));
+    }
+
+    // The position moves on only when the request was built.
+    void stoppedOrNotSent()
+    {
+        for (const char* channel : {"0", "0.7"}) {
+            TestWindow w;
+            w->txtObjChnid->setText(channel);
+            w->txtSensorReadID->setText("5");
+            w->cmdAutoInput->click();
+            QVERIFY(w.line->sent.isEmpty());
+            QCOMPARE(w.dialogs.texts(), QStringList{"请指定正确的模块及通道编号"});
+            QCOMPARE(w->txtSensorReadID->text(), QString("5"));
+        }
+        for (const char* box : {"txtObjStationID", "txtObjChnid", "txtSensorReadID"}) {
+            TestWindow w;
+            w->findChild<QLineEdit*>(box)->setText("-1");
+            w->cmdAutoInput->click();
+            QVERIFY(w.line->sent.isEmpty());
+            QVERIFY(w.dialogs.messages[0].text.contains(w->findChild<QLineEdit*>(box)->accessibleName()));
+            QCOMPARE(w->txtSensorReadID->text(), QString(box == QString("txtSensorReadID") ? "-1" : "1"));
+        }
+
+        TestWindow closed;
+        closed.comm()->setPortOpen(false);
+        closed->cmdAutoInput->click();
+        QVERIFY(closed.line->sent.isEmpty());
+        QCOMPARE(FrontLamp(closed->Picture2), closed->imgNotConnected);
+        QCOMPARE(closed->txtSensorReadID->text(), QString("2"));
+    }
+
+    void answer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("recognised") << HexBytes("01 22 08 28 1C 7A 5B 06 00 00 75 B4 3F") << "识别  [成功]"
+                                    << "28 1C 7A 5B 06 00 00 75" << QColor(0, 0, 255);
+        QTest::newRow("not recognised") << HexBytes("01 22 08 00 1C 7A 5B 06 00 00 75 B4 3F") << "识别  [失败]"
+                                        << "00 1C 7A 5B 06 00 00 75" << QColor(255, 0, 0);
+    }
+    void answer()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, result);
+        QFETCH(QString, serial);
+        QFETCH(QColor, colour);
+        TestWindow w;
+        w->txtSensorReadID->setText("5");
+        w->cmdAutoInput->click();
+        w.line->feed(answer);
+
+        // The result names the position that was read in, not the one the box moved on to.
+        ObservationWindow sn(w->txtSn);
+        const QString text = "01#设备下：\r\n通道 01 编号05 ->序列号：" + result + "\r\n\"" + serial + "\"\r\n";
+        QCOMPARE(sn.Text(), text);
+        for (int offset = 0; offset < 7; ++offset) {
+            QCOMPARE(sn.ColorAt(offset), QColor(Qt::black));
+            QVERIFY(!sn.BoldAt(offset));
+        }
+        for (int offset : {9, 20, sn.Length() - 3}) {
+            QCOMPARE(sn.ColorAt(offset), colour);
+            QVERIFY(sn.BoldAt(offset));
+        }
+        QVERIFY(w.state().ReadSerials[0].isEmpty());
+        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+    }
+
+    // Bytes 3 to 10 are read only as far as they came; a short answer is no recognised sensor.
+    void answersOfAnyLength()
+    {
+        TestWindow w;
+        w->cmdAutoInput->click();
+        w.comm()->setRThreshold(1);
+        const QByteArray full = HexBytes("01 22 08 28 1C 7A 5B 06 00 00 75 B4 3F");
+        for (int length = 1; length <= full.size(); ++length) {
+            w.line->feed(full.left(length));
+            const QString serial = QString::fromLatin1(full.mid(3, qBound(0, length - 3, 8)).toHex(' ').toUpper());
+            const QString text = ObservationWindow(w->txtSn).Text();
+            QVERIFY2(text.endsWith("\"" + serial + "\"\r\n"), qPrintable(text));
+            QCOMPARE(text.contains("[成功]"), length >= 11);
+        }
+    }
+};
+
+QTEST_MAIN(TestManualReadIn)
+#include "tst_manualreadin.moc"
