@@ -3,7 +3,7 @@
 
 #include "core/BuildInfo.h"
 #include "core/SettingsFolder.h"
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 #include "login/CredentialStore.h"
 #include "sim/SimulatedTransport.h"
 #include "ui/Dialogs.h"
@@ -28,7 +28,7 @@ namespace {
 serial::SerialTransport* createTransport(bool simulate, const QString& stateFile, const QString& appFolder)
 {
     if (!simulate)
-        return new serial::SerialPortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
+        return new serial::PortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
     if (stateFile.isEmpty())
         return new sim::SimulatedTransport;
     std::string error;

@@ -173,6 +173,15 @@ void MainWindow::buildLayout()
     CmdReadDataCircle = button(all, QStringLiteral("CmdReadDataCircle"), QStringLiteral("循 坏"), 4080, 420, 855, 495);
     cmdStopCircle = button(all, QStringLiteral("cmdStopCircle"), QStringLiteral("停止"), 5760, 360, 735, 615);
 
+    cmdLog = button(single, QStringLiteral("cmdLog"), QStringLiteral("记录"), 5280, 360, 855, 615);
+    cmdLog->setCheckable(true);
+    cmdLog->setToolTip(QStringLiteral("把每次读到的数值追加到一个 CSV 文件"));
+    chkLogDaily = new QCheckBox(QStringLiteral("每天新文件"), single);
+    chkLogDaily->setObjectName(QStringLiteral("chkLogDaily"));
+    chkLogDaily->setGeometry(R(6240, 480, 1395, 375));
+    cmdTrend = button(all, QStringLiteral("cmdTrend"), QStringLiteral("趋势图"), 6600, 360, 855, 615);
+    cmdTrend->setToolTip(QStringLiteral("打开趋势图；打开时单击数值框可添加或移除该传感器"));
+
     // --- Sensor tab ---
     auto* watch = panel(sensorTab, QStringLiteral("状态观察窗"), 120, 480, 6375, 8415, off);
     txtShowID = new QTextEdit(watch);
