@@ -9,6 +9,7 @@ packages=(
     fonts-wqy-microhei fontconfig
     xvfb xauth
     mbpoll
+    dpkg-dev file desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "core/BuildInfo.h"
 #include "ui/StatusLamps.h"
 #include "ui/Twips.h"
 
@@ -88,7 +89,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("QX2760L 温湿度一体式模块工具软件 V15.08"));
+    setWindowTitle(QStringLiteral("QX2760L 温湿度一体式模块工具软件 V" QX_VERSION));
     setWindowIcon(programIcon());
     twips::setScaleFromScreen();
     Timer2 = new FormTimer(QStringLiteral("Timer2"), false, 3000, this);
@@ -314,7 +315,7 @@ void MainWindow::buildLayout()
     about->setWordWrap(true);
     about->setGeometry(R(2160, 600, 11000, 3000));
     about->setText(QStringLiteral(
-        "<p><b>QX2760L 温湿度一体式模块工具软件 V15.08</b></p>"
+        "<p><b>QX2760L 温湿度一体式模块工具软件 V" QX_VERSION "</b></p>"
         "<p>本软件配合多通道温度采集模块使用，通过标准 MODBUS-RTU 协议通讯，"
         "因此同样适用于使用该协议的其他模块和仪表。</p>"
         "<p>技术支持：请联系设备供应商。</p>"));

@@ -1,7 +1,10 @@
-// The three programs as a user starts them: version and help.
+// The three programs as a user starts them: version and help; the sample files the package ships.
 
 #include "core/BuildInfo.h"
 #include "core/SettingsFolder.h"
+#include "link/PortMap.h"
+#include "serials/ImportFile.h"
+#include "sim/ModuleState.h"
 
 #include <QDir>
 #include <QProcess>
@@ -55,6 +58,27 @@ private slots:
         // The build folder may be written, so a build keeps its settings beside the program.
         QVERIFY(Run(QStringLiteral("qxtool"), {"--help"}).contains("Settings folder: " + QDir::toNativeSeparators(ProgramFolder()) + '\n'));
         QVERIFY(Run(QStringLiteral("qxcli"), {"--help"}).contains(UserSettingsFolder()));
+    }
+
+    void samplesAreRead()
+    {
+        const QDir examples(QStringLiteral(SOURCE_DIR "/examples"));
+        std::string error;
+        const auto state = sim::LoadStateFile(examples.filePath("state.txt").toStdString(), &error);
+        QVERIFY2(state, error.c_str());
+        QCOMPARE(state->address, std::uint8_t(12));
+
+        QFile serials(examples.filePath("serials.txt"));
+        QVERIFY(serials.open(QIODevice::ReadOnly));
+        const serials::ImportReading reading = serials::ReadImportFile(&serials);
+        QCOMPARE(reading.fault, serials::ImportFault::None);
+        QCOMPARE(reading.entries.size(), 4);
+        for (const serials::ImportedEntry& entry : reading.entries)
+            QCOMPARE(entry.mark, serials::EntryMark::Valid);
+
+        const auto ports = serial::ReadPortMap(examples.filePath("ports.map"));
+        QVERIFY(ports && ports->problem.isEmpty());
+        QCOMPARE(ports->ports.size(), std::size_t(3));
     }
 };
 
