@@ -1,7 +1,7 @@
+#include "handlers/RequestSequence.h"
 #include "support/TestWindow.h"
-#include "link/RequestSequence.h"
-#include "ui/SubsystemHandlers.h"
 #include "ui/Twips.h"
+#include "window/WindowHandlers.h"
 
 #include <QAccessible>
 #include <QScreen>
@@ -278,13 +278,13 @@ private slots:
                                text->attributes(0, &start, &end)};
         };
 
-        w->handlers().measurement.DoData(answerOf({1, 2, 3, 4, 2050}), 3, 40);
+        w.handlers().measurement.DoData(answerOf({1, 2, 3, 4, 2050}), 3, 40);
         QCOMPARE(seen(), QStringList({"20.50", "20.50", "20.5", "黑色", "color:rgb(0,0,0);"}));
 
-        w->handlers().measurement.DoData(answerOf({1, 2, 3, 4, 0xBAD2}), 3, 40);
+        w.handlers().measurement.DoData(answerOf({1, 2, 3, 4, 0xBAD2}), 3, 40);
         QCOMPARE(seen(), QStringList({"未接线", "未接线", "", "黑色", "color:rgb(0,0,0);"}));
 
-        serial::PaintGroupAwaited(*w, 3, true);
+        serial::PaintGroupAwaited(w.context(), 3, true);
         QCOMPARE(seen(), QStringList({"", "", "", "红色：等待数值", "color:rgb(255,0,0);"}));
     }
 
@@ -306,17 +306,17 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w->windowHandle()));
         QVERIFY(gridShowsWhatItHolds(*w));
-        serial::PaintGroupAwaited(*w, 1, false); // red, texts kept
+        serial::PaintGroupAwaited(w.context(), 1, false); // red, texts kept
         QVERIFY(gridShowsWhatItHolds(*w));
         QVERIFY(showsRed(*w, w->grid.box(1, 0)));
-        serial::PaintGroupAwaited(*w, 1, true);
+        serial::PaintGroupAwaited(w.context(), 1, true);
         QVERIFY(gridShowsWhatItHolds(*w));
-        w->handlers().measurement.DoData(answerOf({2050, 0xBAD2, 0xB492, 0xFF38}), 1, sensors);
+        w.handlers().measurement.DoData(answerOf({2050, 0xBAD2, 0xB492, 0xFF38}), 1, sensors);
         QVERIFY(gridShowsWhatItHolds(*w));
         QVERIFY(!showsRed(*w, w->grid.box(1, 0)));
         QCOMPARE(w->grid.box(1, 1)->text(), QString("未接线"));
         w->grid.scrollArea->horizontalScrollBar()->setValue(w->grid.scrollArea->horizontalScrollBar()->maximum());
-        w->handlers().measurement.DoData(answerOf({2051}), channels, sensors);
+        w.handlers().measurement.DoData(answerOf({2051}), channels, sensors);
         QVERIFY(gridShowsWhatItHolds(*w));
     }
 };
