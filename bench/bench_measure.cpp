@@ -1,7 +1,8 @@
 // Measurement against the simulated module at 19200 bit/s, one channel of 160 sensors:
 //  1. a single-channel read of all 160 values (a 325-byte answer): the time from the arrival of the
-//     answer's last byte until its value group is decoded and painted, against the answer's time on the
-//     wire (goal: under 2 %);
+//     answer's last byte until its value group is decoded and the boxes that changed are painted, against
+//     the answer's time on the wire (goal: under 1 %); the status box and lamp, which repaint in the
+//     same turn, are shown apart;
 //  2. the single-channel cycle at 1000 ms for 10 s: the processor share between ticks, and per tick.
 // Processor time is the whole process's (std::clock: CPU time on POSIX systems), the in-process
 // simulated module included.
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -102,15 +104,19 @@ int main(int argc, char* argv[])
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ValueGroup* group = window.grid.FrameShow[0];
 
-    // Connected after the serial control: the receive path has decoded the answer; paint the whole
-    // group now rather than at the next turn of the event loop.
-    std::optional<Moment> decoded, painted;
+    // Connected after the serial control: the receive path has decoded the answer; paint what it
+    // changed now rather than at the next turn of the event loop. The status box and the status lamp
+    // have asked for their paint already; the group gathers the boxes written into one request when
+    // its turn comes, so it is painted after them, and apart.
+    std::optional<Moment> decoded, othersPainted, painted;
     QObject::connect(line, &serial::SerialTransport::bytesArrived, [&] {
         if (lastByte && !painted) {
             decoded = now();
-            group->repaint();
+            QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+            othersPainted = now();
+            QCoreApplication::sendPostedEvents(window.grid.FrameShow[0]);
+            QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
             painted = now();
         }
     });
@@ -118,12 +124,13 @@ int main(int argc, char* argv[])
     // 1. Decoding and painting a full channel.
     window.txtChannel->setText("1");
     window.txtStartID->setText("1");
-    std::vector<double> totalWall, totalCpu, decodeCpu, paintCpu;
+    std::vector<double> totalWall, totalCpu, decodeCpu, paintCpu, othersCpu;
     int blackBoxes = 0;
     for (int run = 0; run < 31; ++run) {
         received = 0;
         lastByte.reset();
         decoded.reset();
+        othersPainted.reset();
         painted.reset();
         window.comDoOnce->click();
         if (!painted) {
@@ -132,9 +139,11 @@ int main(int argc, char* argv[])
         }
         const auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
         totalWall.push_back(ms(painted->wallNs - lastByte->wallNs));
-        totalCpu.push_back(ms(painted->cpuNs - lastByte->cpuNs));
+        const qint64 othersNs = othersPainted->cpuNs - decoded->cpuNs;
+        totalCpu.push_back(ms(painted->cpuNs - lastByte->cpuNs - othersNs));
         decodeCpu.push_back(ms(decoded->cpuNs - lastByte->cpuNs));
-        paintCpu.push_back(ms(painted->cpuNs - decoded->cpuNs));
+        paintCpu.push_back(ms(painted->cpuNs - othersPainted->cpuNs));
+        othersCpu.push_back(ms(othersNs));
         blackBoxes = 0;
         for (int r = 0; r < Sensors; ++r)
             blackBoxes += window.grid.box(1, r)->foreColor() == Qt::black && !window.grid.box(1, r)->text().isEmpty();
@@ -142,11 +151,13 @@ int main(int argc, char* argv[])
     const double wireMs = static_cast<double>(sim::LineTime(BaudRate, AnswerBytes).count()) / 1e3;
     std::printf("answer of %d values (%d bytes) on the wire at %d bit/s: %.1f ms; %d boxes written\n", Sensors, AnswerBytes,
                 BaudRate, wireMs, blackBoxes);
-    std::printf("last byte to group painted, medians of %zu reads (goal: under 2 %% of the wire time):\n", totalWall.size());
-    std::printf("  processor time %.3f ms = %.2f %% (receive path and decoding %.3f ms, painting %.3f ms)\n",
+    std::printf("last byte to group painted, medians of %zu reads (goal: under 1 %% of the wire time):\n", totalWall.size());
+    std::printf("  processor time %.3f ms = %.2f %% (receive path and decoding %.3f ms, painting the group %.3f ms)\n",
                 median(totalCpu), 100.0 * median(totalCpu) / wireMs, median(decodeCpu), median(paintCpu));
-    std::printf("  elapsed time   %.3f ms = %.2f %% (includes waiting for a busy processor)\n", median(totalWall),
-                100.0 * median(totalWall) / wireMs);
+    std::printf("  elapsed time   %.3f ms = %.2f %% (includes waiting for a busy processor, and the rest below)\n",
+                median(totalWall), 100.0 * median(totalWall) / wireMs);
+    std::printf("  not counted above: the status box and the status lamp repainting in the same turn, %.3f ms\n",
+                median(othersCpu));
 
     // 2. The single-channel cycle at 1000 ms.
     std::vector<Moment> tickEnds;

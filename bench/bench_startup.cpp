@@ -1,10 +1,11 @@
 // Start-up time with the largest layout (10 channels of 160 sensors) against the smallest
 // (1 channel of 1 sensor): time from creating the main window until it is shown and painted
-// (on its start tab), and, for information, the first paint of the data tab with the grid.
-// Run: build/bench/bench_startup   (goal: ratio at most 1.3)
+// (on its start tab; goal: ratio at most 1.3), and the first paint of the data tab with the grid
+// (goal: ratio at most 2).
+// Run: build/bench/bench_startup
 
 #include "BenchSupport.h"
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "window/ToolWindow.h"
@@ -38,7 +39,7 @@ Timing startupMilliseconds(const QByteArray& modSet)
 
     QElapsedTimer clock;
     clock.start();
-    ToolWindow tool(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    ToolWindow tool(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
     tool.Load();
     MainWindow& window = tool.view();
     window.show();
@@ -81,7 +82,8 @@ int main(int argc, char* argv[])
     std::printf("start-up, 1 channel x 1 sensor:      %8.2f ms (median of %d)\n", s, runs);
     std::printf("start-up, 10 channels x 160 sensors: %8.2f ms (median of %d)\n", l, runs);
     std::printf("ratio: %.3f (goal: at most 1.3)\n", l / s);
-    std::printf("first paint of the data tab: %.2f ms (1 x 1), %.2f ms (10 x 160)\n", median(smallPaint), median(largePaint));
+    std::printf("first paint of the data tab: %.2f ms (1 x 1), %.2f ms (10 x 160), ratio %.3f (goal: at most 2)\n",
+                median(smallPaint), median(largePaint), median(largePaint) / median(smallPaint));
     std::printf("repaint of the data tab (10 x 160): %.2f ms\n", median(largeRepaint));
     return 0;
 }

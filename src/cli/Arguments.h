@@ -2,6 +2,8 @@
 // The companion's command line: a command and its options, every value checked against its range
 // before anything is opened or sent.
 
+#include "link/TcpTransport.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -20,11 +22,12 @@ struct Invocation {
     Command command = Command::Read;
 
     // Every command
-    QString port; // a device path, or a port number looked up in ports.map
-    QString appFolder; // empty: the program's folder
+    QString port; // a device path, a port number looked up in ports.map, or tcp://host:port
+    QString appFolder; // empty: ChooseSettingsFolder decides
     int baudRate = 9600;
     int address = 1;
     int timeoutMs = 1000;
+    int connectTimeoutMs = serial::TcpTransport::DefaultConnectTimeoutMs;
     int retries = 2;
     Format format = Format::Table;
 

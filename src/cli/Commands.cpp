@@ -7,6 +7,7 @@
 #include "core/DelimitedText.h"
 #include "link/BoxText.h"
 #include "measure/Decoding.h"
+#include "measure/ReadingCsv.h"
 #include "serials/ImportFile.h"
 #include "serials/SerialListFile.h"
 
@@ -38,8 +39,7 @@ QString Text(const std::string& text)
 
 QString Now()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    return measure::ReadingTime(QDateTime::currentDateTime());
 }
 
 class Runner {
@@ -105,6 +105,7 @@ private:
             break;
         case ExchangeResult::LineLost:
             fail(PortUnavailable, QStringLiteral("%1: %2").arg(what, done.problem));
+            m_lineLost = true;
             break;
         }
         return std::nullopt;
@@ -151,10 +152,13 @@ private:
                     reading.error = QStringLiteral("no reading");
                 }
                 readings.push_back(std::move(reading));
+                if (m_lineLost)
+                    break;
             }
             printReadings(time, readings, round, csvHeader);
             csvHeader = false;
-            if (stopRequested() || (m_inv.repeat != 0 && round == m_inv.repeat))
+            // A port gone away does not come back by itself: reading on would only repeat the loss.
+            if (m_lineLost || stopRequested() || (m_inv.repeat != 0 && round == m_inv.repeat))
                 break;
             waitUntil(clock, m_inv.intervalMs);
             if (stopRequested())
@@ -180,13 +184,11 @@ private:
     static QJsonObject ValueJson(int position, std::uint16_t raw)
     {
         QJsonObject value{{"position", position}, {"raw", raw}, {"text", measure::ValueText(raw)}};
-        const int number = measure::SignedValue(raw);
-        if (number == measure::NotWired)
-            value.insert("fault", QStringLiteral("not wired"));
-        else if (number == measure::NotRecognised)
-            value.insert("fault", QStringLiteral("not recognised"));
-        else
-            value.insert("value", number / 100.0);
+        switch (measure::FaultOf(raw)) {
+        case measure::Fault::NotWired: value.insert("fault", QStringLiteral("not wired")); break;
+        case measure::Fault::NotRecognised: value.insert("fault", QStringLiteral("not recognised")); break;
+        case measure::Fault::None: value.insert("value", measure::SignedValue(raw) / 100.0); break;
+        }
         return value;
     }
 
@@ -212,11 +214,10 @@ private:
         case Format::Csv: {
             DelimitedWriter writer;
             if (csvHeader)
-                writer.text("time").text("channel").text("position").text("value").text("raw").endRecord();
+                measure::WriteReadingHeader(writer);
             for (const ChannelReading& r : readings)
                 for (std::size_t k = 0; k < r.raw.size(); ++k)
-                    writer.text(time).number(r.channel).number(m_inv.start + qint64(k))
-                        .text(measure::ValueText(r.raw[k])).number(r.raw[k]).endRecord();
+                    measure::WriteReading(writer, time, {m_inv.address, r.channel, m_inv.start + int(k), r.raw[k]});
             printCsv(writer);
             break;
         }
@@ -585,6 +586,7 @@ private:
     StopRequest* m_stop;
     QMetaObject::Connection m_retryNote;
     int m_status = Success;
+    bool m_lineLost = false;
 };
 
 } // namespace

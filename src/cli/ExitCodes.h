@@ -7,7 +7,8 @@ enum ExitCode : int {
     Success = 0,
     BadArguments = 2,   // an option or value that is not allowed; nothing was sent
     BadFile = 3,        // a file that cannot be read, is no serial-number file, or cannot be written
-    PortUnavailable = 4, // the port does not exist, is busy, is not permitted, or went away
+    PortUnavailable = 4, // the port does not exist, is busy, is not permitted, or went away; or the
+                         // connection to a device server cannot be made or is lost
     NoAnswer = 5,       // the module did not answer, after every retry
     WrongAnswer = 6,    // the answers had a wrong checksum, length, address or function code, or were refusals
     NotDone = 7,        // the module answered but did not do it: no sensor recognised, a write not confirmed
@@ -20,7 +21,8 @@ inline constexpr const char* ExitCodeHelp =
     "  0  everything succeeded\n"
     "  2  bad arguments (nothing was sent)\n"
     "  3  a file that cannot be read, is not a serial-number file, or cannot be written\n"
-    "  4  the port does not exist, is busy, is not permitted, or went away\n"
+    "  4  the port does not exist, is busy, is not permitted, or went away; or the connection\n"
+    "     to a device server (tcp://) cannot be made or is lost\n"
     "  5  the module did not answer (after every retry)\n"
     "  6  the module answered wrongly: checksum, length, address, function code, byte count,\n"
     "     or an exception\n"

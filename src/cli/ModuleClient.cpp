@@ -52,7 +52,10 @@ ModuleClient::ModuleClient(serial::SerialTransport& line, const ExchangeSettings
     , m_line(line)
     , m_settings(settings)
 {
-    connect(&m_line, &serial::SerialTransport::lineLost, this, [this] { m_lineLost = true; });
+    connect(&m_line, &serial::SerialTransport::lineLost, this, [this](const QString& reason) {
+        m_lineLost = true;
+        m_lostReason = reason;
+    });
 }
 
 int ModuleClient::silenceMs() const
@@ -112,7 +115,8 @@ Exchange ModuleClient::exchange(const serial::Request& request)
         exchange.attempts = attempt;
         if (awaitAnswer(request) == Ending::LineLost) {
             exchange.result = ExchangeResult::LineLost;
-            exchange.problem = QStringLiteral("the port went away");
+            exchange.problem = m_lostReason.isEmpty() ? QStringLiteral("the port went away")
+                                                      : QStringLiteral("the port went away: %1").arg(m_lostReason);
             return exchange;
         }
         const serial::AnswerSearch found = serial::FindAnswer(request.answer, m_received);

@@ -1,8 +1,10 @@
-// qxsim: the simulated acquisition module on a pseudo-terminal or a real serial port, for trying the tool
-// (or any MODBUS client) without hardware. The first line on stdout is the device to open.
+// qxsim: the simulated acquisition module on a pseudo-terminal, a real serial port or a TCP port, for
+// trying the tool (or any MODBUS client) without hardware. The first line on stdout is what to open.
 
+#include "core/BuildInfo.h"
 #include "core/TerminationSignals.h"
 #include "sim/ModuleLink.h"
+#include "sim/ModuleServer.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimulatedModule.h"
 
@@ -26,16 +28,23 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qxsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulated temperature acquisition module. Serves a new pseudo-terminal (or --port) and prints the "
-        "device to open on the first line of stdout. SIGTERM or Ctrl+C ends it.\n"
+        "Simulated temperature acquisition module. Serves a new pseudo-terminal (or --port, or --listen) and "
+        "prints the device or endpoint to open on the first line of stdout. SIGTERM or Ctrl+C ends it.\n"
         "Faults: no-answer, late:MS, truncate:N, bad-crc, stray:N, exception:CODE, slow:MS."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Serve this serial port instead of a pseudo-terminal."),
                                         QStringLiteral("path"));
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"),
+        QStringLiteral("Serve TCP clients at this endpoint, one at a time, as a serial device server would "
+                       "(tcp://127.0.0.1:5020; port 0 takes a free one)."),
+        QStringLiteral("endpoint"));
     const QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("Line speed in bit/s (default 9600)."),
                                         QStringLiteral("rate"), QStringLiteral("9600"));
     const QCommandLineOption stateOption(QStringLiteral("state"),
@@ -48,8 +57,19 @@ int main(int argc, char* argv[])
                                          QStringLiteral("fault"));
     const QCommandLineOption onceOption(QStringLiteral("fault-once"),
                                         QStringLiteral("Misbehave on the first answer only."));
-    parser.addOptions({portOption, baudOption, stateOption, turnaroundOption, faultOption, onceOption});
+    parser.addOptions({portOption, listenOption, baudOption, stateOption, turnaroundOption, faultOption, onceOption});
     parser.process(app);
+
+    if (parser.isSet(portOption) && parser.isSet(listenOption))
+        return Fail(QStringLiteral("--port and --listen exclude each other"));
+    std::optional<serial::TcpEndpoint> listenAt;
+    if (parser.isSet(listenOption)) {
+        const QString text = parser.value(listenOption);
+        const serial::ParsedEndpoint parsed = serial::ParseTcpEndpoint(text, serial::PortZero::AnyFreePort);
+        if (!parsed.endpoint)
+            return Fail(QStringLiteral("--listen %1: %2").arg(text, serial::EndpointFaultText(parsed.fault, serial::Wording::English)));
+        listenAt = parsed.endpoint;
+    }
 
     bool ok = false;
     const int baud = parser.value(baudOption).toInt(&ok);
@@ -83,8 +103,20 @@ int main(int argc, char* argv[])
 
     QSerialPort port;
     sim::PseudoTerminal pty;
+    sim::ModuleServer server(link);
     QString device;
-    if (parser.isSet(portOption)) {
+    if (listenAt) {
+        QString message;
+        if (!server.listen(*listenAt, &message))
+            return Fail(message);
+        QObject::connect(&server, &sim::ModuleServer::clientArrived, [](const QString& peer) {
+            std::fprintf(stderr, "qxsim: serving %s\n", qPrintable(peer));
+        });
+        QObject::connect(&server, &sim::ModuleServer::clientLeft, [](const QString& peer) {
+            std::fprintf(stderr, "qxsim: %s left\n", qPrintable(peer));
+        });
+        device = server.endpoint().text();
+    } else if (parser.isSet(portOption)) {
         port.setPortName(parser.value(portOption));
         port.setBaudRate(baud);
         port.setDataBits(QSerialPort::Data8);

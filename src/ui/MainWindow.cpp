@@ -1,11 +1,13 @@
 #include "ui/MainWindow.h"
 
+#include "core/BuildInfo.h"
 #include "link/SerialTransport.h"
 #include "ui/StatusLamps.h"
 #include "ui/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,7 +90,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("QX2760L 温湿度一体式模块工具软件 V15.08"));
+    setWindowTitle(QStringLiteral("QX2760L 温湿度一体式模块工具软件 V" QX_VERSION));
     setWindowIcon(programIcon());
     twips::setScaleFromScreen();
     Timer2 = new FormTimer(QStringLiteral("Timer2"), false, 3000, this);
@@ -171,6 +173,15 @@ void MainWindow::buildLayout()
     cmdOnceDo1 = button(all, QStringLiteral("cmdOnceDo1"), QStringLiteral("单次"), 2500, 420, 795, 495);
     CmdReadDataCircle = button(all, QStringLiteral("CmdReadDataCircle"), QStringLiteral("循 坏"), 4080, 420, 855, 495);
     cmdStopCircle = button(all, QStringLiteral("cmdStopCircle"), QStringLiteral("停止"), 5760, 360, 735, 615);
+
+    cmdLog = button(single, QStringLiteral("cmdLog"), QStringLiteral("记录"), 5280, 360, 855, 615);
+    cmdLog->setCheckable(true);
+    cmdLog->setToolTip(QStringLiteral("把每次读到的数值追加到一个 CSV 文件"));
+    chkLogDaily = new QCheckBox(QStringLiteral("每天新文件"), single);
+    chkLogDaily->setObjectName(QStringLiteral("chkLogDaily"));
+    chkLogDaily->setGeometry(R(6240, 480, 1395, 375));
+    cmdTrend = button(all, QStringLiteral("cmdTrend"), QStringLiteral("趋势图"), 6600, 360, 855, 615);
+    cmdTrend->setToolTip(QStringLiteral("打开趋势图；打开时单击数值框可添加或移除该传感器"));
 
     // --- Sensor tab ---
     auto* watch = panel(sensorTab, QStringLiteral("状态观察窗"), 120, 480, 6375, 8415, off);
@@ -306,11 +317,21 @@ void MainWindow::buildLayout()
     about->setWordWrap(true);
     about->setGeometry(R(2160, 600, 11000, 3000));
     about->setText(QStringLiteral(
-        "<p><b>QX2760L 温湿度一体式模块工具软件 V15.08</b></p>"
+        "<p><b>QX2760L 温湿度一体式模块工具软件 V" QX_VERSION "</b></p>"
         "<p>本软件配合多通道温度采集模块使用，通过标准 MODBUS-RTU 协议通讯，"
         "因此同样适用于使用该协议的其他模块和仪表。</p>"
         "<p>技术支持：请联系设备供应商。</p>"));
+    lblAppFolder = new QLabel(aboutTab);
+    lblAppFolder->setObjectName(QStringLiteral("lblAppFolder"));
+    lblAppFolder->setWordWrap(true);
+    lblAppFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblAppFolder->setGeometry(R(2160, 3720, 11000, 600));
 
     status->raise();
     SSTab1->setCurrentIndex(2);
+}
+
+void MainWindow::showSettingsFolder(const QString& folder)
+{
+    lblAppFolder->setText(QStringLiteral("设置文件夹：%1").arg(QDir::toNativeSeparators(QDir(folder).absolutePath())));
 }

@@ -110,9 +110,9 @@ private slots:
         const Outcome csv = Run(*m_line, "-b 19200 -f csv read -c 9 -s 3 -n 2");
         const QStringList rows = csv.out.split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0], QString("\"time\",\"channel\",\"position\",\"value\",\"raw\""));
-        QVERIFY2(rows[1].endsWith(",9,3,\"-5.25\",65011"), qPrintable(rows[1]));
-        QVERIFY2(rows[2].endsWith(",9,4,\"28.56\",2856"), qPrintable(rows[2]));
+        QCOMPARE(rows[0], QString("\"time\",\"address\",\"channel\",\"position\",\"raw\",\"text\",\"value\""));
+        QVERIFY2(rows[1].endsWith(",1,9,3,65011,\"-5.25\",-5.25"), qPrintable(rows[1]));
+        QVERIFY2(rows[2].endsWith(",1,9,4,2856,\"28.56\",28.56"), qPrintable(rows[2]));
     }
 
     // Repeated readings, each on a line of its own with its time; a stop ends them after the one under way.

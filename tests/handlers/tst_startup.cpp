@@ -1,5 +1,9 @@
+#include "core/SettingsFolder.h"
 #include "support/TestWindow.h"
 
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -29,6 +33,25 @@ private slots:
         QCOMPARE(w->SSTab1->currentIndex(), 2);
         QCOMPARE(w->SSTab1->tabText(2), QString("仪器设置"));
         QVERIFY(w.dialogs.messages.isEmpty());
+        QVERIFY(w->lblAppFolder->text().startsWith("设置文件夹："));
+        QVERIFY(w->lblAppFolder->text().endsWith(QDir::toNativeSeparators(w.dir.path())));
+    }
+
+    // A settings folder that could not be made (a read-only home): the window opens on the design
+    // values, names the folder, and a save says it failed.
+    void settingsFolderThatIsNotThere()
+    {
+        const QString folder = QStringLiteral("/proc/self/config/qxtool");
+        QCOMPARE(PrepareSettingsFolder(folder), FolderProblem::CannotCreate);
+        ScriptedDialogs dialogs;
+        ToolWindow window(new ScriptedTransport, dialogs, folder);
+        window.Load();
+        QCOMPARE(window.state().CommPortNumber, qint16(4));
+        QCOMPARE(window.state().ChannelCount, qint16(1));
+        QVERIFY(window.view().lblAppFolder->text().endsWith(folder));
+        window.view().cmdCom->click();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.messages[0].text.startsWith("串口设置保存失败："));
     }
 
     void otherLayouts()
