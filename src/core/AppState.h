@@ -1,7 +1,7 @@
 #pragma once
 // The one record of the main window that every handler shares. Touched only on the window's thread.
 
-#include "link/Frame.h"
+#include "link/Protocol.h"
 
 #include <QString>
 #include <array>
@@ -32,6 +32,8 @@ struct AppState {
     std::int16_t PendingKind = PendingKinds::None;
     std::int16_t ExpectedLength = 0;
     std::int16_t ThresholdCount = 0;
+    // What the answer to the request last sent must look like; answers that do not are refused.
+    serial::AnswerShape AwaitedAnswer;
     QString CommandText;
     serial::CrcBytes CrcBytes;
     bool PortOpened = false;

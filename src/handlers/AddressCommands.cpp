@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 namespace {
-// Both answers are handled as soon as six bytes are in: enough for bytes 1 and 3.
-constexpr int AddressThreshold = 6;
+// Both answers are handled once all seven bytes are in, so that the checksum can be checked.
+constexpr int AddressAnswerLength = 7;
 } // namespace
 
 AddressCommands::AddressCommands(WindowContext& window, serial::ReceivePath& receive)
@@ -32,7 +32,7 @@ void AddressCommands::ReadAddress()
     command.pendingKind = PendingKinds::ReadAddress;
     command.request = serial::ReadAddressRequest();
     command.channelCheck = true;
-    command.receiveThreshold = AddressThreshold;
+    command.answerLength = AddressAnswerLength;
     serial::SendRequest(m_window, command);
 }
 
@@ -49,7 +49,7 @@ void AddressCommands::ChangeAddress()
     command.pendingKind = PendingKinds::ChangeAddress;
     command.request = serial::ChangeAddressRequest(*present, *next);
     command.channelCheck = true;
-    command.receiveThreshold = AddressThreshold;
+    command.answerLength = AddressAnswerLength;
     serial::SendRequest(m_window, command);
 }
 

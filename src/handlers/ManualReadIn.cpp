@@ -20,8 +20,9 @@ ManualReadIn::ManualReadIn(WindowContext& window, serial::ReceivePath& receive)
     : m_window(window)
 {
     connect(window.view.cmdAutoInput, &QPushButton::clicked, this, &ManualReadIn::ReadInClick);
-    receive.setHandler(PendingKinds::ManualReadIn,
-                                         [this](const serial::Bytes& answer) { return ShowSerial(answer); });
+    receive.setHandler(
+        PendingKinds::ManualReadIn, [this](const serial::Bytes& answer) { return ShowSerial(answer); },
+        [this](const QString& fault) { showResult(false).AppendFailure(fault); });
 }
 
 void ManualReadIn::ReadInClick()
@@ -61,8 +62,14 @@ serial::ReplyOutcome ManualReadIn::ShowSerial(const serial::Bytes& answer)
         end > FirstSerialByte ? std::span(answer).subspan(FirstSerialByte, end - FirstSerialByte)
                               : std::span<const std::uint8_t>();
     const bool recognised = serialBytes.size() == SerialBytes && serialBytes[0] == serial::FamilyCode;
-    const QColor colour = recognised ? QColor(0, 0, 255) : QColor(255, 0, 0);
+    ObservationWindow sn = showResult(recognised);
+    sn.Append(QLatin1Char('"') + QString::fromLatin1(serial::SerialText(serialBytes)) + QStringLiteral("\"\r\n"));
+    sn.FormatRange(8, std::nullopt, recognised ? QColor(0, 0, 255) : QColor(255, 0, 0), std::nullopt);
+    return serial::ReplyOutcome::Done;
+}
 
+ObservationWindow ManualReadIn::showResult(bool recognised)
+{
     ObservationWindow sn(m_window.view.txtSn);
     sn.Clear();
     sn.SetBaseBold(true);
@@ -71,7 +78,7 @@ serial::ReplyOutcome ManualReadIn::ShowSerial(const serial::Bytes& answer)
     sn.Append(QStringLiteral("通道 ") + serial::TwoDigitForm(m_window.view.txtObjChnid->text()) + QStringLiteral(" 编号")
               + serial::TwoDigitForm(QString::number(m_position)) + QStringLiteral(" ->序列号：")
               + (recognised ? QStringLiteral("识别  [成功]") : QStringLiteral("识别  [失败]")) + QStringLiteral("\r\n"));
-    sn.Append(QLatin1Char('"') + QString::fromLatin1(serial::SerialText(serialBytes)) + QStringLiteral("\"\r\n"));
-    sn.FormatRange(8, std::nullopt, colour, std::nullopt);
-    return serial::ReplyOutcome::Done;
+    if (!recognised)
+        sn.FormatRange(8, std::nullopt, QColor(255, 0, 0), std::nullopt);
+    return sn;
 }

@@ -5,6 +5,7 @@
 
 #include "handlers/ReceivePath.h"
 #include "link/Frame.h"
+#include "ui/ObservationWindow.h"
 
 #include <QObject>
 #include <cstdint>
@@ -21,6 +22,9 @@ public:
 
 private:
     serial::ReplyOutcome ShowSerial(const serial::Bytes& answer);
+    // The observation window cleared down to the device line and the line that says whether a
+    // sensor was recognised.
+    ObservationWindow showResult(bool recognised);
 
     WindowContext& m_window;
     // The position of the last request: the box has moved on by the time the answer comes.

@@ -123,11 +123,13 @@ void Measurement::ReadModule(std::uint8_t station, std::uint8_t function, std::u
     comm.setInputLen(0);
     comm.setRThreshold(0);
 
-    const serial::Bytes frame = serial::MeasurementRequest(station, function, channel, start, length).frame;
+    const serial::Request request = serial::MeasurementRequest(station, function, channel, start, length);
+    const serial::Bytes& frame = request.frame;
     state.CrcBytes = {frame[6], frame[7]};
     state.ExpectedLength = AnswerLength(length);
     comm.setRThreshold(state.ExpectedLength);
     state.PendingKind = PendingKinds::Measurement;
+    state.AwaitedAnswer = request.answer;
     comm.Output(frame);
     m_window.view.txtState->setPlainText(serial::WaitingText());
     state.CommandText = QString::fromLatin1(serial::CommandText(frame));
@@ -209,12 +211,16 @@ void Measurement::readAllChannels()
         serial::PaintGroupAwaited(w, c, true);
         BringToFront(w.view.ImgYellow);
 
-        const serial::Bytes frame = serial::MeasurementRequest(station, function, state.RequestChannel, start, length).frame;
+        const serial::Request request = serial::MeasurementRequest(station, function, state.RequestChannel, start, length);
+        const serial::Bytes& frame = request.frame;
         state.CrcBytes = {frame[6], frame[7]};
+        state.AwaitedAnswer = request.answer;
         state.ExpectedLength = AnswerLength(length);
         // Whatever has come in since the previous channel's take is the late rest of that channel's
         // answer: let it in and drop it, so that it is never decoded into this channel's group.
         PauseMs(0);
+        if (!comm.PortOpen())
+            return; // the line was lost; its message stays
         comm.setInBufferCount(0);
         comm.Output(frame);
         w.view.txtState->setPlainText(serial::WaitingText());
@@ -222,8 +228,14 @@ void Measurement::readAllChannels()
         w.view.txtCommand->setText(state.CommandText);
 
         PauseMs(AllChannelWaitMs);
+        if (!comm.PortOpen())
+            return;
         comm.setInputLen(0);
-        DoData(comm.Input(), c, state.SensorsPerChannel);
+        // All that came in the wait must be this channel's answer and no more: an answer still
+        // arriving, or the tail of an earlier one before it, is refused and its group stays red.
+        const serial::Bytes answer = comm.Input();
+        if (answer.empty() || !serial::RefuseBadAnswer(w, answer))
+            DoData(answer, c, state.SensorsPerChannel);
     }
     state.RequestChannel = static_cast<std::uint8_t>(c);
 }

@@ -33,16 +33,19 @@ void ModuleSettingsPanel::SaveModuleSettings()
     }
     const double address = numbers[0], channels = numbers[1], sensors = numbers[2], modules = numbers[3];
 
-    if (channels == 0 || channels > 10) {
-        ShowAppMessage(w.dialogs, QStringLiteral("模块通道数最大为1，最大为10，请检查后再保存"));
-        return;
-    }
-    if (address == 0 || address > 250) {
-        ShowAppMessage(w.dialogs, QStringLiteral("设备地址最小值为1，最大为250，请检查后再保存"));
-        return;
-    }
-    if (sensors == 0 || sensors > 160) {
-        ShowAppMessage(w.dialogs, QStringLiteral("一个通道最多接传感器数为160，最少为1，请检查后再保存"));
+    // The same rule makes start-up refuse a file with such values, so what is saved is what starts.
+    if (const auto fault = CheckModuleSettings(address, channels, sensors)) {
+        switch (*fault) {
+        case ModuleSettingsFault::Channels:
+            ShowAppMessage(w.dialogs, QStringLiteral("模块通道数最大为1，最大为10，请检查后再保存"));
+            break;
+        case ModuleSettingsFault::Address:
+            ShowAppMessage(w.dialogs, QStringLiteral("设备地址最小值为1，最大为250，请检查后再保存"));
+            break;
+        case ModuleSettingsFault::Sensors:
+            ShowAppMessage(w.dialogs, QStringLiteral("一个通道最多接传感器数为160，最少为1，请检查后再保存"));
+            break;
+        }
         return;
     }
 

@@ -13,9 +13,39 @@ ReceivePath::ReceivePath(WindowContext& window)
     connect(window.MSComm1, &SerialControl::OnComm, this, &ReceivePath::OnComm);
 }
 
-void ReceivePath::setHandler(std::int16_t pendingKind, ReplyHandler handler)
+QString FaultText(AnswerFault fault)
 {
-    m_handlers[pendingKind] = std::move(handler);
+    switch (fault) {
+    case AnswerFault::BadChecksum:
+        return QStringLiteral("校验错误");
+    case AnswerFault::WrongAddress:
+        return QStringLiteral("地址不符");
+    case AnswerFault::WrongFunction:
+        return QStringLiteral("功能码不符");
+    case AnswerFault::NoAnswer:
+    case AnswerFault::TooShort:
+    case AnswerFault::TooLong:
+    case AnswerFault::WrongByteCount:
+        break;
+    }
+    return QStringLiteral("长度不符");
+}
+
+std::optional<AnswerFault> RefuseBadAnswer(WindowContext& window, const Bytes& answer)
+{
+    // Before any request has named its answer there is nothing to judge bytes by.
+    if (window.state.AwaitedAnswer.length == 0)
+        return std::nullopt;
+    const auto fault = CheckAnswer(window.state.AwaitedAnswer, answer);
+    if (fault)
+        window.view.txtState->setPlainText(QString::fromLatin1(EchoText(answer)) + QLatin1Char('\n')
+                                           + FaultText(*fault));
+    return fault;
+}
+
+void ReceivePath::setHandler(std::int16_t pendingKind, ReplyHandler handler, RefusalHandler refused)
+{
+    m_handlers[pendingKind] = {std::move(handler), std::move(refused)};
 }
 
 void ReceivePath::OnComm()
@@ -32,9 +62,17 @@ void ReceivePath::OnComm()
     comm.setInBufferCount(0);
     m_window.view.txtState->setPlainText(QString::fromLatin1(EchoText(answer)));
 
-    const auto handler = m_handlers.find(m_window.state.PendingKind);
-    if (handler != m_handlers.end() && handler->second(answer) == ReplyOutcome::EndedEarly)
-        return;
+    const auto handling = m_handlers.find(m_window.state.PendingKind);
+    if (handling != m_handlers.end()) {
+        // A corrupt answer lights no green lamp: nothing came that could be used.
+        if (const auto fault = RefuseBadAnswer(m_window, answer)) {
+            if (handling->second.refused)
+                handling->second.refused(FaultText(*fault));
+            return;
+        }
+        if (handling->second.handler(answer) == ReplyOutcome::EndedEarly)
+            return;
+    }
     BringToFront(m_window.view.imgConnected);
 }
 

@@ -54,6 +54,7 @@ bool SendRequest(WindowContext& window, const Command& command)
     SerialControl& comm = *window.MSComm1;
 
     state.PendingKind = command.pendingKind;
+    state.AwaitedAnswer = command.request.answer;
     if (!command.plainVariant)
         StopMeasurementCycles(window);
     window.view.txtState->clear();

@@ -3,6 +3,7 @@
 #include "core/SettingsFiles.h"
 #include "handlers/WindowContext.h"
 #include "ui/Dialogs.h"
+#include "ui/StatusLamps.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -142,6 +143,9 @@ void SerialPanel::PortChoice()
 
 void SerialPanel::onLineLost(const QString& reason)
 {
+    // As after "关闭端口": the single-channel cycle polls only while the port counts as opened.
+    m_window.state.PortOpened = false;
+    BringToFront(m_window.view.imgNotConnected);
     m_window.view.txtState->setPlainText(QStringLiteral("串口 COM%1 已断开（%2），请检查连接后重新打开端口。")
                                         .arg(m_window.MSComm1->CommPort())
                                         .arg(reason));

@@ -25,8 +25,13 @@ SerialReading::SerialReading(WindowContext& window, serial::ReceivePath& receive
     connect(window.view.cmdReadSensorID, &QPushButton::clicked, this, &SerialReading::ReadClick);
     connect(window.view.cmdSaveSn, &QPushButton::clicked, this, &SerialReading::SaveClick);
     connect(window.view.cmdClearSn, &QPushButton::clicked, this, &SerialReading::ClearClick);
-    receive.setHandler(PendingKinds::ReadSerials,
-                                         [this](const serial::Bytes& answer) { return ShowSerials(answer); });
+    receive.setHandler(
+        PendingKinds::ReadSerials, [this](const serial::Bytes& answer) { return ShowSerials(answer); },
+        [this](const QString& fault) {
+            // A later save must not write an earlier read as if it were this one.
+            m_window.state.ReadSerials.fill(QString());
+            showHeader().AppendFailure(fault);
+        });
 }
 
 void SerialReading::ReadClick()
@@ -65,7 +70,7 @@ void SerialReading::ReadSensorID()
     serial::SendRequest(m_window, command);
 }
 
-serial::ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
+ObservationWindow SerialReading::showHeader()
 {
     ObservationWindow sn(m_window.view.txtSn);
     sn.Clear();
@@ -73,9 +78,14 @@ serial::ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
               + serial::TwoDigitForm(m_window.view.txtChnId->text()) + QStringLiteral("下：\r\n")
               + m_window.view.TXTsensorID->text() + QStringLiteral("\r\n"));
     sn.FormatRange(0, 12, QColor(Qt::black), false);
+    ObservationWindow(m_window.view.txtShowID).SetText(QStringLiteral("  \r\n\r\n"));
+    return sn;
+}
 
+serial::ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
+{
+    ObservationWindow sn = showHeader();
     ObservationWindow numbers(m_window.view.txtShowID);
-    numbers.SetText(QStringLiteral("  \r\n\r\n"));
 
     // The box is read again now; it may have changed since the request went out. Positions
     // beyond the table are never listed.

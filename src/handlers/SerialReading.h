@@ -5,6 +5,7 @@
 
 #include "handlers/ReceivePath.h"
 #include "link/Frame.h"
+#include "ui/ObservationWindow.h"
 
 #include <QObject>
 
@@ -23,6 +24,8 @@ public:
 
 private:
     serial::ReplyOutcome ShowSerials(const serial::Bytes& answer);
+    // The observation window cleared down to the device and count lines, the number column emptied.
+    ObservationWindow showHeader();
 
     WindowContext& m_window;
 };

@@ -18,8 +18,9 @@ SerialSearch::SerialSearch(WindowContext& window, serial::ReceivePath& receive)
     : m_window(window)
 {
     connect(window.view.cmdAutoSearch, &QPushButton::clicked, this, &SerialSearch::SearchClick);
-    receive.setHandler(PendingKinds::Search,
-                                         [this](const serial::Bytes& answer) { return ShowCounts(answer); });
+    receive.setHandler(
+        PendingKinds::Search, [this](const serial::Bytes& answer) { return ShowCounts(answer); },
+        [this](const QString& fault) { showHeader().AppendFailure(fault); });
 }
 
 void SerialSearch::SearchClick()
@@ -44,13 +45,19 @@ void SerialSearch::SearchClick()
     serial::SendRequest(m_window, command);
 }
 
-serial::ReplyOutcome SerialSearch::ShowCounts(const serial::Bytes& answer)
+ObservationWindow SerialSearch::showHeader()
 {
     ObservationWindow sn(m_window.view.txtSn);
     sn.Clear();
     sn.SetBaseBold(true);
     sn.Append(serial::TwoDigitForm(m_window.view.txtSearchAdd->text()) + QStringLiteral("#设备下：\r\n"));
     sn.FormatRange(0, 7, QColor(Qt::black), true);
+    return sn;
+}
+
+serial::ReplyOutcome SerialSearch::ShowCounts(const serial::Bytes& answer)
+{
+    ObservationWindow sn = showHeader();
 
     // The boxes are read again now. Only the count bytes that arrived are listed, and never the
     // checksum: the request asked for ExpectedLength - 5 counts.

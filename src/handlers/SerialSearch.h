@@ -4,6 +4,7 @@
 
 #include "handlers/ReceivePath.h"
 #include "link/Frame.h"
+#include "ui/ObservationWindow.h"
 
 #include <QObject>
 
@@ -19,6 +20,8 @@ public:
 
 private:
     serial::ReplyOutcome ShowCounts(const serial::Bytes& answer);
+    // The observation window cleared down to the device line.
+    ObservationWindow showHeader();
 
     WindowContext& m_window;
 };

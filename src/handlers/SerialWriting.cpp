@@ -37,7 +37,11 @@ SerialWriting::SerialWriting(WindowContext& window, serial::ReceivePath& receive
     connect(window.view.cmdWriteAllSn, &QPushButton::clicked, this, &SerialWriting::WriteAllSn);
     connect(window.view.cmdStopWrite, &QPushButton::clicked, this, &SerialWriting::StopWrite);
     connect(window.view.Timer5, &FormTimer::Timer, this, &SerialWriting::BatchTick);
-    receive.setHandler(PendingKinds::WriteSerial, [this](const serial::Bytes& answer) { return WriteReply(answer); });
+    // A batch on a lost line would only count positions up without writing them.
+    connect(window.MSComm1, &serial::SerialControl::LineLost, this, &SerialWriting::StopWrite);
+    receive.setHandler(
+        PendingKinds::WriteSerial, [this](const serial::Bytes& answer) { return WriteReply(answer); },
+        [this](const QString&) { reportWrite(false); });
 }
 
 std::optional<RefusedBox> SerialWriting::WriteOneSerial()
@@ -72,13 +76,17 @@ std::optional<RefusedBox> SerialWriting::WriteOneSerial()
     BringToFront(w.view.ImgYellow);
     state.PendingKind = PendingKinds::WriteSerial;
 
-    const serial::Bytes frame = serial::WriteSerialRequest(target[0], target[1], target[2], serialNumber).frame;
+    const serial::Request request = serial::WriteSerialRequest(target[0], target[1], target[2], serialNumber);
+    const serial::Bytes& frame = request.frame;
+    state.AwaitedAnswer = request.answer;
+    m_sentPosition = target[2];
+    m_sentSerial = serialNumber;
     state.CrcBytes = {frame[13], frame[14]};
     state.ExpectedLength = 14;
     state.ThresholdCount = 14;
     state.CommandText = QString::fromLatin1(serial::CommandText(frame));
-    // One less than the answer's length: the module's answer is taken as soon as 13 bytes are in.
-    comm.setRThreshold(13);
+    // The whole answer, checksum included, before it is judged.
+    comm.setRThreshold(state.ThresholdCount);
     w.view.txtCommand->setText(state.CommandText);
 
     if (comm.PortOpen()) {
@@ -220,10 +228,15 @@ void SerialWriting::BatchTick()
 
 serial::ReplyOutcome SerialWriting::WriteReply(const serial::Bytes& answer)
 {
+    // Stored only when the module echoes exactly the number and position that were sent.
+    reportWrite(serial::JudgeWrite(answer, m_sentPosition, m_sentSerial) == serial::WriteOutcome::Stored);
+    return serial::ReplyOutcome::Done;
+}
+
+void SerialWriting::reportWrite(bool written)
+{
     WindowContext& w = m_window;
     const int start = m_sn.Length();
-    // A stray byte or two can arrive under this kind while the threshold is low: that is no success.
-    const bool written = answer.size() > 3 && answer[3] == 0x28;
     m_sn.Append(QStringLiteral("导入到 %1通道 %2#位置 %3\r\n")
                     .arg(serial::TwoDigitForm(w.view.txtObjChannelID->text()), serial::TwoDigitForm(w.view.txtObjSensorid->text()),
                          written ? QStringLiteral("[成功]") : QStringLiteral("[失败]")));
@@ -231,5 +244,4 @@ serial::ReplyOutcome SerialWriting::WriteReply(const serial::Bytes& answer)
         m_sn.FormatRange(start, std::nullopt, QColor(0, 0, 255), false);
     else
         m_sn.FormatRange(start, std::nullopt, QColor(255, 0, 0), std::nullopt);
-    return serial::ReplyOutcome::Done;
 }

@@ -43,7 +43,12 @@ private:
     bool writeEntry(double n, bool report);
     void stopBatch();
     void endBatch();
+    // One line for a reply: blue "[成功]" or red "[失败]".
+    void reportWrite(bool written);
 
     WindowContext& m_window;
     ObservationWindow m_sn;
+    // What the last write sent, for comparing the module's echo with it.
+    std::uint8_t m_sentPosition = 0;
+    serial::SerialNumber m_sentSerial{};
 };

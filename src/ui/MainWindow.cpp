@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "core/BuildInfo.h"
+#include "link/SerialTransport.h"
 #include "ui/StatusLamps.h"
 #include "ui/Twips.h"
 
@@ -270,7 +271,8 @@ void MainWindow::buildLayout()
     Combo2->setEditable(true);
     Combo2->setInsertPolicy(QComboBox::NoInsert);
     Combo2->setGeometry(R(7080, 480, 1095, 300));
-    Combo2->addItems({QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("14400"), QStringLiteral("19200")});
+    for (const int speed : serial::LineSpeeds)
+        Combo2->addItem(QString::number(speed));
     Combo2->setCurrentIndex(-1);
     Combo2->setEditText(QStringLiteral("9600"));
     Combo2->setAccessibleName(a11y(serial, QStringLiteral("波特率")));

@@ -89,3 +89,10 @@ bool ObservationWindow::BoldAt(int offset) const
     cursor.setPosition(documentPosition(offset) + 1);
     return cursor.charFormat().fontWeight() >= QFont::Bold;
 }
+
+void ObservationWindow::AppendFailure(const QString& text)
+{
+    const int start = Length();
+    Append(text + QStringLiteral("\r\n"));
+    FormatRange(start, std::nullopt, QColor(255, 0, 0), std::nullopt);
+}

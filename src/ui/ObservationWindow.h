@@ -24,6 +24,8 @@ public:
     // colour and/or a bold attribute.
     void FormatRange(int start, std::optional<int> length, std::optional<QColor> color, std::optional<bool> bold);
     void SetText(const QString& text);
+    // Appends one line in red, bold as the base says: what went wrong in place of a result.
+    void AppendFailure(const QString& text);
 
     // The text with CR LF line ends, and its length in those terms.
     QString Text() const;

@@ -27,13 +27,12 @@ private slots:
         QTest::addColumn<QString>("present");
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("frame");
-        QTest::addColumn<int>("expectedLength");
-        QTest::newRow("read") << false << "1" << "2" << "FA 25 02 00 00 01 99 FE" << 7;
-        QTest::newRow("change 1 to 2") << true << "1" << "2" << "01 06 0B 00 00 02 0A 2F" << 9;
-        QTest::newRow("present 2.9 is 2") << true << "2.9" << "2" << "02 06 0B 00 00 02 0A 1C" << 9;
-        QTest::newRow("0 as typed") << true << "1" << "0" << "01 06 0B 00 00 00 8B EE" << 5;
-        QTest::newRow("250 as typed") << true << "1" << "250" << "01 06 0B 00 00 FA 0B AD" << 505;
-        QTest::newRow("255 as typed") << true << "1" << " 255 " << "01 06 0B 00 00 FF CB AE" << 515;
+        QTest::newRow("read") << false << "1" << "2" << "FA 25 02 00 00 01 99 FE";
+        QTest::newRow("change 1 to 2") << true << "1" << "2" << "01 06 0B 00 00 02 0A 2F";
+        QTest::newRow("present 2.9 is 2") << true << "2.9" << "2" << "02 06 0B 00 00 02 0A 1C";
+        QTest::newRow("0 as typed") << true << "1" << "0" << "01 06 0B 00 00 00 8B EE";
+        QTest::newRow("250 as typed") << true << "1" << "250" << "01 06 0B 00 00 FA 0B AD";
+        QTest::newRow("255 as typed") << true << "1" << " 255 " << "01 06 0B 00 00 FF CB AE";
     }
     void frames()
     {
@@ -41,7 +40,6 @@ private slots:
         QFETCH(QString, present);
         QFETCH(QString, next);
         QFETCH(QString, frame);
-        QFETCH(int, expectedLength);
         TestWindow w;
         w->Timer2->setEnabled(true);
         w->txtSetID[0]->setText(present);
@@ -51,8 +49,9 @@ private slots:
         QCOMPARE(w.sentFrames(), QStringList{frame});
         QCOMPARE(w->txtCommand->text(), frame + ' ');
         QCOMPARE(w.state().PendingKind, qint16(change ? 15 : 16));
-        QCOMPARE(w.state().ExpectedLength, qint16(expectedLength));
-        QCOMPARE(w.comm()->RThreshold(), 6);
+        // The whole answer, checksum included, before it is judged.
+        QCOMPARE(w.state().ExpectedLength, qint16(7));
+        QCOMPARE(w.comm()->RThreshold(), 7);
         QVERIFY(!w->Timer2->Enabled());
         QCOMPARE(w->grid.box(1, 0)->foreColor(), QColor(Qt::red));
         QVERIFY(w.dialogs.messages.isEmpty());
@@ -126,18 +125,22 @@ private slots:
         QTest::addColumn<bool>("change");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("read address 12") << false << HexBytes("0C 25 02 0C 00 11 22") << "12";
-        QTest::newRow("read address 250") << false << HexBytes("FA 25 02 FA 00 00") << "250";
-        QTest::newRow("change repeats the request") << true << HexBytes("01 06 0B 00 00 02 0A 2F") << "0";
-        QTest::newRow("06 while reading") << false << HexBytes("01 06 0B 00 00 02 0A") << "";
-        QTest::newRow("25 while changing") << true << HexBytes("0C 25 02 0C 00 11 22") << "";
-        QTest::newRow("exception answer") << false << HexBytes("FA A5 02 C1 23 00 00") << "";
+        QTest::addColumn<QString>("fault"); // the line after the echo of a refused answer
+        QTest::newRow("read address 12") << false << HexFrame("0C 25 02 0C 00") << "12" << "";
+        QTest::newRow("read address 250") << false << HexFrame("FA 25 02 FA 00") << "250" << "";
+        QTest::newRow("change to 1") << true << HexFrame("01 06 02 01 00") << "1" << "";
+        QTest::newRow("change repeats the request") << true << HexBytes("01 06 0B 00 00 02 0A 2F") << "" << "校验错误";
+        QTest::newRow("06 while reading") << false << HexFrame("01 06 02 01 00") << "" << "功能码不符";
+        QTest::newRow("25 while changing") << true << HexFrame("01 25 02 0C 00") << "" << "功能码不符";
+        QTest::newRow("change answered by another module") << true << HexFrame("09 06 02 01 00") << "" << "地址不符";
+        QTest::newRow("exception answer") << false << HexFrame("FA A5 02 C1 23") << "" << "功能码不符";
     }
     void answers()
     {
         QFETCH(bool, change);
         QFETCH(QByteArray, answer);
         QFETCH(QString, shown);
+        QFETCH(QString, fault);
         TestWindow w;
         w->txtSearchAdd->setText("7");
         w->txtInputAddid->setText("7");
@@ -147,7 +150,8 @@ private slots:
         w.line->feed(answer);
         const QStringList after = shown.isEmpty() ? before : QStringList{shown, shown, shown, shown};
         QCOMPARE(addressBoxes(w), after);
-        QCOMPARE(w->txtState->toPlainText(), " " + QString::fromLatin1(answer.left(w.state().ExpectedLength).toHex(' ').toUpper()));
+        QCOMPARE(w->txtState->toPlainText(), " " + QString::fromLatin1(answer.left(w.state().ExpectedLength).toHex(' ').toUpper())
+                                                 + (fault.isEmpty() ? QString() : "\n" + fault));
         QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
         // Boxes of other panels are not the answer's business.
         QCOMPARE(w->txtSearchAdd->text(), QString("7"));

@@ -79,9 +79,9 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("recognised") << HexBytes("01 22 08 28 1C 7A 5B 06 00 00 75 B4 3F") << "识别  [成功]"
+        QTest::newRow("recognised") << HexFrame("01 22 08 28 1C 7A 5B 06 00 00 75") << "识别  [成功]"
                                     << "28 1C 7A 5B 06 00 00 75" << QColor(0, 0, 255);
-        QTest::newRow("not recognised") << HexBytes("01 22 08 00 1C 7A 5B 06 00 00 75 B4 3F") << "识别  [失败]"
+        QTest::newRow("not recognised") << HexFrame("01 22 08 00 1C 7A 5B 06 00 00 75") << "识别  [失败]"
                                         << "00 1C 7A 5B 06 00 00 75" << QColor(255, 0, 0);
     }
     void answer()
@@ -111,19 +111,21 @@ private slots:
         QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
     }
 
-    // Bytes 3 to 10 are read only as far as they came; a short answer is no recognised sensor.
+    // An answer cut short at any length is refused whole: none of its serial-number bytes are shown,
+    // and the failure line says why. Only the whole answer is recognised.
     void answersOfAnyLength()
     {
         TestWindow w;
         w->cmdAutoInput->click();
         w.comm()->setRThreshold(1);
-        const QByteArray full = HexBytes("01 22 08 28 1C 7A 5B 06 00 00 75 B4 3F");
+        const QByteArray full = HexFrame("01 22 08 28 1C 7A 5B 06 00 00 75");
         for (int length = 1; length <= full.size(); ++length) {
             w.line->feed(full.left(length));
-            const QString serial = QString::fromLatin1(full.mid(3, qBound(0, length - 3, 8)).toHex(' ').toUpper());
             const QString text = ObservationWindow(w->txtSn).Text();
-            QVERIFY2(text.endsWith("\"" + serial + "\"\r\n"), qPrintable(text));
-            QCOMPARE(text.contains("[成功]"), length >= 11);
+            const bool whole = length == full.size();
+            qDebug() << length << text << w->txtState->toPlainText();
+            QVERIFY2(text.endsWith(whole ? "识别  [成功]\r\n\"28 1C 7A 5B 06 00 00 75\"\r\n" : "识别  [失败]\r\n长度不符\r\n"),
+                     qPrintable(text));
         }
     }
 };

@@ -20,7 +20,7 @@ namespace {
 // Address 2, four channels of two sensors: the panel then holds the design frame 02 03 04 01 00 02.
 const QByteArray FourChannelsOfTwo = "2,4,2,1\r\n";
 
-const QByteArray DesignAnswer = HexBytes("02 03 04 09 C4 BA D2 00 00"); // 25.00 and not wired
+const QByteArray DesignAnswer = HexFrame("02 03 04 09 C4 BA D2"); // 25.00 and not wired
 
 measure::Measurement& Measure(TestWindow& w)
 {
@@ -89,12 +89,12 @@ private slots:
         QVERIFY(!w->Timer7->isTicking());
         QCOMPARE(GroupTexts(w, 4), QStringList({"25.00", "未接线"}));
         QCOMPARE(GroupColors(w, 4), QString("KK"));
-        QCOMPARE(w->txtState->toPlainText(), QString(" 02 03 04 09 C4 BA D2 00 00"));
+        QCOMPARE(w->txtState->toPlainText(), QString(" 02 03 04 09 C4 BA D2 78 6F"));
         QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
 
         // Nothing answers now; the channel box is changed, and a late answer lands in its group.
         w->txtChannel->setText("2.5"); // rounded half to even: group 2
-        w.line->feed(HexBytes("02 03 04 00 01 00 02 00 00"));
+        w.line->feed(HexFrame("02 03 04 00 01 00 02"));
         QCOMPARE(GroupTexts(w, 2), QStringList({"0.01", "0.02"}));
         QCOMPARE(GroupTexts(w, 4), QStringList({"25.00", "未接线"}));
     }
@@ -208,7 +208,7 @@ private slots:
         w->comDoOnce->click();
         QCOMPARE(w.sentFrames().size(), 1);
         QVERIFY(w.sentFrames()[0].startsWith("02 03 0B 01 00 02"));
-        QCOMPARE(w->txtState->toPlainText(), QString(" 02 03 04 09 C4 BA D2 00 00"));
+        QCOMPARE(w->txtState->toPlainText(), QString(" 02 03 04 09 C4 BA D2 78 6F"));
         for (int g = 1; g <= 4; ++g) {
             QCOMPARE(GroupTexts(w, g), QStringList({"x", "x"}));
             QCOMPARE(GroupColors(w, g), QString("KK"));
@@ -516,11 +516,11 @@ private slots:
         connect(w->txtState, &QTextEdit::textChanged, w.line, [&] {
             if (!fedLate && w.line->sent.size() == 1 && w->txtState->toPlainText().startsWith(" 02 03 04 00 0A")) {
                 fedLate = true;
-                w.line->feed(HexBytes("02 03 04 00 0B 00 0C 00 00")); // a second answer for channel 1
+                w.line->feed(HexFrame("02 03 04 00 0B 00 0C")); // a second answer for channel 1
             }
         });
-        FeedAfter(w, 100, HexBytes("02 03 04 00 0A 00 0A 00 00"));
-        FeedAfter(w, 450, HexBytes("02 03 04 00 14 00 14 00 00"));
+        FeedAfter(w, 100, HexFrame("02 03 04 00 0A 00 0A"));
+        FeedAfter(w, 450, HexFrame("02 03 04 00 14 00 14"));
         w->cmdOnceDo1->click();
         QVERIFY(fedLate);
         QCOMPARE(GroupTexts(w, 1), QStringList({"0.10", "0.10"}));

@@ -25,6 +25,10 @@ private slots:
         QTest::newRow("sensors 161") << QStringList{"1", "1", "161", "1"} << sensors << QByteArray();
         QTest::newRow("limits pass") << QStringList{"250", "10", "160", "1"} << saved << QByteArray("250,10,160,1\r\n");
         QTest::newRow("fractions rounded down") << QStringList{"2.7", "2.9", "40", "300"} << saved << QByteArray("2,2,40,300\r\n");
+        // Below 1 would be written as something the next start refuses as damaged.
+        QTest::newRow("negative address") << QStringList{"-32768", "10", "160", "1"} << address << QByteArray();
+        QTest::newRow("address 0.5") << QStringList{"0.5", "1", "40", "1"} << address << QByteArray();
+        QTest::newRow("negative sensors") << QStringList{"1", "1", "-40", "1"} << sensors << QByteArray();
         QTest::newRow("no number") << QStringList{"1", "1", "40", "many"} << "“模块设置 - 模块总数”中的“many”不是 -32768 到 32767 之间的数，命令未发送。" << QByteArray();
         QTest::newRow("beyond 16 bits") << QStringList{"1", "1", "40", "40000"} << "“模块设置 - 模块总数”中的“40000”不是 -32768 到 32767 之间的数，命令未发送。" << QByteArray();
     }

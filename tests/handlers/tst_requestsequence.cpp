@@ -102,9 +102,9 @@ private slots:
     {
         TestWindow w;
         SendRequest(w.context(), addressRead());
-        QTimer::singleShot(20, w.line, [&] { w.line->feed(HexBytes("0C 25 02 0C 00 00 00")); });
+        QTimer::singleShot(20, w.line, [&] { w.line->feed(HexFrame("0C 25 02 0C 00")); });
         PauseMs(100);
-        QCOMPARE(w->txtState->toPlainText(), QString(" 0C 25 02 0C 00 00 00"));
+        QCOMPARE(w->txtState->toPlainText(), QString(" 0C 25 02 0C 00 9B CD"));
         QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
     }
 };

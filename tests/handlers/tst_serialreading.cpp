@@ -35,7 +35,7 @@ QByteArray answerFor(int n)
     answer.append(char(8 * n));
     for (int k = 0; k < n; ++k)
         answer += serialOf(k);
-    return answer + HexBytes("AB CD");
+    return WithChecksum(answer);
 }
 
 } // namespace
@@ -151,7 +151,7 @@ private slots:
         QString expected = "12#设备,通道x下：\r\n20\r\n";
         for (int k = 0; k < 5; ++k)
             expected += '"' + serialTextOf(k) + "\"\r\n";
-        expected += "\"AB CD";
+        expected += "\"" + QString::fromLatin1(answerFor(5).right(2).toHex(' ').toUpper());
         QCOMPARE(ObservationWindow(w->txtSn).Text(), expected);
         QVERIFY(ObservationWindow(w->txtShowID).Text().endsWith("05\r\n06\r\n"));
         QCOMPARE(w.state().ReadSerials[4], serialTextOf(4));
@@ -180,7 +180,7 @@ private slots:
         w->TXTsensorID->setText("0");
         w->cmdReadSensorID->click();
         QCOMPARE(w.state().ExpectedLength, qint16(5));
-        w.line->feed(HexBytes("01 22 00 AB CD"));
+        w.line->feed(HexFrame("01 22 00"));
         QCOMPARE(ObservationWindow(w->txtSn).Text(), QString("01#设备,通道01下：\r\n0\r\n"));
         QCOMPARE(w->txtShowID->toPlainText(), QString("  \n\n"));
     }

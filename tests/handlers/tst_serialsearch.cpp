@@ -84,13 +84,13 @@ private slots:
         QTest::addColumn<QString>("channels");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("text");
-        QTest::newRow("three channels") << "1" << "1" << "3" << HexBytes("01 06 0C 05 00 0C AA BB")
+        QTest::newRow("three channels") << "1" << "1" << "3" << HexFrame("01 06 03 05 00 0C")
                                         << "01#设备下：\r\n通道1 发现传感器个数为：05\r\n通道2 发现传感器个数为：00\r\n"
                                            "通道3 发现传感器个数为：12\r\n";
-        QTest::newRow("from channel 9") << "12" << "09" << "3" << HexBytes("0C 06 0C 01 02 03 AA BB")
+        QTest::newRow("from channel 9") << "12" << "09" << "3" << HexFrame("0C 06 03 01 02 03")
                                         << "12#设备下：\r\n通道9 发现传感器个数为：01\r\n通道10 发现传感器个数为：02\r\n"
                                            "通道11 发现传感器个数为：03\r\n";
-        QTest::newRow("no channel") << "1" << "1" << "0" << HexBytes("01 06 0C AA BB") << "01#设备下：\r\n";
+        QTest::newRow("no channel") << "1" << "1" << "0" << HexFrame("01 06 00") << "01#设备下：\r\n";
     }
     void answer()
     {
@@ -121,7 +121,8 @@ private slots:
         QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
     }
 
-    // Boxes raised after sending: only the counts that arrived are listed, never the checksum.
+    // An answer cut short is refused whole; with the boxes raised after sending, the whole answer
+    // still lists only the counts that were asked for, never the checksum.
     void answersOfAnyLength()
     {
         TestWindow w;
@@ -129,12 +130,12 @@ private slots:
         w->cmdAutoSearch->click();
         w->txtSearchNum->setText("200");
         w.comm()->setRThreshold(1);
-        const QByteArray full = HexBytes("01 06 0C 04 07 AA BB");
-        const int expectedLines[] = {0, 0, 0, 0, 1, 2, 2, 2};
-        for (int length = 1; length <= full.size(); ++length) {
+        const QByteArray full = HexFrame("01 06 02 04 07");
+        for (int length = 1; length < full.size(); ++length) {
             w.line->feed(full.left(length));
-            QCOMPARE(w->txtSn->document()->blockCount(), 2 + expectedLines[length]);
+            QCOMPARE(ObservationWindow(w->txtSn).Text(), QString("01#设备下：\r\n长度不符\r\n"));
         }
+        w.line->feed(full);
         QCOMPARE(ObservationWindow(w->txtSn).Text(),
                  QString("01#设备下：\r\n通道1 发现传感器个数为：04\r\n通道2 发现传感器个数为：07\r\n"));
 

@@ -45,9 +45,12 @@ QByteArray writeOf(int position, int entry)
 }
 
 // The module's answer to a write: byte 3 is the family code it stored.
-QByteArray reply(quint8 familyCode)
+// The module's reply to the write last sent: it echoes the serial number, with `familyCode` for its
+// first byte, and the position.
+QByteArray reply(const TestWindow& w, quint8 familyCode)
 {
-    return HexBytes("01 22 0C") + QByteArray(1, char(familyCode)) + HexBytes("1C 7A 5B 06 00 00 75 05 00 00");
+    const QByteArray sent = w.line->sent.last();
+    return WithChecksum(sent.left(3) + char(familyCode) + sent.mid(6, 7) + sent.mid(4, 1));
 }
 
 QString line(const QString& channel, const QString& position, bool ok)
@@ -113,7 +116,7 @@ private slots:
         QCOMPARE(w.state().PendingKind, PendingKinds::WriteSerial);
         QCOMPARE(w.state().ExpectedLength, qint16(14));
         QCOMPARE(w.state().ThresholdCount, qint16(14));
-        QCOMPARE(w.comm()->RThreshold(), 13);
+        QCOMPARE(w.comm()->RThreshold(), 14); // the whole answer, checksum included
         QCOMPARE(w->txtState->toPlainText(), serial::WaitingText());
         QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
     }
@@ -239,7 +242,7 @@ private slots:
         QString expected;
         for (int n = 1; n <= 3; ++n) {
             w->Timer5->Tick();
-            w.line->feed(reply(0x28));
+            w.line->feed(reply(w, 0x28));
             expected += line("01", QString("0%1").arg(n), true);
         }
         QCOMPARE(written(w), (QList<QByteArray>{writeOf(1, 1), writeOf(2, 2), writeOf(3, 3)}));
@@ -355,7 +358,7 @@ private slots:
         w->cmdStopWrite->click();
         QCOMPARE(w->Timer5->Interval(), 0);
         QVERIFY(w.dialogs.messages.isEmpty());
-        w.line->feed(reply(0x28)); // a write already sent is still reported
+        w.line->feed(reply(w, 0x28)); // a write already sent is still reported
         QCOMPARE(ObservationWindow(w->txtSn).Text(), line("01", "02", true));
     }
 
@@ -363,15 +366,14 @@ private slots:
     {
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("position");
-        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("answer"); // family code of the echo, or a short answer
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("success") << "01" << "5" << reply(0x28) << line("01", "05", true) << true;
-        QTest::newRow("failure") << "01" << "5" << reply(0x00) << line("01", "05", false) << false;
-        QTest::newRow("wider numbers") << "12" << "128" << reply(0x28) << line("12", "128", true) << true;
-        QTest::newRow("channel no number") << "a" << "1" << reply(0x10) << line("a", "01", false) << false;
+        QTest::newRow("success") << "01" << "5" << HexBytes("28") << line("01", "05", true) << true;
+        QTest::newRow("failure") << "01" << "5" << HexBytes("00") << line("01", "05", false) << false;
+        QTest::newRow("wider numbers") << "12" << "128" << HexBytes("28") << line("12", "128", true) << true;
+        QTest::newRow("channel no number") << "a" << "1" << HexBytes("10") << line("a", "01", false) << false;
         QTest::newRow("three bytes") << "1" << "1" << HexBytes("01 22 0C") << line("01", "01", false) << false;
-        QTest::newRow("one byte") << "1" << "1" << HexBytes("28") << line("01", "01", false) << false;
     }
     void replies()
     {
@@ -389,6 +391,9 @@ private slots:
         w.comm()->setRThreshold(1);
         w->txtObjChannelID->setText(channel);
         w->txtObjSensorid->setText(position);
+        const bool shortAnswer = answer.size() > 1;
+        if (!shortAnswer)
+            answer = reply(w, quint8(answer[0]));
         w.line->feed(answer);
 
         ObservationWindow sn(w->txtSn);
@@ -401,7 +406,8 @@ private slots:
         }
         QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
         QCOMPARE(w->txtState->toPlainText(), QString::fromLatin1(serial::EchoText(
-                                                 std::vector<std::uint8_t>(answer.begin(), answer.end()))));
+                                                 std::vector<std::uint8_t>(answer.begin(), answer.end())))
+                                                 + (shortAnswer ? "\n长度不符" : ""));
     }
 };
 

@@ -6,12 +6,16 @@
 #include "sim/ModuleState.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimProcess.h"
+#include "support/ImportedList.h"
 #include "support/SimProcess.h"
 #include "support/TestWindow.h"
 #include "ui/StatusLamps.h"
 #include "window/WindowHandlers.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
 #include <QtTest>
@@ -113,6 +117,82 @@ private slots:
         QCOMPARE(answers.size(), 2);
     }
 
+    // The device goes away (the adapter is pulled) under a running single-channel cycle, all-channel
+    // cycle or batch write: the cycles and the batch stop, the red lamp shows, the loss message stays
+    // and the port counts as closed. Once the device is back, "打开端口" reopens it and a cycle runs again.
+    void lineLostUnderRunningWork_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("single-channel cycle") << "single";
+        QTest::newRow("all-channel cycle") << "all";
+        QTest::newRow("batch write") << "batch";
+    }
+    void lineLostUnderRunningWork()
+    {
+        QFETCH(QString, work);
+        if (const QString why = SimUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        auto portMap = [](const QString& device) { return "5,\"" + device.toLocal8Bit() + "\"\r\n"; };
+        auto simulator = std::make_unique<sim::SimProcess>();
+        const QString device = simulator->start(qEnvironmentVariable("QXTOOL_SIM"), {"--baud", "9600"});
+        QVERIFY2(device.startsWith('/'), qPrintable(simulator->process().readAllStandardError()));
+
+        TestWindow w("5,9600\r\n", "1,3,10,1\r\n", {{"ports.map", portMap(device)}}, RealPort);
+        QVERIFY(w.comm()->PortOpen());
+        GridItem* value = w->grid.box(3, 0);
+        if (work == "single") {
+            w->txtChannel->setText("3");
+            w->txtTimerSet[0]->setText("500");
+            w->cmdOneM->click();
+            QTRY_VERIFY(!value->text().isEmpty());
+        } else if (work == "all") {
+            w->txtTimerSet[1]->setText("500");
+            w->CmdReadDataCircle->click();
+            QTRY_VERIFY(!value->text().isEmpty());
+        } else {
+            QByteArray list = "10\r\n";
+            for (int k = 1; k <= 10; ++k)
+                list += QStringLiteral("\"28 1C 7A 5B 06 00 00 %1\"\r\n").arg(k, 2, 16, QLatin1Char('0')).toLatin1();
+            ImportList(w, list);
+            w->txtTimer5->setText("300");
+            w->cmdWriteAllSn->click();
+            QTRY_VERIFY(w->txtSn->toPlainText().contains("[成功]"));
+        }
+
+        const qsizetype shown = w.dialogs.messages.size();
+        simulator.reset();
+        QTRY_VERIFY(!w.comm()->PortOpen());
+        const QString message = w->txtState->toPlainText();
+        QVERIFY2(message.contains("已断开") && message.contains(device), qPrintable(message));
+        const QString counter = w->lblCounter->text();
+        const QString position = w->txtObjSensorid->text();
+        QTest::qWait(1200); // more than two intervals of each
+        QCOMPARE(w->txtState->toPlainText(), message);
+        QCOMPARE(w->lblCounter->text(), counter);
+        QCOMPARE(w->txtObjSensorid->text(), position);
+        QVERIFY(!w->Timer2->isTicking());
+        QVERIFY(!w->Timer7->isTicking());
+        QVERIFY(!w->Timer5->isTicking());
+        QCOMPARE(FrontLamp(w->Picture2), w->imgNotConnected);
+        QVERIFY(!w.state().PortOpened);
+
+        sim::SimProcess back;
+        const QString again = back.start(qEnvironmentVariable("QXTOOL_SIM"), {"--baud", "9600"});
+        QVERIFY2(again.startsWith('/'), qPrintable(back.process().readAllStandardError()));
+        w.writeFile("ports.map", portMap(again));
+        w->cmdOpenComm->click();
+        QVERIFY(w.comm()->PortOpen());
+        QVERIFY(w.state().PortOpened);
+        value->setText(QString());
+        w->txtChannel->setText("3");
+        w->txtTimerSet[0]->setText("500");
+        w->cmdOneM->click();
+        QTRY_VERIFY(!value->text().isEmpty());
+        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        w->cmdStopOnce->click();
+        QCOMPARE(w.dialogs.messages.size(), shown);
+    }
+
     // A line that never stops sending, with every byte raising a receive event: the window's timers
     // still tick, and what the tool keeps of the flood stays bounded.
     void floodKeepsTheWindowResponsive()
@@ -156,7 +236,8 @@ private slots:
         QVERIFY2(ticks >= 15, qPrintable(QString::number(ticks)));
         QVERIFY(w.comm()->InBufferCount() <= SerialControl::MaxInBuffer);
         QVERIFY(w->txtState->toPlainText().size() <= 3 * SerialControl::MaxInBuffer);
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
+        // Not under AddressSanitizer: its quarantine keeps up to 256 MB of freed memory resident.
         QVERIFY2(ResidentBytes() - residentBefore < 64 * 1024 * 1024, qPrintable(QString::number(ResidentBytes() - residentBefore)));
 #endif
 #else

@@ -58,3 +58,15 @@ QByteArray HexBytes(const char* hex)
 {
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
 }
+
+QByteArray WithChecksum(const QByteArray& bytes)
+{
+    serial::Bytes frame(bytes.begin(), bytes.end());
+    serial::AppendCrc(frame);
+    return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+}
+
+QByteArray HexFrame(const char* hex)
+{
+    return WithChecksum(HexBytes(hex));
+}

@@ -52,3 +52,7 @@ private:
 
 // Hex text "01 03 00" as bytes.
 QByteArray HexBytes(const char* hex);
+// Bytes with their checksum appended: a frame that passes the answer checks when its fields do.
+QByteArray WithChecksum(const QByteArray& bytes);
+// The same from hex text.
+QByteArray HexFrame(const char* hex);
