@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
     const QString appFolder =
         ChooseSettingsFolder(invocation.appFolder, QCoreApplication::applicationDirPath(), UserSettingsFolder());
     // A port number is looked up in ports.map, which keeps the devices it meets from run to run.
-    if (cli::PortNumberOf(invocation.port))
+    if (serial::PortNumberOf(invocation.port))
         PrepareSettingsFolder(appFolder);
     QString error;
     const serial::LineOptions options{{invocation.baudRate}, QDir(appFolder).filePath(QStringLiteral("ports.map")),
