@@ -8,6 +8,7 @@ packages=(
     fonts-wqy-microhei fontconfig
     xvfb xauth
     mbpoll
+    libmosquitto-dev mosquitto mosquitto-clients
 )
 missing=()
 for p in "${packages[@]}"; do

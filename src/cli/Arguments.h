@@ -4,17 +4,20 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <vector>
 
 namespace cli {
 
-enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write };
+enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor };
 enum class Format { Table, Csv, Json };
 
 // The module's layout: ten channels of up to 160 sensor positions.
 constexpr int ChannelCount = 10;
 constexpr int PositionCount = 160;
+// The module's line speeds.
+constexpr std::array<int, 4> BaudRates{4800, 9600, 14400, 19200};
 
 struct Invocation {
     Command command = Command::Read;
@@ -46,6 +49,9 @@ struct Invocation {
     // write
     QString inputFile;
     bool verify = false;
+    // monitor: no port of its own, its buses come from the configuration
+    QString configFile;
+    bool checkOnly = false;
 };
 
 struct ParsedArguments {

@@ -5,12 +5,12 @@
 #include "cli/ProgressBar.h"
 #include "cli/TextTable.h"
 #include "core/DelimitedText.h"
+#include "core/TimeText.h"
 #include "link/BoxText.h"
 #include "measure/Decoding.h"
 #include "serials/ImportFile.h"
 #include "serials/SerialListFile.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -34,12 +34,6 @@ namespace {
 QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-QString Now()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 class Runner {
@@ -72,6 +66,7 @@ public:
         case Command::Serials: serials(); break;
         case Command::ReadIn: readIn(); break;
         case Command::Write: write(); break;
+        case Command::Monitor: break; // runs many lines of its own (fleet::RunMonitor)
         }
         return m_status;
     }
@@ -134,7 +129,7 @@ private:
         QElapsedTimer clock;
         for (int round = 1; m_inv.repeat == 0 || round <= m_inv.repeat; ++round) {
             clock.start();
-            const QString time = Now();
+            const QString time = LocalTimeText();
             std::vector<ChannelReading> readings;
             for (int channel : m_inv.channels) {
                 ChannelReading reading{channel, {}, {}};

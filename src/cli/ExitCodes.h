@@ -6,7 +6,8 @@ namespace cli {
 enum ExitCode : int {
     Success = 0,
     BadArguments = 2,   // an option or value that is not allowed; nothing was sent
-    BadFile = 3,        // a file that cannot be read, is no serial-number file, or cannot be written
+    BadFile = 3,        // a file that cannot be read, is no serial-number file, or cannot be written; a monitor
+                        // configuration with errors
     PortUnavailable = 4, // the port does not exist, is busy, is not permitted, or went away
     NoAnswer = 5,       // the module did not answer, after every retry
     WrongAnswer = 6,    // the answers had a wrong checksum, length, address or function code, or were refusals
@@ -19,7 +20,8 @@ inline constexpr const char* ExitCodeHelp =
     "Exit status:\n"
     "  0  everything succeeded\n"
     "  2  bad arguments (nothing was sent)\n"
-    "  3  a file that cannot be read, is not a serial-number file, or cannot be written\n"
+    "  3  a file that cannot be read, is not a serial-number file, or cannot be written;\n"
+    "     a monitor configuration with errors, or a spool that cannot be opened\n"
     "  4  the port does not exist, is busy, is not permitted, or went away\n"
     "  5  the module did not answer (after every retry)\n"
     "  6  the module answered wrongly: checksum, length, address, function code, or an exception\n"

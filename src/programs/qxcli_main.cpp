@@ -8,6 +8,7 @@
 #include "cli/Port.h"
 #include "cli/ProgressBar.h"
 #include "core/TerminationSignals.h"
+#include "fleet/Monitor.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -33,6 +34,9 @@ int main(int argc, char* argv[])
 
     const QString appFolder =
         invocation.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : invocation.appFolder;
+    if (invocation.command == cli::Command::Monitor)
+        return fleet::RunMonitor(invocation.configFile, invocation.checkOnly, appFolder, out, err);
+
     QString error;
     const auto line = cli::OpenPort(invocation.port, appFolder, invocation.baudRate, &error);
     if (!line) {

@@ -10,7 +10,10 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -38,9 +41,11 @@ int main(int argc, char* argv[])
                                         QStringLiteral("path"));
     const QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("Line speed in bit/s (default 9600)."),
                                         QStringLiteral("rate"), QStringLiteral("9600"));
-    const QCommandLineOption stateOption(QStringLiteral("state"),
-                                         QStringLiteral("Start from this state file (docs/simulator.md)."),
-                                         QStringLiteral("file"));
+    const QCommandLineOption stateOption(
+        QStringLiteral("state"),
+        QStringLiteral("Start from this state file (docs/simulator.md). Given again, another module on the same "
+                       "line, at the address its file gives."),
+        QStringLiteral("file"));
     const QCommandLineOption turnaroundOption(
         QStringLiteral("turnaround"), QStringLiteral("Milliseconds before each answer (overrides the state file)."),
         QStringLiteral("ms"));
@@ -57,17 +62,23 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("--baud needs a line speed from 50 to 4000000"));
 
     std::string error;
-    std::optional<sim::ModuleState> state = sim::DefaultState();
-    if (parser.isSet(stateOption)) {
-        state = sim::LoadStateFile(parser.value(stateOption).toStdString(), &error);
+    std::vector<sim::ModuleState> states;
+    for (const QString& file : parser.values(stateOption)) {
+        std::optional<sim::ModuleState> state = sim::LoadStateFile(file.toStdString(), &error);
         if (!state)
             return Fail(QString::fromStdString(error));
+        if (std::ranges::any_of(states, [&](const sim::ModuleState& s) { return s.address == state->address; }))
+            return Fail(QStringLiteral("%1: address %2 is already a module on the line").arg(file).arg(state->address));
+        states.push_back(*state);
     }
+    if (states.empty())
+        states.push_back(sim::DefaultState());
     if (parser.isSet(turnaroundOption)) {
         const int ms = parser.value(turnaroundOption).toInt(&ok);
         if (!ok || ms < 0 || ms > 10000)
             return Fail(QStringLiteral("--turnaround needs milliseconds from 0 to 10000"));
-        state->turnaroundMs = ms;
+        for (sim::ModuleState& state : states)
+            state.turnaroundMs = ms;
     }
     sim::Fault fault;
     if (parser.isSet(faultOption) && !sim::ParseFault(parser.value(faultOption).toStdString(), &fault, &error))
@@ -76,10 +87,19 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("--fault-once needs --fault"));
     fault.persistent = !parser.isSet(onceOption);
 
-    sim::SimulatedModule module(*state);
-    module.setBaudRate(baud);
-    module.setFault(fault);
-    sim::ModuleLink link(module);
+    // Modules on one line all hear every request; each answers its own address.
+    std::vector<std::unique_ptr<sim::SimulatedModule>> modules;
+    std::vector<std::unique_ptr<sim::ModuleLink>> links;
+    for (const sim::ModuleState& state : states) {
+        modules.push_back(std::make_unique<sim::SimulatedModule>(state));
+        modules.back()->setBaudRate(baud);
+        modules.back()->setFault(fault);
+        links.push_back(std::make_unique<sim::ModuleLink>(*modules.back()));
+    }
+    auto receive = [&links](const QByteArray& bytes) {
+        for (const auto& link : links)
+            link->receive(bytes);
+    };
 
     QSerialPort port;
     sim::PseudoTerminal pty;
@@ -93,9 +113,10 @@ int main(int argc, char* argv[])
         port.setFlowControl(QSerialPort::NoFlowControl);
         if (!port.open(QIODevice::ReadWrite))
             return Fail(QStringLiteral("%1: %2").arg(port.portName(), port.errorString()));
-        QObject::connect(&port, &QSerialPort::readyRead, &link, [&] { link.receive(port.readAll()); });
-        QObject::connect(&link, &sim::ModuleLink::bytesDue, &port,
-                         [&](const QByteArray& bytes) { port.write(bytes); });
+        QObject::connect(&port, &QSerialPort::readyRead, &app, [&] { receive(port.readAll()); });
+        for (const auto& link : links)
+            QObject::connect(link.get(), &sim::ModuleLink::bytesDue, &port,
+                             [&](const QByteArray& bytes) { port.write(bytes); });
         QObject::connect(&port, &QSerialPort::errorOccurred, &app, [&](QSerialPort::SerialPortError code) {
             if (code == QSerialPort::ResourceError) {
                 std::fprintf(stderr, "qxsim: %s\n", qPrintable(port.errorString()));
@@ -107,9 +128,9 @@ int main(int argc, char* argv[])
         QString message;
         if (!pty.open(&message))
             return Fail(message);
-        QObject::connect(&pty, &sim::PseudoTerminal::bytesArrived, &link,
-                         [&](const QByteArray& bytes) { link.receive(bytes); });
-        QObject::connect(&link, &sim::ModuleLink::bytesDue, &pty, &sim::PseudoTerminal::write);
+        QObject::connect(&pty, &sim::PseudoTerminal::bytesArrived, &app, receive);
+        for (const auto& link : links)
+            QObject::connect(link.get(), &sim::ModuleLink::bytesDue, &pty, &sim::PseudoTerminal::write);
         device = pty.devicePath();
     }
     if (!OnTerminationSignals(&app, [&app] { app.quit(); }))
@@ -117,7 +138,8 @@ int main(int argc, char* argv[])
 
     std::printf("%s\n", qPrintable(device));
     std::fflush(stdout);
-    std::fprintf(stderr, "qxsim: module at address %d on %s, %d bit/s, turnaround %d ms\n", module.state().address,
-                 qPrintable(device), baud, module.state().turnaroundMs);
+    for (const auto& module : modules)
+        std::fprintf(stderr, "qxsim: module at address %d on %s, %d bit/s, turnaround %d ms\n", module->state().address,
+                     qPrintable(device), baud, module->state().turnaroundMs);
     return app.exec();
 }
