@@ -6,6 +6,7 @@
 // Run: build/bench/bench_cli   (qxsim and qxcli are looked for beside the build's programs, or
 // where QXTOOL_SIM says)
 
+#include "BenchSupport.h"
 #include "cli/ModuleClient.h"
 #include "link/Protocol.h"
 #include "link/SerialPortTransport.h"
@@ -31,12 +32,6 @@ constexpr int Sensors = 160;
 constexpr int TurnaroundMs = 10;
 constexpr int Runs = 3;
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double WireMs(std::size_t bytes)
 {
     return static_cast<double>(bytes) * 10.0 * 1000.0 / Baud;
@@ -45,40 +40,14 @@ double WireMs(std::size_t bytes)
 // One read of every channel through the client; elapsed milliseconds, or -1 when a read failed.
 double ReadAllInProcess(const QString& device)
 {
-    serial::SerialPortTransport line{QString()};
+    serial::SerialPortTransport line;
     QString error;
     if (!line.openDevice(device, {Baud}, &error)) {
         std::fprintf(stderr, "bench_cli: %s\n", qPrintable(error));
         return -1;
     }
     cli::ModuleClient client(line, {1000, 0, Baud});
-    QElapsedTimer clock;
-    clock.start();
-    for (int channel = 1; channel <= Channels; ++channel) {
-        const auto request = serial::MeasurementRequest(1, 3, std::uint8_t(channel), 1, Sensors);
-        if (client.exchange(request).result != cli::ExchangeResult::Answered)
-            return -1;
-    }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
-}
-
-// Runs each command in turn; elapsed milliseconds for all of them, or -1 when one failed.
-double RunPrograms(const QString& program, const std::vector<QStringList>& runs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (const QStringList& arguments : runs) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        if (!process.waitForFinished(30'000) || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0) {
-            std::fprintf(stderr, "bench_cli: %s %s failed: %s\n", qPrintable(program), qPrintable(arguments.join(' ')),
-                         process.readAllStandardError().constData());
-            return -1;
-        }
-    }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return readChannels(client, Channels, Sensors);
 }
 
 } // namespace
@@ -86,10 +55,8 @@ double RunPrograms(const QString& program, const std::vector<QStringList>& runs)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QDir buildDir(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    const QString simProgram = qEnvironmentVariableIsSet("QXTOOL_SIM") ? qEnvironmentVariable("QXTOOL_SIM")
-                                                                        : buildDir.filePath(QStringLiteral("qxsim"));
-    const QString cliProgram = QFileInfo(simProgram).dir().filePath(QStringLiteral("qxcli"));
+    const QString simProgram = builtProgram(QStringLiteral("qxsim"));
+    const QString cliProgram = builtProgram(QStringLiteral("qxcli"));
     const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
 
     QTemporaryDir dir;
@@ -124,9 +91,9 @@ int main(int argc, char* argv[])
                                       "-1", "-r", QString::number(c * 256 + first), "-c", "80", device});
     for (int run = 0; run < Runs; ++run) {
         inProcess.push_back(ReadAllInProcess(device));
-        cliRuns.push_back(RunPrograms(cliProgram, cliCommand));
+        cliRuns.push_back(runPrograms(cliProgram, cliCommand));
         if (!mbpoll.isEmpty())
-            mbpollRuns.push_back(RunPrograms(mbpoll, mbpollCommands));
+            mbpollRuns.push_back(runPrograms(mbpoll, mbpollCommands));
     }
     if (std::ranges::any_of(inProcess, [](double v) { return v < 0; })
         || std::ranges::any_of(cliRuns, [](double v) { return v < 0; })) {
@@ -134,20 +101,20 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    const double ours = Median(inProcess);
+    const double ours = median(inProcess);
     std::printf("10 channels x 160 values at %d bit/s, turnaround %d ms, median of %d runs\n", Baud, TurnaroundMs, Runs);
     std::printf("wire time of all frames + turnaround: %8.1f ms   (a pseudo-terminal passes requests at once:\n"
                 "                                                  only answers are paced, so a ratio may fall below 1)\n",
                 ideal);
     std::printf("client in process:                    %8.1f ms   ratio %.3f (goal <= 1.15)\n", ours, ours / ideal);
     std::printf("qxcli read --all -n 160:              %8.1f ms   ratio %.3f (program start included)\n",
-                Median(cliRuns), Median(cliRuns) / ideal);
+                median(cliRuns), median(cliRuns) / ideal);
     if (mbpollRuns.empty() || std::ranges::any_of(mbpollRuns, [](double v) { return v < 0; })) {
         std::printf("mbpoll: not available\n");
         return 0;
     }
-    const double theirs = Median(mbpollRuns);
+    const double theirs = median(mbpollRuns);
     std::printf("mbpoll, 20 runs of 80 registers:      %8.1f ms   qxcli is %.2fx as fast (must be >= 1)\n", theirs,
-                theirs / Median(cliRuns));
+                theirs / median(cliRuns));
     return 0;
 }

@@ -70,10 +70,8 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(10, QString(argv[1]).toInt()) : 30;
-    const QDir buildDir(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    const QString simProgram = qEnvironmentVariableIsSet("QXTOOL_SIM") ? qEnvironmentVariable("QXTOOL_SIM")
-                                                                        : buildDir.filePath(QStringLiteral("qxsim"));
-    const QString cliProgram = QFileInfo(simProgram).dir().filePath(QStringLiteral("qxcli"));
+    const QString simProgram = builtProgram(QStringLiteral("qxsim"));
+    const QString cliProgram = builtProgram(QStringLiteral("qxcli"));
     if (const QString why = MqttBroker::Unavailable(); !why.isEmpty())
         return Fail(qPrintable(why));
 

@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 #include "core/AppState.h"
 #include "handlers/RequestSequence.h"
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "window/ToolWindow.h"
@@ -46,9 +46,7 @@ int main(int argc, char* argv[])
     useOffscreenWithoutDisplay();
     QApplication app(argc, argv);
 
-    QString simPath = qEnvironmentVariable("QXTOOL_SIM");
-    if (simPath.isEmpty())
-        simPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../qxsim"));
+    const QString simPath = builtProgram(QStringLiteral("qxsim"));
     QProcess sim;
     sim.start(simPath, {QStringLiteral("--baud"), QString::number(Baud), QStringLiteral("--turnaround"), QString::number(TurnaroundMs)});
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
@@ -64,7 +62,7 @@ int main(int argc, char* argv[])
     writeFile(dir.filePath("ModSet.set"), "1,1,160,1\r\n");
     writeFile(dir.filePath("ports.map"), "1,\"" + device.toLocal8Bit() + "\"\r\n");
     QtDialogs dialogs;
-    ToolWindow tool(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    ToolWindow tool(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
     tool.Load();
     MainWindow& window = tool.view();
     if (!tool.comm()->PortOpen()) {

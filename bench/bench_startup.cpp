@@ -4,7 +4,7 @@
 // Run: build/bench/bench_startup   (goal: ratio at most 1.3)
 
 #include "BenchSupport.h"
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "window/ToolWindow.h"
@@ -38,7 +38,7 @@ Timing startupMilliseconds(const QByteArray& modSet)
 
     QElapsedTimer clock;
     clock.start();
-    ToolWindow tool(new serial::SerialPortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    ToolWindow tool(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
     tool.Load();
     MainWindow& window = tool.view();
     window.show();

@@ -1,8 +1,10 @@
 #include "cli/Arguments.h"
 
 #include "cli/ExitCodes.h"
-#include "cli/Port.h"
-#include "link/PortMap.h"
+#include "core/BuildInfo.h"
+#include "core/SettingsFolder.h"
+#include "link/NamedLine.h"
+#include "link/SerialTransport.h"
 
 #include <QCommandLineParser>
 #include <QSet>
@@ -31,14 +33,18 @@ struct CommandSpec {
 const std::vector<OptionSpec>& GlobalOptions()
 {
     static const std::vector<OptionSpec> options{
-        {{"p", "port"}, "port", "Device path (/dev/ttyUSB0, COM3) or port number from ports.map. Required."},
+        {{"p", "port"}, "port", "Device path (/dev/ttyUSB0, COM3), port number from ports.map, or "
+                                "tcp://host:port of a serial device server. Required."},
         {{"b", "baud"}, "rate", "Line speed: 4800, 9600, 14400 or 19200 (default 9600)."},
         {{"a", "address"}, "n", "Module address, 1 to 249 (default 1)."},
         {{"t", "timeout"}, "ms", "How long an answer may take to begin, 10 to 60000 ms (default 1000)."},
+        {{"connect-timeout"}, "ms", "How long connecting to a tcp:// port may take, 100 to 60000 ms (default 3000)."},
         {{"r", "retries"}, "n", "Further attempts after no answer or a bad one, 0 to 10 (default 2)."},
         {{"f", "format"}, "format", "Output: table, csv or json (default table)."},
-        {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder)."},
+        {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder when it may be written and "
+                                "qxcli is not the installed one, else " + UserSettingsFolder() + ")."},
         {{"h", "help"}, {}, "Show this help."},
+        {{"version"}, {}, "Show the version."},
     };
     return options;
 }
@@ -311,6 +317,8 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     if (!any.parse(withProgram))
         return Refuse(any.errorText());
 
+    if (any.isSet("version"))
+        return {std::nullopt, QStringLiteral("qxcli " QX_VERSION "\n"), Success};
     const QStringList positionals = any.positionalArguments();
     if (positionals.isEmpty()) {
         if (any.isSet("help"))
@@ -347,16 +355,16 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     try {
         inv.port = parser.value("port").trimmed();
         if (inv.port.isEmpty())
-            throw Refusal{QStringLiteral("--port is required: a device path or a port number")};
-        if (const auto number = PortNumberOf(inv.port);
-            number && (*number < serial::FirstPortNumber || *number > serial::LastPortNumber))
-            throw Refusal{QStringLiteral("port numbers run from %1 to %2").arg(serial::FirstPortNumber).arg(serial::LastPortNumber)};
+            throw Refusal{QStringLiteral("--port is required: a device path, a port number or tcp://host:port")};
+        if (const QString problem = serial::LineNameProblem(inv.port); !problem.isEmpty())
+            throw Refusal{QStringLiteral("--port %1: %2").arg(inv.port, problem)};
         inv.appFolder = parser.value("app-folder");
         inv.baudRate = IntegerOption(parser, "baud", 0, 1'000'000, 9600);
-        if (std::ranges::find(BaudRates, inv.baudRate) == BaudRates.end())
+        if (std::ranges::find(serial::LineSpeeds, inv.baudRate) == serial::LineSpeeds.end())
             throw Refusal{QStringLiteral("--baud must be 4800, 9600, 14400 or 19200")};
         inv.address = IntegerOption(parser, "address", 1, 249, 1);
         inv.timeoutMs = IntegerOption(parser, "timeout", 10, 60'000, 1000);
+        inv.connectTimeoutMs = IntegerOption(parser, "connect-timeout", 100, 60'000, inv.connectTimeoutMs);
         inv.retries = IntegerOption(parser, "retries", 0, 10, 2);
         if (parser.isSet("format")) {
             static const std::map<QString, Format> formats{

@@ -2,9 +2,10 @@
 // The companion's command line: a command and its options, every value checked against its range
 // before anything is opened or sent.
 
+#include "link/TcpTransport.h"
+
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -16,18 +17,17 @@ enum class Format { Table, Csv, Json };
 // The module's layout: ten channels of up to 160 sensor positions.
 constexpr int ChannelCount = 10;
 constexpr int PositionCount = 160;
-// The module's line speeds.
-constexpr std::array<int, 4> BaudRates{4800, 9600, 14400, 19200};
 
 struct Invocation {
     Command command = Command::Read;
 
     // Every command
-    QString port; // a device path, or a port number looked up in ports.map
-    QString appFolder; // empty: the program's folder
+    QString port; // a device path, a port number looked up in ports.map, or tcp://host:port
+    QString appFolder; // empty: ChooseSettingsFolder decides
     int baudRate = 9600;
     int address = 1;
     int timeoutMs = 1000;
+    int connectTimeoutMs = serial::TcpTransport::DefaultConnectTimeoutMs;
     int retries = 2;
     Format format = Format::Table;
 

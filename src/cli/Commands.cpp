@@ -5,9 +5,9 @@
 #include "cli/ProgressBar.h"
 #include "cli/TextTable.h"
 #include "core/DelimitedText.h"
-#include "core/TimeText.h"
 #include "link/BoxText.h"
 #include "measure/Decoding.h"
+#include "measure/ReadingCsv.h"
 #include "serials/ImportFile.h"
 #include "serials/SerialListFile.h"
 
@@ -34,6 +34,11 @@ namespace {
 QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+QString Now()
+{
+    return measure::ReadingTime(QDateTime::currentDateTime());
 }
 
 class Runner {
@@ -100,6 +105,7 @@ private:
             break;
         case ExchangeResult::LineLost:
             fail(PortUnavailable, QStringLiteral("%1: %2").arg(what, done.problem));
+            m_lineLost = true;
             break;
         }
         return std::nullopt;
@@ -129,7 +135,7 @@ private:
         QElapsedTimer clock;
         for (int round = 1; m_inv.repeat == 0 || round <= m_inv.repeat; ++round) {
             clock.start();
-            const QString time = LocalTimeText();
+            const QString time = Now();
             std::vector<ChannelReading> readings;
             for (int channel : m_inv.channels) {
                 ChannelReading reading{channel, {}, {}};
@@ -146,10 +152,13 @@ private:
                     reading.error = QStringLiteral("no reading");
                 }
                 readings.push_back(std::move(reading));
+                if (m_lineLost)
+                    break;
             }
             printReadings(time, readings, round, csvHeader);
             csvHeader = false;
-            if (stopRequested() || (m_inv.repeat != 0 && round == m_inv.repeat))
+            // A port gone away does not come back by itself: reading on would only repeat the loss.
+            if (m_lineLost || stopRequested() || (m_inv.repeat != 0 && round == m_inv.repeat))
                 break;
             waitUntil(clock, m_inv.intervalMs);
             if (stopRequested())
@@ -175,13 +184,11 @@ private:
     static QJsonObject ValueJson(int position, std::uint16_t raw)
     {
         QJsonObject value{{"position", position}, {"raw", raw}, {"text", measure::ValueText(raw)}};
-        const int number = measure::SignedValue(raw);
-        if (number == measure::NotWired)
-            value.insert("fault", QStringLiteral("not wired"));
-        else if (number == measure::NotRecognised)
-            value.insert("fault", QStringLiteral("not recognised"));
-        else
-            value.insert("value", number / 100.0);
+        switch (measure::FaultOf(raw)) {
+        case measure::Fault::NotWired: value.insert("fault", QStringLiteral("not wired")); break;
+        case measure::Fault::NotRecognised: value.insert("fault", QStringLiteral("not recognised")); break;
+        case measure::Fault::None: value.insert("value", measure::SignedValue(raw) / 100.0); break;
+        }
         return value;
     }
 
@@ -207,11 +214,10 @@ private:
         case Format::Csv: {
             DelimitedWriter writer;
             if (csvHeader)
-                writer.text("time").text("channel").text("position").text("value").text("raw").endRecord();
+                measure::WriteReadingHeader(writer);
             for (const ChannelReading& r : readings)
                 for (std::size_t k = 0; k < r.raw.size(); ++k)
-                    writer.text(time).number(r.channel).number(m_inv.start + qint64(k))
-                        .text(measure::ValueText(r.raw[k])).number(r.raw[k]).endRecord();
+                    measure::WriteReading(writer, time, {m_inv.address, r.channel, m_inv.start + int(k), r.raw[k]});
             printCsv(writer);
             break;
         }
@@ -465,21 +471,35 @@ private:
         const int n = int(serials->size());
         const auto channel = std::uint8_t(m_inv.channel);
 
-        enum class Written { Confirmed, Failed, NotSent };
+        enum class Written { Confirmed, Failed, EchoDiffers, NotSent };
         std::vector<Written> written(std::size_t(n), Written::NotSent);
         {
             ProgressBar bar(m_console.err, m_console.progressBar, QStringLiteral("writing"), n);
             for (int p = 1; p <= n; ++p) {
                 bar.show(p - 1);
-                const auto answer = exchange(serial::WriteSerialRequest(address(), channel, std::uint8_t(p),
-                                                                        (*serials)[std::size_t(p - 1)]),
+                const serial::SerialNumber& sent = (*serials)[std::size_t(p - 1)];
+                const auto answer = exchange(serial::WriteSerialRequest(address(), channel, std::uint8_t(p), sent),
                                              QStringLiteral("position %1").arg(p));
                 if (!answer)
                     break; // the module is gone or garbled: nothing more is sent
-                const bool confirmed = (*answer)[3] == serial::FamilyCode;
-                written[std::size_t(p - 1)] = confirmed ? Written::Confirmed : Written::Failed;
-                if (!confirmed)
+                Written& outcome = written[std::size_t(p - 1)];
+                switch (serial::JudgeWrite(*answer, std::uint8_t(p), sent)) {
+                case serial::WriteOutcome::Stored:
+                    outcome = Written::Confirmed;
+                    break;
+                case serial::WriteOutcome::NotStored:
+                    outcome = Written::Failed;
                     fail(NotDone, QStringLiteral("position %1: the module did not confirm the write").arg(p));
+                    break;
+                case serial::WriteOutcome::EchoDiffers:
+                    outcome = Written::EchoDiffers;
+                    fail(NotDone, QStringLiteral("position %1: sent %2, the module echoed %3 at position %4")
+                                      .arg(p)
+                                      .arg(Text(serial::SerialText(sent)),
+                                           Text(serial::SerialText(serial::SerialAt(*answer, 3))))
+                                      .arg(serial::WrittenPosition(*answer)));
+                    break;
+                }
                 bar.show(p);
             }
         }
@@ -493,6 +513,7 @@ private:
             switch (w) {
             case Written::Confirmed: return QStringLiteral("ok");
             case Written::Failed: return QStringLiteral("failed");
+            case Written::EchoDiffers: return QStringLiteral("echo differs");
             case Written::NotSent: break;
             }
             return QStringLiteral("not sent");
@@ -565,6 +586,7 @@ private:
     StopRequest* m_stop;
     QMetaObject::Connection m_retryNote;
     int m_status = Success;
+    bool m_lineLost = false;
 };
 
 } // namespace

@@ -8,11 +8,12 @@ enum ExitCode : int {
     BadArguments = 2,   // an option or value that is not allowed; nothing was sent
     BadFile = 3,        // a file that cannot be read, is no serial-number file, or cannot be written; a monitor
                         // configuration with errors
-    PortUnavailable = 4, // the port does not exist, is busy, is not permitted, or went away
+    PortUnavailable = 4, // the port does not exist, is busy, is not permitted, or went away; or the
+                         // connection to a device server cannot be made or is lost
     NoAnswer = 5,       // the module did not answer, after every retry
     WrongAnswer = 6,    // the answers had a wrong checksum, length, address or function code, or were refusals
-    NotDone = 7,        // the module answered but did not do it: no sensor recognised, a write not confirmed,
-                        // a position that reads back differently, an address not taken
+    NotDone = 7,        // the module answered but did not do it: no sensor recognised, a write not confirmed
+                        // or echoed differently, a position that reads back differently, an address not taken
 };
 
 // The text of --help that lists them.
@@ -22,11 +23,13 @@ inline constexpr const char* ExitCodeHelp =
     "  2  bad arguments (nothing was sent)\n"
     "  3  a file that cannot be read, is not a serial-number file, or cannot be written;\n"
     "     a monitor configuration with errors, or a spool that cannot be opened\n"
-    "  4  the port does not exist, is busy, is not permitted, or went away\n"
+    "  4  the port does not exist, is busy, is not permitted, or went away; or the connection\n"
+    "     to a device server (tcp://) cannot be made or is lost\n"
     "  5  the module did not answer (after every retry)\n"
-    "  6  the module answered wrongly: checksum, length, address, function code, or an exception\n"
-    "  7  the module answered but did not do it: no sensor recognised, a write not confirmed,\n"
-    "     a position that reads back differently, an address not taken\n"
+    "  6  the module answered wrongly: checksum, length, address, function code, byte count,\n"
+    "     or an exception\n"
+    "  7  the module answered but did not do it: no sensor recognised, a write not confirmed\n"
+    "     or echoed differently, a position that reads back differently, an address not taken\n"
     "When several things fail, the status is that of the first.\n";
 
 } // namespace cli

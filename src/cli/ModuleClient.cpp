@@ -37,6 +37,10 @@ QString ProblemText(serial::AnswerFault fault, const serial::Request& request, c
         return QStringLiteral("answer cut short (%1 bytes, %2 expected)").arg(received.size()).arg(request.answer.length);
     case serial::AnswerFault::BadChecksum:
         return QStringLiteral("answer with a wrong checksum");
+    case serial::AnswerFault::WrongByteCount:
+        return QStringLiteral("answer with a byte count other than %1").arg(int(request.answer.byteCount.value_or(0)));
+    case serial::AnswerFault::TooLong:
+        break; // the search takes the answer out of a longer stream
     }
     return {};
 }
@@ -48,7 +52,10 @@ ModuleClient::ModuleClient(serial::SerialTransport& line, const ExchangeSettings
     , m_line(line)
     , m_settings(settings)
 {
-    connect(&m_line, &serial::SerialTransport::lineLost, this, [this] { m_lineLost = true; });
+    connect(&m_line, &serial::SerialTransport::lineLost, this, [this](const QString& reason) {
+        m_lineLost = true;
+        m_lostReason = reason;
+    });
 }
 
 int ModuleClient::silenceMs() const
@@ -108,7 +115,8 @@ Exchange ModuleClient::exchange(const serial::Request& request)
         exchange.attempts = attempt;
         if (awaitAnswer(request) == Ending::LineLost) {
             exchange.result = ExchangeResult::LineLost;
-            exchange.problem = QStringLiteral("the port went away");
+            exchange.problem = m_lostReason.isEmpty() ? QStringLiteral("the port went away")
+                                                      : QStringLiteral("the port went away: %1").arg(m_lostReason);
             return exchange;
         }
         const serial::AnswerSearch found = serial::FindAnswer(request.answer, m_received);

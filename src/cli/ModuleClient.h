@@ -61,6 +61,7 @@ private:
     ExchangeSettings m_settings;
     serial::Bytes m_received;
     bool m_lineLost = false;
+    QString m_lostReason;
 };
 
 } // namespace cli

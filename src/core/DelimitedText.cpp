@@ -122,6 +122,13 @@ DelimitedWriter& DelimitedWriter::text(const QString& value)
     return *this;
 }
 
+DelimitedWriter& DelimitedWriter::plain(QByteArrayView value)
+{
+    separate();
+    m_data.append(value);
+    return *this;
+}
+
 DelimitedWriter& DelimitedWriter::endRecord()
 {
     m_data.append("\r\n");

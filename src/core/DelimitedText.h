@@ -1,7 +1,7 @@
 #pragma once
-// The comma-separated text format of every file the tool keeps: settings, user lists and
-// serial-number lists. Writers quote text fields and end records with CR LF; readers take
-// fields one after another, skipping blanks and line ends before each.
+// The comma-separated text format of every file the tool keeps: settings, user lists,
+// serial-number lists and logs of readings. Writers quote text fields and end records with
+// CR LF; readers take fields one after another, skipping blanks and line ends before each.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -40,6 +40,8 @@ public:
     DelimitedWriter& number(qint64 value);
     // Text in double quotes; a quote inside is doubled so it reads back unchanged.
     DelimitedWriter& text(const QString& value);
+    // A field as it stands, without quotes: a number already formatted, or an empty field.
+    DelimitedWriter& plain(QByteArrayView value);
     DelimitedWriter& endRecord();
     const QByteArray& data() const { return m_data; }
 

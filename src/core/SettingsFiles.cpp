@@ -1,8 +1,11 @@
 #include "core/SettingsFiles.h"
 
 #include "core/DelimitedText.h"
+#include "link/PortMap.h"
+#include "link/SerialTransport.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -31,7 +34,24 @@ std::optional<CommSettings> ReadCommSettings(const QString& path)
     const auto values = readNumbers<2>(path);
     if (!values)
         return std::nullopt;
-    return CommSettings{(*values)[0], (*values)[1]};
+    CommSettings settings;
+    const auto [port, speed] = *values;
+    if (port >= serial::FirstPortNumber && port <= serial::LastPortNumber)
+        settings.portNumber = port;
+    if (std::ranges::find(serial::LineSpeeds, speed) != serial::LineSpeeds.end())
+        settings.baudRate = speed;
+    return settings;
+}
+
+std::optional<ModuleSettingsFault> CheckModuleSettings(double address, double channels, double sensors)
+{
+    if (channels < 1 || channels > 10)
+        return ModuleSettingsFault::Channels;
+    if (address < 1 || address > 250)
+        return ModuleSettingsFault::Address;
+    if (sensors < 1 || sensors > 160)
+        return ModuleSettingsFault::Sensors;
+    return std::nullopt;
 }
 
 std::optional<ModuleSettings> ReadModuleSettings(const QString& path)
@@ -40,7 +60,7 @@ std::optional<ModuleSettings> ReadModuleSettings(const QString& path)
     if (!values)
         return std::nullopt;
     const ModuleSettings settings{(*values)[0], (*values)[1], (*values)[2], (*values)[3]};
-    if (settings.channelCount < 1 || settings.channelCount > 10 || settings.sensorsPerChannel < 1 || settings.sensorsPerChannel > 160)
+    if (CheckModuleSettings(settings.deviceAddress, settings.channelCount, settings.sensorsPerChannel))
         return std::nullopt;
     return settings;
 }

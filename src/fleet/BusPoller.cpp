@@ -1,10 +1,11 @@
 #include "fleet/BusPoller.h"
 
 #include "cli/ModuleClient.h"
-#include "cli/Port.h"
-#include "core/TimeText.h"
+#include "link/NamedLine.h"
 #include "link/Protocol.h"
+#include "measure/ReadingCsv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -16,6 +17,11 @@ namespace {
 constexpr std::uint8_t ReadFunction = 3;
 // However short the interval, a port that will not open is not hammered.
 constexpr int ReopenPauseMs = 1000;
+
+QString Now()
+{
+    return measure::ReadingTime(QDateTime::currentDateTime());
+}
 
 } // namespace
 
@@ -55,7 +61,8 @@ void BusPoller::finish()
 bool BusPoller::openLine(QString* problem)
 {
     QString error;
-    auto line = cli::OpenPort(m_bus.port, m_appFolder, m_bus.baudRate, &error);
+    const serial::LineOptions options{{m_bus.baudRate}, QDir(m_appFolder).filePath(QStringLiteral("ports.map"))};
+    auto line = serial::OpenNamedLine(m_bus.port, options, &error);
     if (!line) {
         *problem = QStringLiteral("cannot open %1: %2").arg(m_bus.port, error);
         return false;
@@ -80,7 +87,7 @@ void BusPoller::note(int address, bool answering, const QString& problem)
     ModuleCondition& condition = entry->second;
     if (!fresh && condition.answering == answering && condition.problem == problem)
         return;
-    condition = {address, answering, LocalTimeText(), problem, m_bus.name, m_bus.port};
+    condition = {address, answering, Now(), problem, m_bus.name, m_bus.port};
     emit moduleChanged(condition);
 }
 
@@ -102,7 +109,7 @@ void BusPoller::round()
             const cli::Exchange done = m_client->exchange(serial::MeasurementRequest(
                 std::uint8_t(module.address), ReadFunction, std::uint8_t(channel), 1, std::uint8_t(module.sensors)));
             if (done.result == cli::ExchangeResult::Answered) {
-                ChannelReading taken{LocalTimeText(), module.address, channel, {}};
+                ChannelReading taken{Now(), module.address, channel, {}};
                 taken.raw.reserve(std::size_t(module.sensors));
                 for (int k = 0; k < module.sensors; ++k)
                     taken.raw.push_back(serial::RegisterAt(done.answer, std::size_t(k)));

@@ -1,8 +1,7 @@
 #include "fleet/FleetConfig.h"
 
 #include "cli/Arguments.h"
-#include "cli/Port.h"
-#include "link/PortMap.h"
+#include "link/NamedLine.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,32 +268,17 @@ private:
             error(0, QStringLiteral("no [bus...] section: there is nothing to poll"));
     }
 
-    static void checkPort(const QString& port, QString* problem)
-    {
-        static const QRegularExpression tcp(QStringLiteral("^tcp://([^:/]+):([0-9]{1,5})$"));
-        if (port.startsWith(QLatin1String("tcp://"))) {
-            const auto match = tcp.match(port);
-            if (!match.hasMatch() || match.captured(2).toInt() < 1 || match.captured(2).toInt() > 65535)
-                *problem = QStringLiteral("a tcp port reads tcp://host:port, not '%1'").arg(port);
-        } else if (const auto number = cli::PortNumberOf(port);
-                   number && (*number < serial::FirstPortNumber || *number > serial::LastPortNumber)) {
-            *problem = QStringLiteral("port numbers run from %1 to %2").arg(serial::FirstPortNumber).arg(serial::LastPortNumber);
-        }
-    }
-
     BusSettings readBus(const Section& s)
     {
         BusSettings bus;
         bus.name = s.name;
         if (const auto port = required(s, QStringLiteral("port"))) {
-            QString problem;
-            checkPort(*port, &problem);
-            if (!problem.isEmpty())
-                error(lineOf(s, QStringLiteral("port")), problem);
+            if (const QString problem = serial::LineNameProblem(*port); !problem.isEmpty())
+                error(lineOf(s, QStringLiteral("port")), QStringLiteral("port %1: %2").arg(*port, problem));
             bus.port = *port;
         }
         const auto baud = integer(s, QStringLiteral("baud"), 0, 1'000'000, bus.baudRate);
-        if (std::ranges::find(cli::BaudRates, baud) == cli::BaudRates.end())
+        if (std::ranges::find(serial::LineSpeeds, baud) == serial::LineSpeeds.end())
             error(lineOf(s, QStringLiteral("baud")), QStringLiteral("baud must be 4800, 9600, 14400 or 19200"));
         else
             bus.baudRate = int(baud);

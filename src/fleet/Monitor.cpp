@@ -2,9 +2,9 @@
 
 #include "cli/ExitCodes.h"
 #include "core/TerminationSignals.h"
-#include "core/TimeText.h"
 #include "fleet/BusPoller.h"
 #include "fleet/Payloads.h"
+#include "measure/ReadingCsv.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -55,7 +55,7 @@ bool Monitor::start(QString* error)
 {
     if (!m_spool.open(error))
         return false;
-    m_since = LocalTimeText();
+    m_since = measure::ReadingTime(QDateTime::currentDateTime());
     std::size_t modules = 0;
     for (const BusSettings& bus : m_config.buses)
         modules += bus.modules.size();
@@ -135,8 +135,9 @@ void Monitor::onDisconnected(const QString& reason)
 
 std::optional<int> Monitor::publishStation(bool online)
 {
-    return m_link.publish(StationStatusMessage(
-        m_config.station, {online, online ? m_since : LocalTimeText(), m_spool.count(), m_spool.dropped()}));
+    const QString since = online ? m_since : measure::ReadingTime(QDateTime::currentDateTime());
+    return m_link.publish(
+        StationStatusMessage(m_config.station, {online, since, m_spool.count(), m_spool.dropped()}));
 }
 
 void Monitor::stop()

@@ -5,6 +5,7 @@
 #include "handlers/WindowContext.h"
 #include "link/BoxText.h"
 #include "link/PauseMs.h"
+#include "link/Protocol.h"
 #include "measure/Decoding.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
@@ -51,6 +52,12 @@ Measurement::Measurement(WindowContext& window, serial::ReceivePath& receive)
     connect(window.view.cmdStopCircle, &QPushButton::clicked, this, &Measurement::StopAllCycle);
     connect(window.view.Timer2, &FormTimer::Timer, this, &Measurement::SingleChannelTick);
     connect(window.view.Timer7, &FormTimer::Timer, this, &Measurement::AllChannelTick);
+    // A lost line (an adapter pulled out, a device server gone) ends both cycles: their next reads
+    // would only clear the status box that says why.
+    connect(window.MSComm1, &serial::SerialControl::LineLost, this, [this] {
+        StopSingleCycle();
+        StopAllCycle();
+    });
 
     receive.setHandler(PendingKinds::Measurement, [this](const serial::Bytes& answer) {
         // The group is the channel box as it reads now, not the channel that was asked for. A text that
@@ -184,6 +191,9 @@ void Measurement::readAllChannels()
 
     int c = 1;
     for (; c <= state.ChannelCount; ++c) {
+        // The line was lost during the run: the status box keeps its reason.
+        if (!comm.PortOpen())
+            return;
         state.RequestChannel = static_cast<std::uint8_t>(c);
         // Read for each channel: the boxes may be edited while the run waits.
         const auto bytes = BytesFromBoxes<4>(w, {w.view.txtStationID, w.view.txtFunID, w.view.txtStartID, w.view.txtDataLength},
@@ -233,6 +243,12 @@ void Measurement::DoData(const serial::Bytes& answer, int group, int count)
             break; // no such group, or no more boxes in it
         box->setText(texts[k]);
         box->setForeColor(Qt::black);
+    }
+    if (group >= 1 && group <= 10 && !texts.empty()) {
+        std::vector<std::uint16_t> raw(texts.size());
+        for (std::size_t k = 0; k < raw.size(); ++k)
+            raw[k] = serial::RegisterAt(answer, k);
+        emit groupDecoded(answer[0], group, raw);
     }
 }
 

@@ -45,6 +45,11 @@ public:
     void SingleChannelTick(); // Tick of Timer2
     void AllChannelTick();    // Tick of Timer7
 
+signals:
+    // The raw values of group 1..10 as just shown, value k being position k + 1, and the address the
+    // answer came from. For the log and the trend chart.
+    void groupDecoded(int address, int group, const std::vector<std::uint16_t>& raw);
+
 private:
     enum class HeldClick { ReadOnce, ReadAllChannels };
 

@@ -60,6 +60,7 @@ void Load(WindowContext& window, serial::SerialPanel& serialPanel)
         serialPanel.PortChoice();
     }
 
+    view.showSettingsFolder(window.appFolder);
     ReadUserList(window.appFilePath(QStringLiteral("login.set")), state.UserNames, state.UserPasswords);
 
     state.PortOpened = true;

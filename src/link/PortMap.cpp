@@ -1,6 +1,7 @@
 #include "link/PortMap.h"
 
 #include "core/DelimitedText.h"
+#include "link/TcpEndpoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,13 +19,22 @@ std::optional<PortMapFile> ReadPortMap(const QString& path)
     PortMapFile map;
     for (int record = 1; !reader.atEnd(); ++record) {
         const auto number = reader.nextInt16();
-        const auto device = reader.nextField();
+        const auto line = reader.nextField();
+        const bool numbered = number && *number >= FirstPortNumber && *number <= LastPortNumber;
+        const bool endpoint = line && NamesTcpEndpoint(*line);
+        const EndpointFault fault = endpoint ? ParseTcpEndpoint(*line).fault : EndpointFault::None;
         // A relative "path" is almost always a record that lost a field and shifted the next one,
         // and a line end inside one a quote left open.
-        const bool pathLike = device && QDir::isAbsolutePath(*device)
-                              && std::none_of(device->begin(), device->end(), [](QChar c) { return c.unicode() < 0x20; });
-        if (!number || *number < FirstPortNumber || *number > LastPortNumber || !pathLike) {
-            map.problem = QStringLiteral("ports.map 第 %1 条记录无法识别（应为：端口号,\"设备路径\"，端口号 %2 至 %3）")
+        const bool pathLike = line && QDir::isAbsolutePath(*line)
+                              && std::none_of(line->begin(), line->end(), [](QChar c) { return c.unicode() < 0x20; });
+        if (numbered && fault != EndpointFault::None) {
+            map.problem = QStringLiteral("ports.map 第 %1 条记录的网络地址 %2 无法使用：%3")
+                              .arg(record)
+                              .arg(*line, EndpointFaultText(fault, Wording::Chinese));
+            break;
+        }
+        if (!numbered || !(pathLike || endpoint)) {
+            map.problem = QStringLiteral("ports.map 第 %1 条记录无法识别（应为：端口号,\"设备路径\" 或 端口号,\"tcp://主机:端口\"，端口号 %2 至 %3）")
                               .arg(record)
                               .arg(FirstPortNumber)
                               .arg(LastPortNumber);
@@ -34,7 +44,7 @@ std::optional<PortMapFile> ReadPortMap(const QString& path)
             map.problem = QStringLiteral("ports.map 第 %1 条记录重复了端口 COM%2").arg(record).arg(*number);
             break;
         }
-        map.ports[*number] = *device;
+        map.ports[*number] = *line;
     }
     return map;
 }

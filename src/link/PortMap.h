@@ -1,7 +1,8 @@
 #pragma once
-// ports.map: which device each port number of the list opens, where devices have no numbers of
-// their own (everywhere but Windows). One record per port: number, "device path". Kept in the
-// application folder so that a number keeps meaning the same adapter from run to run.
+// ports.map: which line each port number of the list opens, where devices have no numbers of their
+// own (everywhere but Windows), and which numbers reach a serial device server over TCP (everywhere).
+// One record per port: number, "device path" or number, "tcp://host:port". Kept in the application
+// folder so that a number keeps meaning the same adapter from run to run.
 
 #include <QString>
 #include <QStringList>

@@ -12,9 +12,22 @@ Request Build(Bytes header, AnswerShape answer)
     return {std::move(header), std::move(answer)};
 }
 
+// The wildcard address is answered by whichever module is on the bus, from its own address.
+std::vector<std::uint8_t> From(std::uint8_t address)
+{
+    if (address == WildcardAddress)
+        return {};
+    return {address};
+}
+
 bool AddressFits(const AnswerShape& shape, std::uint8_t address)
 {
     return shape.addresses.empty() || std::ranges::find(shape.addresses, address) != shape.addresses.end();
+}
+
+bool ByteCountFits(const AnswerShape& shape, std::span<const std::uint8_t> answer)
+{
+    return !shape.byteCount || answer[2] == *shape.byteCount;
 }
 
 std::uint8_t ExceptionFunction(const AnswerShape& shape)
@@ -27,23 +40,25 @@ std::uint8_t ExceptionFunction(const AnswerShape& shape)
 Request MeasurementRequest(std::uint8_t address, std::uint8_t function, std::uint8_t channel, std::uint8_t start,
                            std::uint8_t count)
 {
-    return Build({address, function, channel, start, 0, count}, {{address}, function, 2u * count + 5});
+    return Build({address, function, channel, start, 0, count},
+                 {From(address), function, 2u * count + 5, static_cast<std::uint8_t>(2 * count)});
 }
 
 Request ReadAddressRequest()
 {
-    return Build({WildcardAddress, ReadAddressFunction, 0x02, 0x00, 0x00, 0x01}, {{}, ReadAddressFunction, 7});
+    return Build({WildcardAddress, ReadAddressFunction, 0x02, 0x00, 0x00, 0x01},
+                 {From(WildcardAddress), ReadAddressFunction, 7, {}});
 }
 
 Request ChangeAddressRequest(std::uint8_t present, std::uint8_t newAddress)
 {
-    return Build({present, SettingFunction, 0x0B, 0x00, 0x00, newAddress}, {{newAddress, present}, SettingFunction, 7});
+    return Build({present, SettingFunction, 0x0B, 0x00, 0x00, newAddress}, {{newAddress, present}, SettingFunction, 7, {}});
 }
 
 Request SearchRequest(std::uint8_t address, std::uint8_t firstChannel, std::uint8_t channelCount)
 {
     Request request = Build({address, SettingFunction, 0x0C, firstChannel, 0x01, channelCount},
-                            {{address}, SettingFunction, channelCount + 5u});
+                            {From(address), SettingFunction, channelCount + 5u, channelCount});
     request.frame.push_back(0x00);
     return request;
 }
@@ -51,12 +66,13 @@ Request SearchRequest(std::uint8_t address, std::uint8_t firstChannel, std::uint
 Request ReadSerialsRequest(std::uint8_t address, std::uint8_t channel, std::uint8_t count)
 {
     return Build({address, SerialTableFunction, 0x02, channel, 0x00, count},
-                 {{address}, SerialTableFunction, 8u * count + 5});
+                 {From(address), SerialTableFunction, 8u * count + 5, static_cast<std::uint8_t>(8 * count)});
 }
 
 Request ReadInRequest(std::uint8_t address, std::uint8_t channel, std::uint8_t position)
 {
-    return Build({address, SerialTableFunction, 0x01, channel, position, 0x04}, {{address}, SerialTableFunction, 13});
+    return Build({address, SerialTableFunction, 0x01, channel, position, 0x04},
+                 {From(address), SerialTableFunction, 13, std::uint8_t(8)});
 }
 
 Request WriteSerialRequest(std::uint8_t address, std::uint8_t channel, std::uint8_t position,
@@ -64,7 +80,8 @@ Request WriteSerialRequest(std::uint8_t address, std::uint8_t channel, std::uint
 {
     Bytes header{address, SerialTableFunction, 0x0C, channel, position};
     header.insert(header.end(), serial.begin(), serial.end());
-    return Build(std::move(header), {{address}, SerialTableFunction, 14});
+    // Byte 2 of the answer repeats the sub-function, not a count.
+    return Build(std::move(header), {From(address), SerialTableFunction, 14, {}});
 }
 
 AnswerSearch FindAnswer(const AnswerShape& shape, std::span<const std::uint8_t> received)
@@ -74,7 +91,7 @@ AnswerSearch FindAnswer(const AnswerShape& shape, std::span<const std::uint8_t> 
             continue;
         const std::size_t available = received.size() - i;
         if (received[i + 1] == shape.function && available >= shape.length
-            && HasValidCrc(received.subspan(i, shape.length)))
+            && HasValidCrc(received.subspan(i, shape.length)) && ByteCountFits(shape, received.subspan(i)))
             return {AnswerSearch::Kind::Answer, i, shape.length};
         if (received[i + 1] == ExceptionFunction(shape) && available >= ExceptionLength
             && HasValidCrc(received.subspan(i, ExceptionLength)))
@@ -93,12 +110,46 @@ AnswerFault DiagnoseAnswer(const AnswerShape& shape, std::span<const std::uint8_
         if (i + 1 == received.size())
             return AnswerFault::TooShort;
         const std::size_t available = received.size() - i;
-        if (received[i + 1] == shape.function)
-            return available >= shape.length ? AnswerFault::BadChecksum : AnswerFault::TooShort;
+        if (received[i + 1] == shape.function) {
+            if (available < shape.length)
+                return AnswerFault::TooShort;
+            return HasValidCrc(received.subspan(i, shape.length)) ? AnswerFault::WrongByteCount
+                                                                  : AnswerFault::BadChecksum;
+        }
         if (received[i + 1] == ExceptionFunction(shape))
             return available >= ExceptionLength ? AnswerFault::BadChecksum : AnswerFault::TooShort;
     }
     return AddressFits(shape, received[0]) ? AnswerFault::WrongFunction : AnswerFault::WrongAddress;
+}
+
+std::optional<AnswerFault> CheckAnswer(const AnswerShape& shape, std::span<const std::uint8_t> answer)
+{
+    if (answer.size() < shape.length)
+        return answer.empty() ? AnswerFault::NoAnswer : AnswerFault::TooShort;
+    if (answer.size() > shape.length)
+        return AnswerFault::TooLong;
+    if (!HasValidCrc(answer))
+        return AnswerFault::BadChecksum;
+    if (!AddressFits(shape, answer[0]))
+        return AnswerFault::WrongAddress;
+    if (answer[1] != shape.function)
+        return AnswerFault::WrongFunction;
+    if (!ByteCountFits(shape, answer))
+        return AnswerFault::WrongByteCount;
+    return std::nullopt;
+}
+
+WriteOutcome JudgeWrite(std::span<const std::uint8_t> answer, std::uint8_t position, const SerialNumber& sent)
+{
+    if (answer[3] != FamilyCode)
+        return WriteOutcome::NotStored;
+    return SerialAt(answer, 3) == sent && WrittenPosition(answer) == position ? WriteOutcome::Stored
+                                                                             : WriteOutcome::EchoDiffers;
+}
+
+std::uint8_t WrittenPosition(std::span<const std::uint8_t> answer)
+{
+    return answer[11];
 }
 
 std::uint16_t RegisterAt(std::span<const std::uint8_t> answer, std::size_t k)

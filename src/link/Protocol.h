@@ -32,12 +32,17 @@ struct AnswerShape {
     std::uint8_t function = 0;
     // The whole answer, checksum included.
     std::size_t length = 0;
+    // Byte 2, when the answer carries the count of its data bytes. The module keeps only the low
+    // byte of it, so 160 values (320 bytes) are announced as 64.
+    std::optional<std::uint8_t> byteCount;
 };
 
 struct Request {
     Bytes frame; // everything that goes on the wire, checksum included
     AnswerShape answer;
 };
+
+// Every builder takes an answer from the wildcard address 250 from whichever module is on the bus.
 
 // address, function, channel, start, 0, count: `count` values of 16 bits.
 Request MeasurementRequest(std::uint8_t address, std::uint8_t function, std::uint8_t channel, std::uint8_t start,
@@ -69,8 +74,8 @@ struct AnswerSearch {
 };
 
 // Looks for the answer in what has arrived so far. Bytes before it that cannot start it (noise on
-// the line, leftovers of an earlier answer) are passed over; a candidate with a wrong checksum is
-// not an answer, so a later one can still be found.
+// the line, leftovers of an earlier answer) are passed over; a candidate with a wrong checksum or
+// byte count is not an answer, so a later one can still be found.
 AnswerSearch FindAnswer(const AnswerShape& shape, std::span<const std::uint8_t> received);
 
 // Why the bytes received by the time the line went quiet are no answer.
@@ -80,8 +85,26 @@ enum class AnswerFault {
     WrongFunction, // another command's answer
     TooShort,      // the answer stopped before its length
     BadChecksum,
+    WrongByteCount, // byte 2 announces other data than was asked for
+    TooLong,       // more bytes than the answer has (only from CheckAnswer)
 };
 AnswerFault DiagnoseAnswer(const AnswerShape& shape, std::span<const std::uint8_t> received);
+
+// Judges bytes taken as a whole to be the answer (the window reads a fixed count, or all that came):
+// nothing when they are it, else the first fault in the order length, checksum, address, function
+// code, byte count. The checksum comes before the fields it protects, which are meaningless without it.
+std::optional<AnswerFault> CheckAnswer(const AnswerShape& shape, std::span<const std::uint8_t> answer);
+
+// How the module answered a write: it echoes the serial number it stored in bytes 3 to 10 and the
+// position in byte 11.
+enum class WriteOutcome {
+    Stored,      // the echo is the number and position sent
+    NotStored,   // byte 3 is no temperature sensor's family code
+    EchoDiffers, // the module stored something other than was sent
+};
+WriteOutcome JudgeWrite(std::span<const std::uint8_t> answer, std::uint8_t position, const SerialNumber& sent);
+// The position byte of a write answer; the answer must hold it.
+std::uint8_t WrittenPosition(std::span<const std::uint8_t> answer);
 
 // The 16-bit register k (high byte first) of a measurement answer; the answer must hold it.
 std::uint16_t RegisterAt(std::span<const std::uint8_t> answer, std::size_t k);

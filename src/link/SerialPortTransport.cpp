@@ -4,65 +4,30 @@
 
 namespace serial {
 
-SerialPortTransport::SerialPortTransport(const QString& portMapPath, QObject* parent)
+SerialPortTransport::SerialPortTransport(QObject* parent)
     : SerialTransport(parent)
-    , m_portMapPath(portMapPath)
 {
     connect(&m_port, &QSerialPort::readyRead, this, [this] { emit bytesArrived(m_port.readAll()); });
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPortTransport::onError);
-    loadPorts();
-}
-
-void SerialPortTransport::loadPorts()
-{
-#ifndef Q_OS_WIN
-    if (m_portMapPath.isEmpty())
-        return;
-    const PortMapFile map = LoadPortMap(m_portMapPath, PresentSerialDevices());
-    const bool changed = map.ports != m_ports;
-    m_ports = map.ports;
-    m_portMapProblem = map.problem;
-    if (changed)
-        emit portsChanged();
-#endif
-}
-
-QString SerialPortTransport::deviceFor(int portNumber) const
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(portNumber);
-#else
-    const auto entry = m_ports.find(portNumber);
-    return entry == m_ports.end() ? QString() : entry->second;
-#endif
-}
-
-bool SerialPortTransport::open(int portNumber, const LineSettings& settings, QString* error)
-{
-    loadPorts();
-    const QString device = deviceFor(portNumber);
-    if (!device.isEmpty())
-        return openDevice(device, settings, error);
-    QString failure = QStringLiteral("ports.map 没有给端口 COM%1 指定设备").arg(portNumber);
-    if (!m_portMapProblem.isEmpty())
-        failure += QStringLiteral("；") + m_portMapProblem;
-    if (error)
-        *error = failure;
-    return false;
 }
 
 bool SerialPortTransport::openDevice(const QString& device, const LineSettings& settings, QString* error)
 {
+    setDevice(device);
+    return open(0, settings, error);
+}
+
+bool SerialPortTransport::open(int, const LineSettings& settings, QString* error)
+{
+    const QString& device = m_device;
     m_port.setPortName(device);
     m_port.setBaudRate(settings.baudRate);
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
-    if (m_port.open(QIODevice::ReadWrite)) {
-        m_device = device;
+    if (m_port.open(QIODevice::ReadWrite))
         return true;
-    }
     QString failure;
     switch (m_port.error()) {
     case QSerialPort::PermissionError:

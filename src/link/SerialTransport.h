@@ -6,7 +6,12 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 namespace serial {
+
+// The speeds the module can be set to, in bit/s.
+constexpr std::array<int, 4> LineSpeeds{4800, 9600, 14400, 19200};
 
 struct LineSettings {
     int baudRate = 9600; // no parity, 8 data bits, 1 stop bit

@@ -27,15 +27,24 @@ QString FormatHundredths(int hundredths)
     return text;
 }
 
-QString ValueText(std::uint16_t raw)
+Fault FaultOf(std::uint16_t raw)
 {
     // Compared after the sign step, as the module documents its codes.
-    const int value = SignedValue(raw);
-    if (value == NotWired)
-        return QStringLiteral("未接线");
-    if (value == NotRecognised)
-        return QStringLiteral("未识别");
-    return FormatHundredths(value);
+    switch (SignedValue(raw)) {
+    case NotWired: return Fault::NotWired;
+    case NotRecognised: return Fault::NotRecognised;
+    default: return Fault::None;
+    }
+}
+
+QString ValueText(std::uint16_t raw)
+{
+    switch (FaultOf(raw)) {
+    case Fault::NotWired: return QStringLiteral("未接线");
+    case Fault::NotRecognised: return QStringLiteral("未识别");
+    case Fault::None: break;
+    }
+    return FormatHundredths(SignedValue(raw));
 }
 
 std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int count)

@@ -26,6 +26,10 @@ int SignedValue(std::uint16_t raw);
 // Hundredths as "#0.00": at least one digit before the point, two after, a minus for negatives.
 QString FormatHundredths(int hundredths);
 
+enum class Fault { None, NotWired, NotRecognised };
+// Which fault code a raw value is, if any.
+Fault FaultOf(std::uint16_t raw);
+
 // What a box shows for a raw value: the number in hundredths, or the word for a fault code.
 QString ValueText(std::uint16_t raw);
 

@@ -5,12 +5,14 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
-#include "cli/Port.h"
 #include "cli/ProgressBar.h"
+#include "core/SettingsFolder.h"
 #include "core/TerminationSignals.h"
 #include "fleet/Monitor.h"
+#include "link/NamedLine.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -33,12 +35,16 @@ int main(int argc, char* argv[])
     const cli::Invocation& invocation = *parsed.invocation;
 
     const QString appFolder =
-        invocation.appFolder.isEmpty() ? QCoreApplication::applicationDirPath() : invocation.appFolder;
+        ChooseSettingsFolder(invocation.appFolder, QCoreApplication::applicationDirPath(), UserSettingsFolder());
     if (invocation.command == cli::Command::Monitor)
         return fleet::RunMonitor(invocation.configFile, invocation.checkOnly, appFolder, out, err);
-
+    // A port number is looked up in ports.map, which keeps the devices it meets from run to run.
+    if (serial::PortNumberOf(invocation.port))
+        PrepareSettingsFolder(appFolder);
     QString error;
-    const auto line = cli::OpenPort(invocation.port, appFolder, invocation.baudRate, &error);
+    const serial::LineOptions options{{invocation.baudRate}, QDir(appFolder).filePath(QStringLiteral("ports.map")),
+                                      invocation.connectTimeoutMs};
+    const auto line = serial::OpenNamedLine(invocation.port, options, &error);
     if (!line) {
         err << "qxcli: cannot open " << invocation.port << ": " << error << '\n' << Qt::flush;
         return cli::PortUnavailable;

@@ -1,8 +1,10 @@
-// qxsim: the simulated acquisition module on a pseudo-terminal or a real serial port, for trying the tool
-// (or any MODBUS client) without hardware. The first line on stdout is the device to open.
+// qxsim: the simulated acquisition module on a pseudo-terminal, a real serial port or a TCP port, for
+// trying the tool (or any MODBUS client) without hardware. The first line on stdout is what to open.
 
+#include "core/BuildInfo.h"
 #include "core/TerminationSignals.h"
 #include "sim/ModuleLink.h"
+#include "sim/ModuleServer.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimulatedModule.h"
 
@@ -29,16 +31,23 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qxsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Simulated temperature acquisition module. Serves a new pseudo-terminal (or --port) and prints the "
-        "device to open on the first line of stdout. SIGTERM or Ctrl+C ends it.\n"
+        "Simulated temperature acquisition module. Serves a new pseudo-terminal (or --port, or --listen) and "
+        "prints the device or endpoint to open on the first line of stdout. SIGTERM or Ctrl+C ends it.\n"
         "Faults: no-answer, late:MS, truncate:N, bad-crc, stray:N, exception:CODE, slow:MS."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Serve this serial port instead of a pseudo-terminal."),
                                         QStringLiteral("path"));
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"),
+        QStringLiteral("Serve TCP clients at this endpoint, one at a time, as a serial device server would "
+                       "(tcp://127.0.0.1:5020; port 0 takes a free one)."),
+        QStringLiteral("endpoint"));
     const QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("Line speed in bit/s (default 9600)."),
                                         QStringLiteral("rate"), QStringLiteral("9600"));
     const QCommandLineOption stateOption(
@@ -53,8 +62,19 @@ int main(int argc, char* argv[])
                                          QStringLiteral("fault"));
     const QCommandLineOption onceOption(QStringLiteral("fault-once"),
                                         QStringLiteral("Misbehave on the first answer only."));
-    parser.addOptions({portOption, baudOption, stateOption, turnaroundOption, faultOption, onceOption});
+    parser.addOptions({portOption, listenOption, baudOption, stateOption, turnaroundOption, faultOption, onceOption});
     parser.process(app);
+
+    if (parser.isSet(portOption) && parser.isSet(listenOption))
+        return Fail(QStringLiteral("--port and --listen exclude each other"));
+    std::optional<serial::TcpEndpoint> listenAt;
+    if (parser.isSet(listenOption)) {
+        const QString text = parser.value(listenOption);
+        const serial::ParsedEndpoint parsed = serial::ParseTcpEndpoint(text, serial::PortZero::AnyFreePort);
+        if (!parsed.endpoint)
+            return Fail(QStringLiteral("--listen %1: %2").arg(text, serial::EndpointFaultText(parsed.fault, serial::Wording::English)));
+        listenAt = parsed.endpoint;
+    }
 
     bool ok = false;
     const int baud = parser.value(baudOption).toInt(&ok);
@@ -87,24 +107,32 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("--fault-once needs --fault"));
     fault.persistent = !parser.isSet(onceOption);
 
-    // Modules on one line all hear every request; each answers its own address.
     std::vector<std::unique_ptr<sim::SimulatedModule>> modules;
-    std::vector<std::unique_ptr<sim::ModuleLink>> links;
+    std::vector<sim::SimulatedModule*> onTheLine;
     for (const sim::ModuleState& state : states) {
         modules.push_back(std::make_unique<sim::SimulatedModule>(state));
         modules.back()->setBaudRate(baud);
         modules.back()->setFault(fault);
-        links.push_back(std::make_unique<sim::ModuleLink>(*modules.back()));
+        onTheLine.push_back(modules.back().get());
     }
-    auto receive = [&links](const QByteArray& bytes) {
-        for (const auto& link : links)
-            link->receive(bytes);
-    };
+    sim::ModuleLink link(onTheLine);
 
     QSerialPort port;
     sim::PseudoTerminal pty;
+    sim::ModuleServer server(link);
     QString device;
-    if (parser.isSet(portOption)) {
+    if (listenAt) {
+        QString message;
+        if (!server.listen(*listenAt, &message))
+            return Fail(message);
+        QObject::connect(&server, &sim::ModuleServer::clientArrived, [](const QString& peer) {
+            std::fprintf(stderr, "qxsim: serving %s\n", qPrintable(peer));
+        });
+        QObject::connect(&server, &sim::ModuleServer::clientLeft, [](const QString& peer) {
+            std::fprintf(stderr, "qxsim: %s left\n", qPrintable(peer));
+        });
+        device = server.endpoint().text();
+    } else if (parser.isSet(portOption)) {
         port.setPortName(parser.value(portOption));
         port.setBaudRate(baud);
         port.setDataBits(QSerialPort::Data8);
@@ -113,10 +141,9 @@ int main(int argc, char* argv[])
         port.setFlowControl(QSerialPort::NoFlowControl);
         if (!port.open(QIODevice::ReadWrite))
             return Fail(QStringLiteral("%1: %2").arg(port.portName(), port.errorString()));
-        QObject::connect(&port, &QSerialPort::readyRead, &app, [&] { receive(port.readAll()); });
-        for (const auto& link : links)
-            QObject::connect(link.get(), &sim::ModuleLink::bytesDue, &port,
-                             [&](const QByteArray& bytes) { port.write(bytes); });
+        QObject::connect(&port, &QSerialPort::readyRead, &link, [&] { link.receive(port.readAll()); });
+        QObject::connect(&link, &sim::ModuleLink::bytesDue, &port,
+                         [&](const QByteArray& bytes) { port.write(bytes); });
         QObject::connect(&port, &QSerialPort::errorOccurred, &app, [&](QSerialPort::SerialPortError code) {
             if (code == QSerialPort::ResourceError) {
                 std::fprintf(stderr, "qxsim: %s\n", qPrintable(port.errorString()));
@@ -128,9 +155,9 @@ int main(int argc, char* argv[])
         QString message;
         if (!pty.open(&message))
             return Fail(message);
-        QObject::connect(&pty, &sim::PseudoTerminal::bytesArrived, &app, receive);
-        for (const auto& link : links)
-            QObject::connect(link.get(), &sim::ModuleLink::bytesDue, &pty, &sim::PseudoTerminal::write);
+        QObject::connect(&pty, &sim::PseudoTerminal::bytesArrived, &link,
+                         [&](const QByteArray& bytes) { link.receive(bytes); });
+        QObject::connect(&link, &sim::ModuleLink::bytesDue, &pty, &sim::PseudoTerminal::write);
         device = pty.devicePath();
     }
     if (!OnTerminationSignals(&app, [&app] { app.quit(); }))

@@ -1,7 +1,9 @@
 // The service tool: the login window, then the main window on the real serial port or, with
 // --simulate, on the built-in simulated module.
 
-#include "link/SerialPortTransport.h"
+#include "core/BuildInfo.h"
+#include "core/SettingsFolder.h"
+#include "link/PortTransport.h"
 #include "login/CredentialStore.h"
 #include "sim/SimulatedTransport.h"
 #include "ui/Dialogs.h"
@@ -26,7 +28,7 @@ namespace {
 serial::SerialTransport* createTransport(bool simulate, const QString& stateFile, const QString& appFolder)
 {
     if (!simulate)
-        return new serial::SerialPortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
+        return new serial::PortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
     if (stateFile.isEmpty())
         return new sim::SimulatedTransport;
     std::string error;
@@ -38,17 +40,33 @@ serial::SerialTransport* createTransport(bool simulate, const QString& stateFile
     return new sim::SimulatedTransport(*state);
 }
 
+// Why settings cannot be saved in the folder, or nothing.
+QString FolderProblemText(FolderProblem problem, const QString& folder)
+{
+    const QString shown = QDir::toNativeSeparators(QDir(folder).absolutePath());
+    switch (problem) {
+    case FolderProblem::None:
+        break;
+    case FolderProblem::CannotCreate:
+        return QCoreApplication::translate("qxtool", "无法创建设置文件夹 %1，设置将无法保存。").arg(shown);
+    case FolderProblem::NotWritable:
+        return QCoreApplication::translate("qxtool", "设置文件夹 %1 不可写入，设置将无法保存。").arg(shown);
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qxtool"));
+    QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Service tool for the multi-channel temperature acquisition module."));
     parser.addHelpOption();
-    const QCommandLineOption folderOption(QStringLiteral("app-folder"), QStringLiteral("Folder of the settings files (default: the program's folder)."), QStringLiteral("dir"));
+    parser.addVersionOption();
+    const QCommandLineOption folderOption(QStringLiteral("app-folder"), QStringLiteral("Folder of the settings files (default: the program's folder when it may be written and the program is not the installed one, else the user's configuration folder)."), QStringLiteral("dir"));
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to this file after start-up, then quit."), QStringLiteral("png"));
     const QCommandLineOption simulateOption(QStringLiteral("simulate"), QStringLiteral("Talk to the simulated module instead of a serial port (every port number reaches it); --simulate=STATEFILE starts it from that state file (docs/simulator.md)."));
     const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Demonstration on the simulated module: no login, the data tab, one read of all channels."));
@@ -62,12 +80,16 @@ int main(int argc, char* argv[])
             argument = QStringLiteral("--simulate");
         }
     }
+    parser.parse(arguments); // only for the folder named in the help; process() reports mistakes
+    const QString appFolder = ChooseSettingsFolder(parser.value(folderOption), QCoreApplication::applicationDirPath(), UserSettingsFolder());
+    parser.setApplicationDescription(QStringLiteral("Service tool for the multi-channel temperature acquisition module.\n"
+                                                    "Settings folder: %1").arg(QDir::toNativeSeparators(appFolder)));
     parser.process(arguments);
     // The demonstration never reaches a real module, so it needs no login.
     const bool demo = parser.isSet(demoOption);
     const bool simulate = demo || parser.isSet(simulateOption);
 
-    const QString appFolder = parser.isSet(folderOption) ? parser.value(folderOption) : QCoreApplication::applicationDirPath();
+    const QString folderProblem = FolderProblemText(PrepareSettingsFolder(appFolder), appFolder);
     QtDialogs dialogs;
     SystemCredentialStore credentials(appFolder);
     LoginWindow login(dialogs, credentials, appFolder);
@@ -100,6 +122,9 @@ int main(int argc, char* argv[])
             QCoreApplication::quit();
         });
     }
+    // Over the first window, which opens all the same: settings then last for this run only.
+    if (!folderProblem.isEmpty())
+        QTimer::singleShot(0, [&dialogs, folderProblem] { ShowAppMessage(dialogs, folderProblem); });
     if (demo) {
         openMainWindow();
         window->view().SSTab1->setCurrentIndex(0);

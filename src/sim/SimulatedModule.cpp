@@ -124,11 +124,18 @@ Micros SimulatedModule::silenceTime() const
 void SimulatedModule::resetLine()
 {
     m_received.clear();
+    m_sendingFrom = Micros(0);
     m_lineBusyUntil = Micros(0);
 }
 
 std::vector<Answer> SimulatedModule::receive(std::span<const std::uint8_t> bytes, Micros at)
 {
+    // Half duplex: while the module drives the bus its receiver is off, so bytes that come in then
+    // are lost, and so is the request they belong to. Answers thus never pile up faster than they go out.
+    if (at > m_sendingFrom && at <= m_lineBusyUntil) {
+        m_received.clear();
+        return {};
+    }
     m_received.insert(m_received.end(), bytes.begin(), bytes.end());
     std::vector<Answer> answers;
     for (;;) {
@@ -183,9 +190,11 @@ std::vector<Answer> SimulatedModule::receive(std::span<const std::uint8_t> bytes
         if (body.empty())
             continue;
 
-        // Half duplex: an answer starts after the turnaround, and never while an earlier one is still going out.
+        // An answer starts after the turnaround, and never while an earlier one is still going out.
         const Micros turnaround = std::chrono::milliseconds(m_state.turnaroundMs) + extraDelay;
         const Micros start = std::max(at + turnaround, m_lineBusyUntil);
+        if (start > m_lineBusyUntil)
+            m_sendingFrom = start;
         Answer answer{std::move(body), {}};
         for (std::size_t i = 0; i < answer.bytes.size(); ++i)
             answer.due.push_back(start + LineTime(m_baudRate, static_cast<std::int64_t>(i + 1))

@@ -61,7 +61,8 @@ public:
 
     // Bytes taken off the line, the last of them complete at `at`; returns the answers they call for.
     // Requests are framed by their known lengths and checksum; a byte that starts no valid request is
-    // dropped, so noise never wedges the receiver.
+    // dropped, so noise never wedges the receiver. Bytes that arrive while an answer is going out are
+    // not heard.
     std::vector<Answer> receive(std::span<const std::uint8_t> bytes, Micros at);
 
     // The line has been quiet for silenceTime() (3.5 characters): an unfinished request is dropped.
@@ -85,6 +86,8 @@ private:
     int m_baudRate = 9600;
     Fault m_fault;
     serial::Bytes m_received;
+    // The module drives the bus from m_sendingFrom until m_lineBusyUntil.
+    Micros m_sendingFrom{0};
     Micros m_lineBusyUntil{0};
 };
 

@@ -10,9 +10,10 @@ void ShowAppMessage(Dialogs& dialogs, const QString& text)
     dialogs.message(text, ApplicationTitle, MsgIcon::None, MsgButtons::Ok);
 }
 
-MsgAnswer QtDialogs::message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+namespace {
+
+void SetUp(QMessageBox& box, const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
 {
-    QMessageBox box(m_parent);
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {
@@ -23,7 +24,24 @@ MsgAnswer QtDialogs::message(const QString& text, const QString& title, MsgIcon 
     case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
     }
     box.setStandardButtons(buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel);
+}
+
+} // namespace
+
+MsgAnswer QtDialogs::message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+{
+    QMessageBox box(m_parent);
+    SetUp(box, text, title, icon, buttons);
     return box.exec() == QMessageBox::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+}
+
+void QtDialogs::notify(const QString& text, const QString& title, MsgIcon icon)
+{
+    auto* box = new QMessageBox(m_parent);
+    SetUp(*box, text, title, icon, MsgButtons::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 QString QtDialogs::qtFilter(const QString& filter)
@@ -48,7 +66,10 @@ std::optional<QString> QtDialogs::openFile(const FileDialogRequest& request)
 
 std::optional<QString> QtDialogs::saveFile(const FileDialogRequest& request)
 {
-    const QString name = QFileDialog::getSaveFileName(m_parent, request.title, request.initialFolder, qtFilter(request.filter));
+    const QFileDialog::Options options = request.flags & FileDialogFlags::AppendsToFile ? QFileDialog::DontConfirmOverwrite
+                                                                                          : QFileDialog::Options();
+    const QString name = QFileDialog::getSaveFileName(m_parent, request.title, request.initialFolder, qtFilter(request.filter),
+                                                      nullptr, options);
     if (name.isEmpty())
         return std::nullopt;
     return name;

@@ -18,6 +18,8 @@ constexpr int HideReadOnly = 0x4;
 constexpr int NoChangeDir = 0x8;
 constexpr int PathMustExist = 0x800;
 constexpr int FileMustExist = 0x1000;
+// Ours: the chosen file is appended to, so choosing an existing one needs no warning.
+constexpr int AppendsToFile = 0x40000000;
 } // namespace FileDialogFlags
 
 struct FileDialogRequest {
@@ -32,6 +34,8 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual MsgAnswer message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) = 0;
+    // A message with an OK button that does not wait for it: whatever runs goes on meanwhile.
+    virtual void notify(const QString& text, const QString& title, MsgIcon icon) = 0;
     // The chosen file, or nothing when the user cancelled.
     virtual std::optional<QString> openFile(const FileDialogRequest& request) = 0;
     // Asks before replacing an existing file.
@@ -47,6 +51,7 @@ public:
     explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     MsgAnswer message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
+    void notify(const QString& text, const QString& title, MsgIcon icon) override;
     std::optional<QString> openFile(const FileDialogRequest& request) override;
     std::optional<QString> saveFile(const FileDialogRequest& request) override;
 

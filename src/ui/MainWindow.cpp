@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -171,6 +172,15 @@ void MainWindow::buildLayout()
     CmdReadDataCircle = button(all, QStringLiteral("CmdReadDataCircle"), QStringLiteral("循 坏"), 4080, 420, 855, 495);
     cmdStopCircle = button(all, QStringLiteral("cmdStopCircle"), QStringLiteral("停止"), 5760, 360, 735, 615);
 
+    cmdLog = button(single, QStringLiteral("cmdLog"), QStringLiteral("记录"), 5280, 360, 855, 615);
+    cmdLog->setCheckable(true);
+    cmdLog->setToolTip(QStringLiteral("把每次读到的数值追加到一个 CSV 文件"));
+    chkLogDaily = new QCheckBox(QStringLiteral("每天新文件"), single);
+    chkLogDaily->setObjectName(QStringLiteral("chkLogDaily"));
+    chkLogDaily->setGeometry(R(6240, 480, 1395, 375));
+    cmdTrend = button(all, QStringLiteral("cmdTrend"), QStringLiteral("趋势图"), 6600, 360, 855, 615);
+    cmdTrend->setToolTip(QStringLiteral("打开趋势图；打开时单击数值框可添加或移除该传感器"));
+
     // --- Sensor tab ---
     auto* watch = panel(sensorTab, QStringLiteral("状态观察窗"), 120, 480, 6375, 8415, off);
     txtShowID = new QTextEdit(watch);
@@ -308,7 +318,17 @@ void MainWindow::buildLayout()
         "<p>本软件配合多通道温度采集模块使用，通过标准 MODBUS-RTU 协议通讯，"
         "因此同样适用于使用该协议的其他模块和仪表。</p>"
         "<p>技术支持：请联系设备供应商。</p>"));
+    lblAppFolder = new QLabel(aboutTab);
+    lblAppFolder->setObjectName(QStringLiteral("lblAppFolder"));
+    lblAppFolder->setWordWrap(true);
+    lblAppFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblAppFolder->setGeometry(R(2160, 3720, 11000, 600));
 
     status->raise();
     SSTab1->setCurrentIndex(2);
+}
+
+void MainWindow::showSettingsFolder(const QString& folder)
+{
+    lblAppFolder->setText(QStringLiteral("设置文件夹：%1").arg(QDir::toNativeSeparators(QDir(folder).absolutePath())));
 }

@@ -53,6 +53,10 @@ public:
     QPushButton* cmdOnceDo1 = nullptr;
     QPushButton* CmdReadDataCircle = nullptr;
     QPushButton* cmdStopCircle = nullptr;
+    // Beyond the original window, in the panels' free room: the log of readings and the trend chart.
+    QPushButton* cmdLog = nullptr; // checkable: down while readings are logged
+    QCheckBox* chkLogDaily = nullptr;
+    QPushButton* cmdTrend = nullptr;
 
     // Sensor tab
     QTextEdit* txtShowID = nullptr;
@@ -97,6 +101,10 @@ public:
     QLineEdit* txtChnnelNum = nullptr;
     QLineEdit* txtMaxofSensor = nullptr;
     QPushButton* cmdSaveSet = nullptr;
+
+    // About tab
+    QLabel* lblAppFolder = nullptr;
+    void showSettingsFolder(const QString& folder);
 
 private:
     void buildLayout();

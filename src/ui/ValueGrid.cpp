@@ -215,6 +215,14 @@ GridItem* ValueGroup::box(int r) const
     return r >= 0 && r < boxCount() ? m_boxes[static_cast<std::size_t>(r)] : nullptr;
 }
 
+int ValueGroup::boxAt(const QPoint& point) const
+{
+    for (std::size_t r = 0; r < m_boxes.size(); ++r)
+        if (m_boxes[r]->isVisible() && twips::toPixels(m_boxes[r]->geometry()).contains(point))
+            return static_cast<int>(r);
+    return -1;
+}
+
 GridItem* ValueGroup::label(int r) const
 {
     return r >= 0 && r < boxCount() ? m_labels[static_cast<std::size_t>(r)] : nullptr;

@@ -53,6 +53,8 @@ public:
     GridItem* box(int r) const;
     GridItem* label(int r) const;
     int boxCount() const { return static_cast<int>(m_boxes.size()); }
+    // The index of the visible box under a point of the group (pixels), or -1.
+    int boxAt(const QPoint& point) const;
 
     // Adds element i as a copy of element 0 (size, text) at the given place.
     void addElement(double left, double top);

@@ -6,11 +6,13 @@
 #include "handlers/ManualReadIn.h"
 #include "handlers/Measurement.h"
 #include "handlers/ModuleSettingsPanel.h"
+#include "handlers/ReadingLogging.h"
 #include "handlers/ReceivePath.h"
 #include "handlers/SerialPanel.h"
 #include "handlers/SerialReading.h"
 #include "handlers/SerialSearch.h"
 #include "handlers/SerialWriting.h"
+#include "handlers/TrendChart.h"
 #include "handlers/WindowContext.h"
 
 struct WindowHandlers {
@@ -25,6 +27,8 @@ struct WindowHandlers {
         , serialReading(window, receive)
         , serialSearch(window, receive)
         , manualReadIn(window, receive)
+        , readingLogging(window, measurement)
+        , trendChart(window, measurement)
     {
     }
 
@@ -38,4 +42,6 @@ struct WindowHandlers {
     SerialReading serialReading;
     SerialSearch serialSearch;
     ManualReadIn manualReadIn;
+    ReadingLogging readingLogging;
+    TrendChart trendChart;
 };

@@ -22,6 +22,12 @@ private slots:
         QTest::newRow("no port") << "read" << "--port";
         QTest::newRow("port number 0") << "-p 0 read" << "port numbers";
         QTest::newRow("port number 26") << "-p COM26 read" << "port numbers";
+        QTest::newRow("endpoint without host") << "-p tcp:// read" << "--port tcp://: tcp:// needs a host";
+        QTest::newRow("endpoint without port") << "-p tcp://host read" << "--port tcp://host: the port number is missing";
+        QTest::newRow("endpoint port 0") << "-p tcp://host:0 read" << "--port tcp://host:0: the port must be";
+        QTest::newRow("endpoint port 99999") << "-p tcp://host:99999 read" << "--port tcp://host:99999: the port must be";
+        QTest::newRow("IPv6 without brackets") << "-p tcp://fe80::1:502 read" << "in brackets";
+        QTest::newRow("connect timeout 5") << "-p tcp://host:1 --connect-timeout 5 read" << "--connect-timeout";
         QTest::newRow("speed 1200") << "-p 3 -b 1200 read" << "--baud";
         QTest::newRow("speed text") << "-p 3 -b fast read" << "--baud";
         QTest::newRow("address 0") << "-p 3 -a 0 read" << "--address";

@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
+#include "sim/SimulatedModule.h"
 #include "sim/SimulatedTransport.h"
 #include "support/ScriptedTransport.h"
 
@@ -109,9 +110,9 @@ private slots:
         const Outcome csv = Run(*m_line, "-b 19200 -f csv read -c 9 -s 3 -n 2");
         const QStringList rows = csv.out.split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0], QString("\"time\",\"channel\",\"position\",\"value\",\"raw\""));
-        QVERIFY2(rows[1].endsWith(",9,3,\"-5.25\",65011"), qPrintable(rows[1]));
-        QVERIFY2(rows[2].endsWith(",9,4,\"28.56\",2856"), qPrintable(rows[2]));
+        QCOMPARE(rows[0], QString("\"time\",\"address\",\"channel\",\"position\",\"raw\",\"text\",\"value\""));
+        QVERIFY2(rows[1].endsWith(",1,9,3,65011,\"-5.25\",-5.25"), qPrintable(rows[1]));
+        QVERIFY2(rows[2].endsWith(",1,9,4,2856,\"28.56\",28.56"), qPrintable(rows[2]));
     }
 
     // Repeated readings, each on a line of its own with its time; a stop ends them after the one under way.
@@ -245,6 +246,41 @@ private slots:
         const QStringList rows = o.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(rows[1].simplified(), QString("1 28 1C 7A 5B 06 00 00 75 ok"));
         QCOMPARE(rows[2].simplified(), QString("2 10 1C 7A 5B 06 00 00 76 failed"));
+    }
+
+    // A module that stores something else than it was sent and echoes what it stored: without
+    // --verify the echo alone shows it.
+    void writeEchoDiffers_data()
+    {
+        QTest::addColumn<int>("byteIndex"); // of the answer, changed by one
+        QTest::addColumn<QString>("says");
+        QTest::newRow("last serial byte") << 10 << "position 2: sent 28 1C 7A 5B 06 00 00 76, the module echoed "
+                                                   "28 1C 7A 5B 06 00 00 77 at position 2";
+        QTest::newRow("position") << 11 << "position 2: sent 28 1C 7A 5B 06 00 00 76, the module echoed "
+                                           "28 1C 7A 5B 06 00 00 76 at position 3";
+    }
+    void writeEchoDiffers()
+    {
+        QFETCH(int, byteIndex);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("list.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("3\r\n\"28 1C 7A 5B 06 00 00 75\"\r\n\"28 1C 7A 5B 06 00 00 76\"\r\n\"28 1C 7A 5B 06 00 00 77\"\r\n");
+        file.close();
+        ScriptedTransport line;
+        QVERIFY(line.open(1, {9600}, nullptr));
+        line.respond = TamperedModule(std::make_shared<sim::SimulatedModule>(), [byteIndex](serial::Bytes& answer) {
+            if (answer[11] == 2)
+                ++answer[std::size_t(byteIndex)];
+        });
+        const Outcome o = Run(line, QString("write -c 3 %1").arg(file.fileName()));
+        QCOMPARE(o.status, int(NotDone));
+        QCOMPARE(o.err, "qxcli: " + says + "\n");
+        const QStringList rows = o.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(rows[1].simplified(), QString("1 28 1C 7A 5B 06 00 00 75 ok"));
+        QCOMPARE(rows[2].simplified(), QString("2 28 1C 7A 5B 06 00 00 76 echo differs"));
+        QCOMPARE(rows[3].simplified(), QString("3 28 1C 7A 5B 06 00 00 77 ok"));
     }
 
     // A file that is no serial-number file: exit status 3, a line on standard error, nothing sent.

@@ -3,6 +3,7 @@
 
 #include "cli/ModuleClient.h"
 #include "sim/SimulatedTransport.h"
+#include "support/ScriptedTransport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,6 +15,8 @@ namespace {
 const serial::Request kReadChannel1 = serial::MeasurementRequest(1, 3, 1, 1, 40);
 
 } // namespace
+
+Q_DECLARE_METATYPE(serial::Request)
 
 class TestModuleClient : public QObject {
     Q_OBJECT
@@ -68,6 +71,37 @@ private slots:
             QCOMPARE(exchange.answer.size(), kReadChannel1.answer.length);
             QCOMPARE(serial::RegisterAt(exchange.answer, 0), std::uint16_t(2050)); // channel 1 reads 20.50 first
         }
+    }
+
+    // An answer whose byte 2 announces other data than was asked for is a bad answer even with a
+    // right length and checksum.
+    void byteCount_data()
+    {
+        QTest::addColumn<serial::Request>("request");
+        QTest::addColumn<bool>("miscounted");
+        QTest::newRow("measurement") << serial::MeasurementRequest(1, 3, 2, 1, 10) << true;
+        QTest::newRow("measurement, counted right") << serial::MeasurementRequest(1, 3, 2, 1, 10) << false;
+        QTest::newRow("160 values") << serial::MeasurementRequest(1, 3, 2, 1, 160) << true;
+        QTest::newRow("160 values, counted right") << serial::MeasurementRequest(1, 3, 2, 1, 160) << false;
+        QTest::newRow("stored serial numbers") << serial::ReadSerialsRequest(1, 4, 3) << true;
+        QTest::newRow("read-in") << serial::ReadInRequest(1, 10, 1) << true;
+        QTest::newRow("search") << serial::SearchRequest(1, 1, 10) << true;
+    }
+    void byteCount()
+    {
+        QFETCH(serial::Request, request);
+        QFETCH(bool, miscounted);
+        ScriptedTransport line;
+        QVERIFY(line.open(1, {19200}, nullptr));
+        line.respond = TamperedModule(std::make_shared<sim::SimulatedModule>(), [miscounted](serial::Bytes& answer) {
+            if (miscounted)
+                ++answer[2];
+        });
+        ModuleClient client(line, {200, 1, 19200});
+        const Exchange exchange = client.exchange(request);
+        QCOMPARE(exchange.result, miscounted ? ExchangeResult::BadAnswer : ExchangeResult::Answered);
+        QCOMPARE(exchange.attempts, miscounted ? 2 : 1);
+        QCOMPARE(exchange.problem.contains("byte count"), miscounted);
     }
 
     // A module at another address stays silent; the client gives up after its retries.

@@ -1,9 +1,10 @@
-// qxcli end to end: the program against qxsim over a real pseudo-terminal. Every command, the
-// simulator's fault modes through timeout, retry and checksum, the exit statuses, ports that cannot
-// be opened, and the file round trip.
+// qxcli end to end: the program against qxsim over a real pseudo-terminal and over TCP. Every command,
+// the simulator's fault modes through timeout, retry and checksum, the exit statuses, ports and
+// endpoints that cannot be opened, and the file round trip.
 
 #include "cli/ExitCodes.h"
 #include "sim/SimProcess.h"
+#include "support/TcpFixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,6 +46,21 @@ Result Cli(const QStringList& arguments)
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
+// qxsim on a pseudo-terminal, or serving TCP at a free port of the loopback; the device or endpoint.
+QString StartSim(sim::SimProcess& sim, const QString& line, QStringList arguments)
+{
+    if (line == "tcp")
+        arguments << "--listen" << "tcp://127.0.0.1:0";
+    return sim.start(SimProgram(), arguments);
+}
+
+void Lines()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("pseudo-terminal") << "pty";
+    QTest::newRow("tcp") << "tcp";
+}
+
 QJsonObject Json(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
@@ -65,11 +81,13 @@ private slots:
         QVERIFY2(QFileInfo(CliProgram()).isExecutable(), "build the targets qxsim and qxcli first");
     }
 
+    void everyCommand_data() { Lines(); }
     void everyCommand()
     {
+        QFETCH(QString, line);
         sim::SimProcess sim;
-        const QString device = sim.start(SimProgram(), {"--baud", "19200"});
-        QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
+        const QString device = StartSim(sim, line, {"--baud", "19200"});
+        QVERIFY2(device.startsWith("/dev/") || device.startsWith("tcp://"), qPrintable(device));
         const QStringList port{"-p", device, "-b", "19200"};
 
         Result r = Cli(port + QStringList{"-f", "json", "address"});
@@ -108,11 +126,13 @@ private slots:
     }
 
     // Read a channel's table to a file, write the file to another channel and verify, read that back.
+    void fileRoundTrip_data() { Lines(); }
     void fileRoundTrip()
     {
+        QFETCH(QString, line);
         sim::SimProcess sim;
-        const QString device = sim.start(SimProgram(), {"--baud", "19200"});
-        QVERIFY(device.startsWith("/dev/"));
+        const QString device = StartSim(sim, line, {"--baud", "19200"});
+        QVERIFY(device.startsWith("/dev/") || device.startsWith("tcp://"));
         const QStringList port{"-p", device, "-b", "19200"};
         QTemporaryDir dir;
         const QString first = dir.filePath("channel3.txt");
@@ -205,9 +225,56 @@ private slots:
         QVERIFY(r.out.isEmpty());
     }
 
+    // Endpoints that cannot be reached, directly or through ports.map: exit 4, one line that says why.
+    void unreachableEndpoints_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("refused") << QString("tcp://127.0.0.1:%1").arg(ClosedPort()) << "拒绝了连接";
+        QTest::newRow("name not found") << "tcp://no-such-host.invalid:4001" << "找不到主机";
+        QTest::newRow("connect timeout") << "stalled" << "超时";
+        QTest::newRow("port number of a malformed record") << "9" << "第 1 条记录的网络地址 tcp://host";
+    }
+    void unreachableEndpoints()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, err);
+        StalledListener stalled;
+        if (port == "stalled")
+            port = QString("tcp://127.0.0.1:%1").arg(stalled.port());
+        QTemporaryDir folder;
+        QFile map(folder.filePath("ports.map"));
+        QVERIFY(map.open(QIODevice::WriteOnly));
+        map.write("9,\"tcp://host\"\r\n");
+        map.close();
+        const Result r = Cli({"--app-folder", folder.path(), "-p", port, "--connect-timeout", "300", "address"});
+        QCOMPARE(r.status, int(PortUnavailable));
+        QVERIFY2(r.err.startsWith("qxcli: cannot open " + port) && r.err.contains(err), qPrintable(r.err));
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(r.out.isEmpty());
+    }
+
+    // The simulator goes away in the middle of a run of readings: the connection is lost, exit 4.
+    void connectionLostWhileReading()
+    {
+        sim::SimProcess sim;
+        const QString endpoint = StartSim(sim, "tcp", {"--baud", "19200"});
+        QVERIFY(endpoint.startsWith("tcp://"));
+        QProcess cli;
+        cli.start(CliProgram(), {"-p", endpoint, "-f", "json", "read", "-n", "4", "-i", "50"});
+        QVERIFY(cli.waitForStarted());
+        QTRY_VERIFY(cli.canReadLine());
+        sim.stop();
+        QVERIFY(cli.waitForFinished(5000));
+        QCOMPARE(cli.exitCode(), int(PortUnavailable));
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QVERIFY2(err.contains("went away") && err.contains(endpoint), qPrintable(err));
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("endpoint with a space") << QStringList{"-p", "tcp://bus 2:4001", "address"};
         QTest::newRow("no command") << QStringList{"-p", "/dev/null"};
         QTest::newRow("address out of range") << QStringList{"-p", "/dev/null", "-a", "251", "read"};
         QTest::newRow("channel out of range") << QStringList{"-p", "/dev/null", "read", "-c", "12"};

@@ -126,7 +126,7 @@ private slots:
             << QStringList{"line 27", "line 29: port /dev/ttyUSB0 is already a bus on line 14"};
         QTest::newRow("tcp port without its number")
             << QByteArray("port=tcp://192.168.1.50:4001") << QByteArray("port=tcp://192.168.1.50")
-            << QStringList{"line 26: a tcp port reads tcp://host:port", "line 27"};
+            << QStringList{"line 26: port tcp://192.168.1.50: the port number is missing", "line 27"};
         QTest::newRow("bus without modules")
             << QByteArray("a/address=3\n") << QByteArray("retries=0\n") << QStringList{"line 25: [bus2] has no modules"};
         QTest::newRow("station name that would break topics")

@@ -1,5 +1,5 @@
-// qxcli monitor end to end: the program polls qxsim modules on pseudo-terminals and publishes to a
-// mosquitto broker of the test's own, watched with mosquitto_sub. Payloads, module states that change
+// qxcli monitor end to end: the program polls qxsim modules on pseudo-terminals and over TCP and
+// publishes to a mosquitto broker of the test's own, watched with mosquitto_sub. Payloads, module states that change
 // while the other modules go on, a broker outage that loses nothing, a refused login whose readings
 // wait in the spool for the next run, the goodbye on SIGTERM, and a configuration with errors.
 
@@ -159,8 +159,8 @@ private slots:
         QVERIFY2(QFileInfo(CliProgram()).isExecutable(), "build the targets qxsim and qxcli first");
     }
 
-    // Values and both fault words; a module that never answers, one that stops and comes back, a bus
-    // whose port goes away: each changes its state while the other modules go on; SIGTERM says offline.
+    // Values and both fault words; a module that never answers, one that stops and comes back, a device
+    // server that goes away: each changes its state while the other modules go on; SIGTERM says offline.
     void publishesReadingsAndStates()
     {
         QTemporaryDir dir;
@@ -175,8 +175,10 @@ private slots:
             SimProgram(), {"--baud", "19200", "--state",
                            WriteFile(dir.filePath("module1.txt"), QByteArray(defaults.data(), qsizetype(defaults.size()))),
                            "--state", SimState(dir, 2, "channel 1 sensors 2\n")});
-        const QString two = busTwo.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 3, "channel 1 sensors 3\n")});
-        QVERIFY(one.startsWith("/dev/") && two.startsWith("/dev/"));
+        // Bus two is behind a serial device server.
+        const QString two = busTwo.start(SimProgram(), {"--listen", "tcp://127.0.0.1:0", "--baud", "19200", "--state",
+                                                        SimState(dir, 3, "channel 1 sensors 3\n")});
+        QVERIFY(one.startsWith("/dev/") && two.startsWith("tcp://"));
         MonitorProcess monitor;
         QVERIFY(monitor.start(WriteConfig(dir, broker.port(),
                                           {{one, {{1, 9, 12}, {2, 1, 2}, {9, 1, 1}}}, {two, {{3, 1, 3}}}})));
@@ -213,7 +215,7 @@ private slots:
         ::kill(busTwo.process().processId(), SIGCONT);
         QVERIFY(watch.waitFor(LastState("qx/lab/3/status", "answering"), 5000));
 
-        // Bus two's port goes away altogether; bus one goes on.
+        // Bus two's device server goes away altogether; bus one goes on.
         busTwo.stop();
         QVERIFY(watch.waitFor(LastState("qx/lab/3/status", "not answering"), 5000));
         QVERIFY2(Payloads(watch.lines(), "qx/lab/3/status").last()["problem"].toString().contains(two),

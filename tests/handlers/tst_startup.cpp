@@ -1,5 +1,9 @@
+#include "core/SettingsFolder.h"
 #include "support/TestWindow.h"
 
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -29,6 +33,25 @@ private slots:
         QCOMPARE(w->SSTab1->currentIndex(), 2);
         QCOMPARE(w->SSTab1->tabText(2), QString("仪器设置"));
         QVERIFY(w.dialogs.messages.isEmpty());
+        QVERIFY(w->lblAppFolder->text().startsWith("设置文件夹："));
+        QVERIFY(w->lblAppFolder->text().endsWith(QDir::toNativeSeparators(w.dir.path())));
+    }
+
+    // A settings folder that could not be made (a read-only home): the window opens on the design
+    // values, names the folder, and a save says it failed.
+    void settingsFolderThatIsNotThere()
+    {
+        const QString folder = QStringLiteral("/proc/self/config/qxtool");
+        QCOMPARE(PrepareSettingsFolder(folder), FolderProblem::CannotCreate);
+        ScriptedDialogs dialogs;
+        ToolWindow window(new ScriptedTransport, dialogs, folder);
+        window.Load();
+        QCOMPARE(window.state().CommPortNumber, qint16(4));
+        QCOMPARE(window.state().ChannelCount, qint16(1));
+        QVERIFY(window.view().lblAppFolder->text().endsWith(folder));
+        window.view().cmdCom->click();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.messages[0].text.startsWith("串口设置保存失败："));
     }
 
     void otherLayouts()
@@ -40,11 +63,15 @@ private slots:
         QCOMPARE(two->Combo2->currentText(), QString("19200"));
         QCOMPARE(two.line->openedPort, 25);
 
-        TestWindow unlisted("30,9600\r\n", "1,1,40,1\r\n");
-        QCOMPARE(unlisted->Combo1->currentIndex(), -1);
+        // A port the list does not offer: the design port, shown, selected and opened, so that what the
+        // panel shows is the port in use.
+        TestWindow unlisted("30,19200\r\n", "1,1,40,1\r\n");
+        QCOMPARE(unlisted->Combo1->currentIndex(), 3);
         QCOMPARE(unlisted->Combo1->currentText(), QString("COM4"));
-        QVERIFY(!unlisted.comm()->PortOpen());
-        QVERIFY(unlisted.state().PortOpened);
+        QCOMPARE(unlisted->Combo2->currentText(), QString("19200"));
+        QVERIFY(unlisted.comm()->PortOpen());
+        QCOMPARE(unlisted.line->openedPort, 4);
+        QCOMPARE(unlisted.state().CommPortNumber, qint16(4));
     }
 
     // Damaged settings files: the design values, no message, no crash.
@@ -59,6 +86,12 @@ private slots:
         QTest::newRow("beyond 16 bits") << QByteArray("4,115200\r\n") << QByteArray("1,1,70000,1\r\n");
         QTest::newRow("no room in the grid") << QByteArray("4,9600\r\n") << QByteArray("1,11,0,1\r\n");
         QTest::newRow("binary") << QByteArray("\x00\xFF\x01", 3) << QByteArray("\xFE\xFF\x00\x31", 4);
+        // Values that the panels' own save buttons would refuse.
+        QTest::newRow("port 0, address 0") << QByteArray("0,9600\r\n") << QByteArray("0,10,160,0\r\n");
+        QTest::newRow("port 26, negative address")
+            << QByteArray("26,9600\r\n") << QByteArray("-32768,10,160,32767\r\n");
+        QTest::newRow("unlisted speed, address 251") << QByteArray("4,1200\r\n") << QByteArray("251,1,40,1\r\n");
+        QTest::newRow("negative port, no channels") << QByteArray("-4,9600\r\n") << QByteArray("1,-1,40,1\r\n");
     }
     void damagedSettings()
     {
@@ -70,6 +103,10 @@ private slots:
         QCOMPARE(damaged.state().DeviceAddress, qint16(1));
         QCOMPARE(damaged.state().ChannelCount, qint16(1));
         QCOMPARE(damaged.state().SensorsPerChannel, qint16(40));
+        QCOMPARE(damaged.state().ModuleCount, qint16(1));
+        QCOMPARE(damaged->txtSta->text(), QString("1"));
+        QCOMPARE(damaged->Combo1->currentText(), QString("COM4"));
+        QCOMPARE(damaged->Combo2->currentText(), QString("9600"));
         QCOMPARE(damaged->grid.FrameShow[0]->boxCount(), 40);
         QVERIFY(damaged.dialogs.messages.isEmpty());
     }

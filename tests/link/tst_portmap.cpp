@@ -1,5 +1,5 @@
 #include "link/PortMap.h"
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,11 +48,19 @@ private slots:
         MapFolder folder;
         folder.write("\xEF\xBB\xBF" "1,\"/dev/ttyS0\"\r\n"
                      " 4 , \"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0\"\n"
+                     "7,\"tcp://192.168.1.50:4001\"\r\n"
+                     "8,\"tcp://[fe80::1]:4001\"\r\n"
+                     "9,\"tcp://devsrv-hall2.local:4002\"\r\n"
                      "25,\"/dev/pts/7\"");
         const auto map = ReadPortMap(folder.path());
         QVERIFY(map);
         QCOMPARE(map->problem, QString());
-        const PortMap expected{{1, "/dev/ttyS0"}, {4, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"}, {25, "/dev/pts/7"}};
+        const PortMap expected{{1, "/dev/ttyS0"},
+                               {4, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"},
+                               {7, "tcp://192.168.1.50:4001"},
+                               {8, "tcp://[fe80::1]:4001"},
+                               {9, "tcp://devsrv-hall2.local:4002"},
+                               {25, "/dev/pts/7"}};
         QCOMPARE(map->ports, expected);
         QVERIFY(!ReadPortMap(folder.dir.filePath("none.map")));
     }
@@ -71,6 +79,13 @@ private slots:
         QTest::newRow("relative path") << QByteArray("3,\"ttyUSB0\"\r\n") << 0 << "第 1 条";
         QTest::newRow("unclosed quote") << QByteArray("3,\"/dev/ttyUSB0\r\n4,\"/dev/ttyUSB1\"\r\n") << 0 << "第 1 条";
         QTest::newRow("same number twice") << QByteArray("3,\"/dev/ttyUSB0\"\r\n3,\"/dev/ttyUSB1\"\r\n") << 1 << "重复了端口 COM3";
+        QTest::newRow("endpoint without port") << QByteArray("1,\"/dev/ttyS0\"\r\n7,\"tcp://192.168.1.50\"\r\n") << 1
+                                               << "第 2 条记录的网络地址 tcp://192.168.1.50 无法使用：缺少端口号";
+        QTest::newRow("endpoint without host") << QByteArray("7,\"tcp://\"\r\n") << 0 << "缺少主机名";
+        QTest::newRow("endpoint port 0") << QByteArray("7,\"tcp://host:0\"\r\n") << 0 << "1 至 65535";
+        QTest::newRow("endpoint port 99999") << QByteArray("7,\"tcp://host:99999\"\r\n") << 0 << "1 至 65535";
+        QTest::newRow("endpoint with a space") << QByteArray("7,\"tcp://host :4001\"\r\n") << 0 << "空格";
+        QTest::newRow("endpoint at number 26") << QByteArray("26,\"tcp://host:4001\"\r\n") << 0 << "第 1 条记录无法识别";
         QTest::newRow("binary") << QByteArray("\x00\xFF\x01,\x02", 5) << 0 << "第 1 条";
     }
     void malformed()
@@ -154,7 +169,7 @@ private slots:
     {
         MapFolder folder;
         folder.write("24,\"/dev/null\"\r\n25,\"/nonexistent/ttyUSB9\"\r\n");
-        SerialPortTransport port(folder.path());
+        PortTransport port(folder.path());
         QCOMPARE(port.describePort(24), QString("/dev/null"));
         QString error;
         QVERIFY(!port.open(25, LineSettings{9600}, &error));

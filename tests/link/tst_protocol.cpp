@@ -42,27 +42,32 @@ private slots:
         QTest::addColumn<int>("answerLength");
         QTest::addColumn<QByteArray>("answerAddresses");
         QTest::addColumn<int>("function");
+        QTest::addColumn<int>("byteCount"); // -1: byte 2 is no count
 
         QTest::newRow("measurement, panel defaults")
-            << MeasurementRequest(2, 3, 4, 1, 2) << QByteArray("02 03 04 01 00 02 94 C8") << 9 << QByteArray("02") << 3;
+            << MeasurementRequest(2, 3, 4, 1, 2) << QByteArray("02 03 04 01 00 02 94 C8") << 9 << QByteArray("02") << 3
+            << 4;
         QTest::newRow("measurement, ten values")
-            << MeasurementRequest(1, 3, 1, 1, 10) << QByteArray("01 03 01 01 00 0A 95 F1") << 25 << QByteArray("01") << 3;
+            << MeasurementRequest(1, 3, 1, 1, 10) << QByteArray("01 03 01 01 00 0A 95 F1") << 25 << QByteArray("01") << 3
+            << 20;
+        QTest::newRow("measurement through the wildcard address")
+            << MeasurementRequest(250, 4, 1, 1, 1) << HexOf(WithCrc("FA 04 01 01 00 01")) << 7 << QByteArray() << 4 << 2;
         QTest::newRow("measurement, 160 values")
             << MeasurementRequest(1, 3, 10, 1, 160) << HexOf(WithCrc("01 03 0A 01 00 A0")) << 325 << QByteArray("01")
-            << 3;
+            << 3 << 64;
         QTest::newRow("read address") << ReadAddressRequest() << QByteArray("FA 25 02 00 00 01 99 FE") << 7
-                                      << QByteArray() << 0x25;
+                                      << QByteArray() << 0x25 << -1;
         QTest::newRow("change address") << ChangeAddressRequest(1, 2) << QByteArray("01 06 0B 00 00 02 0A 2F") << 7
-                                        << QByteArray("02 01") << 0x06;
+                                        << QByteArray("02 01") << 0x06 << -1;
         QTest::newRow("search, trailing zero") << SearchRequest(1, 1, 1) << QByteArray("01 06 0C 01 01 01 1B 0A 00")
-                                               << 6 << QByteArray("01") << 0x06;
+                                               << 6 << QByteArray("01") << 0x06 << 1;
         QTest::newRow("read serials") << ReadSerialsRequest(1, 1, 20) << QByteArray("01 22 02 01 00 14 A9 BA") << 165
-                                      << QByteArray("01") << 0x22;
+                                      << QByteArray("01") << 0x22 << 160;
         QTest::newRow("read in") << ReadInRequest(1, 1, 5) << QByteArray("01 22 01 01 05 04 AB 62") << 13
-                                 << QByteArray("01") << 0x22;
+                                 << QByteArray("01") << 0x22 << 8;
         QTest::newRow("write serial")
             << WriteSerialRequest(1, 1, 5, {0x28, 0x1C, 0x7A, 0x5B, 0x06, 0x00, 0x00, 0x75})
-            << QByteArray("01 22 0C 01 05 28 1C 7A 5B 06 00 00 75 59 90") << 14 << QByteArray("01") << 0x22;
+            << QByteArray("01 22 0C 01 05 28 1C 7A 5B 06 00 00 75 59 90") << 14 << QByteArray("01") << 0x22 << -1;
     }
     void builders()
     {
@@ -71,10 +76,12 @@ private slots:
         QFETCH(int, answerLength);
         QFETCH(QByteArray, answerAddresses);
         QFETCH(int, function);
+        QFETCH(int, byteCount);
         QCOMPARE(HexOf(request.frame), frame);
         QCOMPARE(int(request.answer.length), answerLength);
         QCOMPARE(HexOf(request.answer.addresses), answerAddresses);
         QCOMPARE(int(request.answer.function), function);
+        QCOMPARE(request.answer.byteCount ? int(*request.answer.byteCount) : -1, byteCount);
     }
 
     // What arrives on the line, and what the search makes of it: where the answer stands, or, once
@@ -113,6 +120,9 @@ private slots:
                                         << int(AnswerFault::WrongAddress);
         QTest::newRow("another function") << WithCrc("01 04 04 09 C4 BA D2") << waiting << 0
                                           << int(AnswerFault::WrongFunction);
+        const Bytes miscounted = WithCrc("01 03 05 09 C4 BA D2");
+        QTest::newRow("wrong byte count") << miscounted << waiting << 0 << int(AnswerFault::WrongByteCount);
+        QTest::newRow("wrong byte count, then a good answer") << join({miscounted, good}) << answer << 9 << none;
         QTest::newRow("cut short") << Bytes(good.begin(), good.end() - 1) << waiting << 0 << int(AnswerFault::TooShort);
         QTest::newRow("address byte only") << Hex("01") << waiting << 0 << int(AnswerFault::TooShort);
         QTest::newRow("nothing") << Bytes{} << waiting << 0 << int(AnswerFault::NoAnswer);
@@ -147,6 +157,68 @@ private slots:
         QCOMPARE(RegisterAt(std::span(stream).subspan(3), 1), std::uint16_t(0xBAD2));
     }
 
+    // Bytes taken whole as the answer: the first thing wrong with them, in the order that the
+    // window reports it.
+    void checkAnswer_data()
+    {
+        QTest::addColumn<Bytes>("answer");
+        QTest::addColumn<int>("fault"); // AnswerFault, -1 for a good answer
+
+        const Bytes good = WithCrc("01 03 04 09 C4 BA D2");
+        Bytes badCrc = good;
+        badCrc[3] ^= 0x01;
+        Bytes twoAnswers = good;
+        twoAnswers.insert(twoAnswers.end(), good.begin(), good.end());
+        QTest::newRow("good") << good << -1;
+        QTest::newRow("nothing") << Bytes{} << int(AnswerFault::NoAnswer);
+        QTest::newRow("cut short") << Bytes(good.begin(), good.end() - 1) << int(AnswerFault::TooShort);
+        QTest::newRow("tail of another answer first") << twoAnswers << int(AnswerFault::TooLong);
+        QTest::newRow("one bit flipped") << badCrc << int(AnswerFault::BadChecksum);
+        QTest::newRow("bad checksum and another address") << Hex("02 03 04 09 C4 BA D2 00 00")
+                                                          << int(AnswerFault::BadChecksum);
+        QTest::newRow("another address") << WithCrc("02 03 04 09 C4 BA D2") << int(AnswerFault::WrongAddress);
+        QTest::newRow("another function") << WithCrc("01 04 04 09 C4 BA D2") << int(AnswerFault::WrongFunction);
+        QTest::newRow("an exception padded out") << WithCrc("01 83 02 00 00 00 00") << int(AnswerFault::WrongFunction);
+        QTest::newRow("wrong byte count") << WithCrc("01 03 02 09 C4 BA D2") << int(AnswerFault::WrongByteCount);
+    }
+    void checkAnswer()
+    {
+        QFETCH(Bytes, answer);
+        QFETCH(int, fault);
+        const std::optional<AnswerFault> found = CheckAnswer(kTwoValues.answer, answer);
+        QCOMPARE(found ? int(*found) : -1, fault);
+    }
+
+    // 160 values announce 320 data bytes by their low byte.
+    void byteCountModulo256()
+    {
+        const Request all = MeasurementRequest(1, 3, 1, 1, 160);
+        Bytes answer{0x01, 0x03, 0x40};
+        answer.resize(3 + 320);
+        AppendCrc(answer);
+        QVERIFY(!CheckAnswer(all.answer, answer));
+        QCOMPARE(FindAnswer(all.answer, answer).kind, AnswerSearch::Kind::Answer);
+    }
+
+    void judgeWrite_data()
+    {
+        QTest::addColumn<Bytes>("answer");
+        QTest::addColumn<int>("outcome"); // WriteOutcome
+        // Sent: 28 1C 7A 5B 06 00 00 75 at position 5.
+        QTest::newRow("stored") << WithCrc("01 22 0C 28 1C 7A 5B 06 00 00 75 05") << int(WriteOutcome::Stored);
+        QTest::newRow("zeros") << WithCrc("01 22 0C 00 00 00 00 00 00 00 00 05") << int(WriteOutcome::NotStored);
+        QTest::newRow("last byte changed") << WithCrc("01 22 0C 28 1C 7A 5B 06 00 00 74 05")
+                                           << int(WriteOutcome::EchoDiffers);
+        QTest::newRow("another position") << WithCrc("01 22 0C 28 1C 7A 5B 06 00 00 75 06")
+                                          << int(WriteOutcome::EchoDiffers);
+    }
+    void judgeWrite()
+    {
+        QFETCH(Bytes, answer);
+        QFETCH(int, outcome);
+        QCOMPARE(int(JudgeWrite(answer, 5, {0x28, 0x1C, 0x7A, 0x5B, 0x06, 0x00, 0x00, 0x75})), outcome);
+    }
+
     // Answers whose sender is not the addressed module in the plain sense.
     void addressedAnswers()
     {
@@ -157,6 +229,10 @@ private slots:
         QCOMPARE(FindAnswer(change.answer, WithCrc("02 06 02 02 00")).kind, AnswerSearch::Kind::Answer);
         QCOMPARE(FindAnswer(change.answer, WithCrc("01 06 02 02 00")).kind, AnswerSearch::Kind::Answer);
         QCOMPARE(FindAnswer(change.answer, WithCrc("03 06 02 02 00")).kind, AnswerSearch::Kind::Waiting);
+
+        // Through the wildcard, any module's answer is the one.
+        QCOMPARE(FindAnswer(MeasurementRequest(250, 3, 1, 1, 2).answer, WithCrc("07 03 04 09 C4 BA D2")).kind,
+                 AnswerSearch::Kind::Answer);
 
         const Bytes readIn = WithCrc("01 22 08 28 1C 7A 5B 06 00 00 75");
         QCOMPARE(FindAnswer(ReadInRequest(1, 1, 5).answer, readIn).kind, AnswerSearch::Kind::Answer);

@@ -2,7 +2,7 @@
 // module or a flood at the far end.
 
 #include "handlers/RequestSequence.h"
-#include "link/SerialPortTransport.h"
+#include "link/PortTransport.h"
 #include "sim/ModuleState.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimProcess.h"
@@ -30,7 +30,7 @@ namespace {
 
 serial::SerialTransport* RealPort(const QString& appFolder)
 {
-    return new SerialPortTransport(appFolder + QStringLiteral("/ports.map"));
+    return new PortTransport(appFolder + QStringLiteral("/ports.map"));
 }
 
 QByteArray PortMapFor(const QString& device)
@@ -200,7 +200,7 @@ private slots:
             ::close(channel[0]);
             if (::setgroups(0, nullptr) != 0 || ::setgid(userGroup) != 0 || ::setuid(user) != 0)
                 ::_exit(3);
-            SerialPortTransport port(map.fileName());
+            PortTransport port(map.fileName());
             QString why;
             const QByteArray text = port.open(1, LineSettings{9600}, &why) ? QByteArray("opened") : why.toUtf8();
             [[maybe_unused]] const auto written = ::write(channel[1], text.constData(), std::size_t(text.size()));

@@ -1,5 +1,6 @@
 // qxsim end to end over a real pseudo-terminal: an independent MODBUS client (mbpoll) reads the module,
-// the tool's own requests go through a serial port, and the program starts, refuses and stops cleanly.
+// the tool's own requests go through a serial port and over TCP, and the program starts, refuses and
+// stops cleanly.
 
 #include "link/Frame.h"
 #include "sim/ModuleState.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSerialPort>
+#include <QTcpSocket>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -23,7 +25,7 @@ QString SimProgram()
     return qEnvironmentVariable("QXTOOL_SIM");
 }
 
-QByteArray Exchange(QSerialPort& port, const QByteArray& request, int answerLength)
+QByteArray Exchange(QIODevice& port, const QByteArray& request, int answerLength)
 {
     port.write(request);
     port.waitForBytesWritten(1000);
@@ -57,6 +59,7 @@ private slots:
     void mbpollSeesExceptionsAndFaults_data();
     void mbpollSeesExceptionsAndFaults();
     void servesTheToolsOwnRequests();
+    void servesOneTcpClientAtATime();
     void stopsCleanlyOnSignals_data();
     void stopsCleanlyOnSignals();
     void refusesBadOptions_data();
@@ -114,7 +117,8 @@ void TestQxsim::mbpollReadsTheModule()
     const QString output = QString::fromLocal8Bit(mbpoll.readAllStandardOutput());
     QVERIFY2(mbpoll.exitCode() == 0, qPrintable(output + mbpoll.readAllStandardError()));
 
-    const sim::Channel& expected = sim::DefaultState().channels[static_cast<std::size_t>(channel - 1)];
+    const sim::ModuleState state = sim::DefaultState();
+    const sim::Channel& expected = state.channels[static_cast<std::size_t>(channel - 1)];
     for (int k = 0; k < count; ++k) {
         const std::uint16_t raw = expected.values[static_cast<std::size_t>(start - 1 + k)];
         const QString hex = QString::number(raw, 16).toUpper().rightJustified(4, '0');
@@ -190,6 +194,39 @@ void TestQxsim::servesTheToolsOwnRequests()
     QCOMPARE(Exchange(port, Frame("FA 25 02 00 00 01"), 7), Frame("01 25 02 01 00"));
 }
 
+// Like the one bus behind a device server: the client served gets the answers (and the faults), the
+// next one's requests wait until the first has gone.
+void TestQxsim::servesOneTcpClientAtATime()
+{
+    sim::SimProcess sim;
+    const QString endpoint = sim.start(SimProgram(), {"--listen", "tcp://127.0.0.1:0", "--baud", "19200", "--fault",
+                                                      "stray:2", "--fault-once"});
+    QVERIFY2(endpoint.startsWith("tcp://127.0.0.1:"), qPrintable(endpoint));
+    const quint16 port = endpoint.section(':', -1).toUShort();
+    QVERIFY(port != 0);
+    const QByteArray request = Frame("FA 25 02 00 00 01");
+    const QByteArray answer = Frame("01 25 02 01 00");
+
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(first.waitForConnected(3000));
+    QCOMPARE(Exchange(first, request, 9), QByteArray(2, '\xFF') + answer);
+
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(second.waitForConnected(3000));
+    second.write(request);
+    QVERIFY(!second.waitForReadyRead(300));
+    QCOMPARE(Exchange(first, request, 7), answer);
+
+    first.disconnectFromHost();
+    QVERIFY(second.waitForReadyRead(3000));
+    QByteArray late = second.readAll();
+    while (late.size() < answer.size() && second.waitForReadyRead(1000))
+        late += second.readAll();
+    QCOMPARE(late, answer);
+}
+
 void TestQxsim::stopsCleanlyOnSignals_data()
 {
     QTest::addColumn<int>("signal");
@@ -226,6 +263,13 @@ void TestQxsim::refusesBadOptions_data()
     QTest::newRow("bad turnaround") << QStringList{"--turnaround", "-5"} << "--turnaround needs";
     QTest::newRow("once without fault") << QStringList{"--fault-once"} << "--fault-once needs --fault";
     QTest::newRow("missing port") << QStringList{"--port", "/dev/nonexistent-port"} << "nonexistent-port";
+    QTest::newRow("endpoint without port") << QStringList{"--listen", "tcp://127.0.0.1"}
+                                           << "--listen tcp://127.0.0.1: the port number is missing";
+    QTest::newRow("endpoint port 99999") << QStringList{"--listen", "tcp://127.0.0.1:99999"} << "from 1 to 65535";
+    QTest::newRow("host not found") << QStringList{"--listen", "tcp://no-such-host.invalid:5020"}
+                                    << "cannot find the host no-such-host.invalid";
+    QTest::newRow("listen and port") << QStringList{"--listen", "tcp://127.0.0.1:0", "--port", "/dev/null"}
+                                     << "exclude each other";
 }
 
 void TestQxsim::refusesBadOptions()

@@ -2,6 +2,7 @@
 // its fault modes and the timing it gives each answer byte.
 
 #include "link/Frame.h"
+#include "link/Protocol.h"
 #include "sim/SimulatedModule.h"
 
 #include <QtTest>
@@ -68,6 +69,7 @@ private slots:
     void pacesAnswersAtTheLineSpeed_data();
     void pacesAnswersAtTheLineSpeed();
     void answersNeverOverlap();
+    void requestsWhileAnsweringAreNotHeard();
 };
 
 void TestSimulatedModule::answersEachRequest_data()
@@ -373,6 +375,32 @@ void TestSimulatedModule::answersNeverOverlap()
     const auto answers = module.receive(twice, Micros(0));
     QCOMPARE(answers.size(), std::size_t(2));
     QCOMPARE(answers[1].due.front(), answers[0].due.back() + sim::LineTime(9600, 1));
+}
+
+void TestSimulatedModule::requestsWhileAnsweringAreNotHeard()
+{
+    // A cycle that asks for 160 values every 300 ms, while they take 339 ms on the wire at 9600 bit/s:
+    // every other request comes while an answer goes out and is lost, so no answer waits behind another.
+    sim::SimulatedModule module = FixtureModule();
+    const serial::Bytes request = serial::MeasurementRequest(1, 3, 1, 1, 160).frame;
+    int answered = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const Micros at = Micros(k * 300'000) + sim::LineTime(9600, std::int64_t(request.size()));
+        for (const sim::Answer& answer : module.receive(request, at)) {
+            ++answered;
+            QCOMPARE(answer.due.front(), at + Micros(10'000) + sim::LineTime(9600, 1));
+        }
+    }
+    QCOMPARE(answered, 500);
+
+    // The tail of a request that began before the answer and ends during it is lost too, and with it the
+    // whole request; the next one after the answer is heard.
+    module.resetLine();
+    QCOMPARE(module.receive(request, Micros(0)).size(), std::size_t(1)); // on the wire 10 ms to 349 ms
+    QVERIFY(module.receive(std::span(request).first(4), Micros(9'000)).empty());
+    QVERIFY(module.receive(std::span(request).subspan(4), Micros(13'000)).empty());
+    QVERIFY(module.receive(request, Micros(348'000)).empty());
+    QCOMPARE(module.receive(request, Micros(360'000)).size(), std::size_t(1));
 }
 
 QTEST_APPLESS_MAIN(TestSimulatedModule)

@@ -1,15 +1,15 @@
 #include "support/MqttBroker.h"
 
+#include "support/TcpFixtures.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -22,54 +22,28 @@ QString BrokerProgram()
                                            QStringLiteral("/usr/bin")});
 }
 
-#ifdef Q_OS_UNIX
-sockaddr_in Loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(std::uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A port nobody listens on now; the broker takes it a moment later.
-int FreePort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(s);
-    return port;
-}
-
 // Started as root, mosquitto would become the user "mosquitto", who cannot read the test's folder.
 QByteArray UserName()
 {
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry ? QByteArray(entry->pw_name) : QByteArray("root");
+#ifdef Q_OS_UNIX
+    if (const passwd* entry = ::getpwuid(::getuid()))
+        return entry->pw_name;
+#endif
+    return "root";
 }
 
 bool Accepts(int port)
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = Loopback(port);
-    const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(s);
-    return ok;
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return probe.waitForConnected(200);
 }
-#endif
 
 } // namespace
 
 MqttBroker::MqttBroker()
+    : m_port(ClosedPort())
 {
-#ifdef Q_OS_UNIX
-    m_port = FreePort();
-#endif
 }
 
 MqttBroker::~MqttBroker()
@@ -79,15 +53,11 @@ MqttBroker::~MqttBroker()
 
 QString MqttBroker::Unavailable()
 {
-#ifndef Q_OS_UNIX
-    return QStringLiteral("the broker tests run on POSIX systems");
-#else
     if (BrokerProgram().isEmpty())
         return QStringLiteral("mosquitto is not installed (scripts/install-deps.sh)");
     if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_sub")).isEmpty())
         return QStringLiteral("mosquitto_sub is not installed (scripts/install-deps.sh)");
     return {};
-#endif
 }
 
 bool MqttBroker::requirePassword(const QString& user, const QString& password)
@@ -98,7 +68,6 @@ bool MqttBroker::requirePassword(const QString& user, const QString& password)
 
 bool MqttBroker::start()
 {
-#ifdef Q_OS_UNIX
     QFile config(m_folder.filePath(QStringLiteral("mosquitto.conf")));
     if (!config.open(QIODevice::WriteOnly))
         return false;
@@ -119,7 +88,6 @@ bool MqttBroker::start()
             return true;
         QTest::qWait(20);
     }
-#endif
     return false;
 }
 

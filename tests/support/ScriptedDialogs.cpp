@@ -6,6 +6,11 @@ MsgAnswer ScriptedDialogs::message(const QString& text, const QString& title, Ms
     return answers.isEmpty() ? MsgAnswer::Ok : answers.takeFirst();
 }
 
+void ScriptedDialogs::notify(const QString& text, const QString& title, MsgIcon icon)
+{
+    messages.append({text, title, icon, MsgButtons::Ok});
+}
+
 std::optional<QString> ScriptedDialogs::openFile(const FileDialogRequest& request)
 {
     fileRequests.append(request);

@@ -16,6 +16,8 @@ struct ShownMessage {
 class ScriptedDialogs : public Dialogs {
 public:
     MsgAnswer message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
+    // Recorded among the messages, like any other.
+    void notify(const QString& text, const QString& title, MsgIcon icon) override;
     std::optional<QString> openFile(const FileDialogRequest& request) override;
     std::optional<QString> saveFile(const FileDialogRequest& request) override;
 

@@ -1,0 +1,217 @@
+#include "handlers/TrendChart.h"
+
+#include "core/DelimitedText.h"
+#include "handlers/Measurement.h"
+#include "handlers/WindowContext.h"
+#include "measure/ReadingCsv.h"
+#include "ui/Dialogs.h"
+#include "ui/TrendChartWindow.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+// New readings are drawn together: a cycle decodes its groups one after another.
+constexpr int RedrawDelayMs = 250;
+// The axes show at least the last minute while they follow the history.
+constexpr qint64 EmptySpanMs = 60'000;
+
+const QString Hint = QStringLiteral("单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，"
+                                    "中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别");
+
+std::pair<double, double> ValueSpan(const std::vector<TrendLine>& lines, qint64 fromMs, qint64 toMs)
+{
+    double low = INFINITY, high = -INFINITY;
+    for (const TrendLine& line : lines)
+        for (const auto& segment : line.drawing.segments)
+            for (const measure::TrendPoint& p : segment)
+                if (p.ms >= fromMs && p.ms <= toMs) {
+                    low = std::min(low, p.value);
+                    high = std::max(high, p.value);
+                }
+    if (low > high)
+        return {0, 1};
+    const double margin = std::max((high - low) * 0.05, 0.1);
+    return {low - margin, high + margin};
+}
+
+} // namespace
+
+TrendChart::TrendChart(WindowContext& window, measure::Measurement& measurement)
+    : m_window(window)
+{
+    m_redraw.setSingleShot(true);
+    m_redraw.setInterval(RedrawDelayMs);
+    connect(&m_redraw, &QTimer::timeout, this, &TrendChart::Redraw);
+    connect(window.view.cmdTrend, &QPushButton::clicked, this, &TrendChart::Open);
+    connect(&measurement, &measure::Measurement::groupDecoded, this, &TrendChart::add);
+    for (ValueGroup* group : window.view.grid.FrameShow)
+        group->installEventFilter(this);
+}
+
+void TrendChart::Open()
+{
+    if (!m_view) {
+        // Made on first use: the chart's machinery costs start-up time that most sessions never need.
+        m_view = new TrendChartWindow(&m_window.view);
+        m_view->lblTrendNote->setText(Hint);
+        m_view->spnTrendHours->setValue(int(m_store.spanMs() / 3'600'000));
+        connect(m_view->spnTrendHours, &QSpinBox::valueChanged, this, [this](int hours) { m_store.setSpanMs(hours * 3'600'000LL); });
+        connect(m_view->cmdTrendReset, &QPushButton::clicked, this, &TrendChart::ResetView);
+        connect(m_view->chartView, &TrendChartView::resetRequested, this, &TrendChart::ResetView);
+        connect(m_view->cmdTrendPng, &QPushButton::clicked, this, &TrendChart::ExportPng);
+        connect(m_view->cmdTrendCsv, &QPushButton::clicked, this, &TrendChart::ExportCsv);
+        connect(m_view, &TrendChartWindow::viewChanged, this, [this] {
+            m_follow = false;
+            m_redraw.start();
+        });
+    }
+    m_view->show();
+    m_view->raise();
+    m_view->activateWindow();
+    Redraw();
+}
+
+bool TrendChart::isShown() const
+{
+    return m_view && m_view->isVisible();
+}
+
+bool TrendChart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonRelease || !isShown())
+        return false;
+    const auto* click = static_cast<QMouseEvent*>(event);
+    auto* group = static_cast<ValueGroup*>(watched);
+    const int r = group->boxAt(click->position().toPoint());
+    if (click->button() == Qt::LeftButton && r >= 0)
+        Toggle({group->groupNumber(), r + 1});
+    return false;
+}
+
+bool TrendChart::Toggle(measure::SensorKey sensor)
+{
+    if (!m_store.remove(sensor) && !m_store.add(sensor)) {
+        if (m_view)
+            m_view->lblTrendNote->setText(QStringLiteral("图中已有 16 个传感器：先单击其中一个的数值框把它移除，再添加“%1”。")
+                                              .arg(nameOf(sensor)));
+        return false;
+    }
+    if (m_view)
+        m_view->lblTrendNote->setText(Hint);
+    Redraw();
+    return true;
+}
+
+void TrendChart::add(int address, int group, const std::vector<std::uint16_t>& raw)
+{
+    if (m_store.append(m_clock().toMSecsSinceEpoch(), address, group, raw) && isShown() && !m_redraw.isActive())
+        m_redraw.start();
+}
+
+QString TrendChart::nameOf(measure::SensorKey sensor) const
+{
+    const ValueGroup* group = m_window.view.grid.FrameShow[std::size_t(sensor.group - 1)];
+    return QStringLiteral("%1 %2#").arg(group->title()).arg(sensor.position);
+}
+
+QString TrendChart::legendOf(const measure::TrendSeries& series) const
+{
+    const measure::TrendStatistics& s = series.statistics;
+    QString text = nameOf(series.sensor);
+    if (s.values)
+        text += QStringLiteral("  最小 %1  最大 %2  平均 %3")
+                    .arg(measure::FormatHundredths(s.minimum), measure::FormatHundredths(s.maximum),
+                         measure::FormatHundredths(int(std::lround(s.mean()))));
+    else
+        text += QStringLiteral("  无数值");
+    if (s.faults)
+        text += QStringLiteral("  故障 %1 次").arg(s.faults);
+    return text;
+}
+
+void TrendChart::Redraw()
+{
+    m_redraw.stop();
+    if (!isShown())
+        return;
+    auto [from, to] = m_follow ? m_store.timeRange() : m_view->timeRange();
+    if (from > to)
+        from = to = m_clock().toMSecsSinceEpoch();
+    if (m_follow)
+        from = std::min(from, to - EmptySpanMs);
+    // Two points a slice at most, one slice for every two pixels.
+    const int buckets = std::max(m_view->plotWidth() / 2, 100);
+    std::vector<TrendLine> lines;
+    for (const measure::TrendSeries& series : m_store.series())
+        lines.push_back({nameOf(series.sensor), legendOf(series), measure::Decimate(series.samples, from, to, buckets)});
+    const auto [low, high] = m_follow ? ValueSpan(lines, from, to) : m_view->valueRange();
+    m_view->draw(lines, from, to, low, high);
+}
+
+void TrendChart::ResetView()
+{
+    m_follow = true;
+    Redraw();
+}
+
+void TrendChart::ExportPng()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("导出图片");
+    request.filter = QStringLiteral("PNG 图片 (*.png)|*.png");
+    request.initialFolder = m_window.appFolder;
+    const auto chosen = m_window.dialogs.saveFile(request);
+    if (!chosen)
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    m_view->chartView->grab().save(&buffer, "PNG");
+    QString error;
+    if (!WriteWholeFile(*chosen, png, &error))
+        ShowAppMessage(m_window.dialogs, QStringLiteral("图片无法保存：\n%1").arg(error));
+}
+
+void TrendChart::ExportCsv()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("导出数据");
+    request.filter = QStringLiteral("CSV 文件 (*.csv)|*.csv");
+    request.initialFolder = m_window.appFolder;
+    const auto chosen = m_window.dialogs.saveFile(request);
+    if (!chosen)
+        return;
+
+    // What the axes show, in the log's form, in the order the readings were taken.
+    const auto [from, to] = m_view->timeRange();
+    std::vector<std::pair<qint64, measure::Reading>> rows;
+    for (const measure::TrendSeries& series : m_store.series())
+        for (const measure::TrendSample& s : series.samples)
+            if (s.ms >= from && s.ms <= to)
+                rows.push_back({s.ms, {s.address, series.sensor.group, series.sensor.position, s.raw}});
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    DelimitedWriter writer;
+    measure::WriteReadingHeader(writer);
+    qint64 stampMs = -1;
+    QString stamp;
+    for (const auto& [ms, reading] : rows) {
+        if (ms != stampMs) {
+            stampMs = ms;
+            stamp = measure::ReadingTime(QDateTime::fromMSecsSinceEpoch(ms));
+        }
+        measure::WriteReading(writer, stamp, reading);
+    }
+    QString error;
+    if (!WriteWholeFile(*chosen, writer.data(), &error))
+        ShowAppMessage(m_window.dialogs, QStringLiteral("数据无法保存：\n%1").arg(error));
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The trend chart: "趋势图" opens its window; while the window is open, a click on a value box charts
+// that sensor, or takes it off the chart. Every decoded group feeds the charted sensors' history,
+// and the chart is redrawn soon after from a decimated copy of the stretch its axes show. Until the
+// user zooms or pans, the axes follow the whole history; "复位视图" (or Home) returns to that.
+
+#include "measure/TrendStore.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct WindowContext;
+class TrendChartWindow;
+
+namespace measure {
+class Measurement;
+}
+
+class TrendChart : public QObject {
+    Q_OBJECT
+public:
+    TrendChart(WindowContext& window, measure::Measurement& measurement);
+
+    void Open(); // Click of cmdTrend
+    // Charts the sensor, or takes it off the chart when it is charted; false when the chart is full.
+    bool Toggle(measure::SensorKey sensor);
+    // Redraws now what the axes show (otherwise a little after new readings, coalesced).
+    void Redraw();
+
+    // Where the time of each reading comes from; the system clock unless a test or benchmark says otherwise.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // Null until the window is first opened.
+    TrendChartWindow* view() const { return m_view; }
+    const measure::TrendStore& store() const { return m_store; }
+    bool followsHistory() const { return m_follow; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void add(int address, int group, const std::vector<std::uint16_t>& raw);
+    bool isShown() const;
+    void ResetView();
+    void ExportPng();
+    void ExportCsv();
+    QString nameOf(measure::SensorKey sensor) const;
+    QString legendOf(const measure::TrendSeries& series) const;
+
+    WindowContext& m_window;
+    measure::TrendStore m_store;
+    TrendChartWindow* m_view = nullptr; // owned by the main window, as its child
+    QTimer m_redraw;
+    bool m_follow = true;
+    std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
+};

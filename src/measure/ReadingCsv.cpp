@@ -1,0 +1,27 @@
+#include "measure/ReadingCsv.h"
+
+#include "core/DelimitedText.h"
+#include "measure/Decoding.h"
+
+namespace measure {
+
+QString ReadingTime(const QDateTime& time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+void WriteReadingHeader(DelimitedWriter& writer)
+{
+    writer.text("time").text("address").text("channel").text("position").text("raw").text("text").text("value").endRecord();
+}
+
+void WriteReading(DelimitedWriter& writer, const QString& time, const Reading& reading)
+{
+    const bool fault = FaultOf(reading.raw) != Fault::None;
+    writer.text(time).number(reading.address).number(reading.channel).number(reading.position).number(reading.raw)
+        .text(ValueText(reading.raw))
+        .plain(fault ? QByteArray() : FormatHundredths(SignedValue(reading.raw)).toLatin1())
+        .endRecord();
+}
+
+} // namespace measure

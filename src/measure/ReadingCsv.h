@@ -1,0 +1,29 @@
+#pragma once
+// Measured values as comma-separated lines, one reading a line. The companion's `read --format csv`
+// and the window's log write through here, so their files can simply be joined.
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+class DelimitedWriter;
+
+namespace measure {
+
+struct Reading {
+    int address = 0;
+    int channel = 0;
+    int position = 0;
+    std::uint16_t raw = 0;
+};
+
+// Local time with milliseconds and its offset from UTC ("2024-05-01T08:30:00.250+02:00"): a log that
+// runs through a change of daylight-saving time stays unambiguous.
+QString ReadingTime(const QDateTime& time);
+
+// time, address, channel, position, raw, text (as the grid shows it), value (the number; empty for
+// the fault words).
+void WriteReadingHeader(DelimitedWriter& writer);
+void WriteReading(DelimitedWriter& writer, const QString& time, const Reading& reading);
+
+} // namespace measure

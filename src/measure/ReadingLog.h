@@ -1,0 +1,33 @@
+#pragma once
+// The log of measured values that the window keeps while the user asks for it: one CSV line per
+// reading, appended batch by batch. Each batch goes to the system in one write, so a crash of the
+// tool loses at most the batch being written; a batch that cannot be written whole is taken back.
+
+#include "measure/ReadingCsv.h"
+
+#include <QDate>
+#include <QString>
+#include <span>
+
+namespace measure {
+
+class ReadingLog {
+public:
+    // With `newFilePerDay`, "dir/name.csv" becomes "dir/name-2024-05-01.csv" for the readings of that day.
+    ReadingLog(const QString& path, bool newFilePerDay);
+
+    const QString& path() const { return m_path; }
+    bool newFilePerDay() const { return m_newFilePerDay; }
+    QString fileFor(const QDate& day) const;
+
+    // Appends the readings taken at `time` to that day's file, after the column titles when the file
+    // is new or empty. An empty batch only makes sure the file can be written. On failure the file is
+    // as it was and `error` says why.
+    bool append(const QDateTime& time, std::span<const Reading> readings, QString* error = nullptr);
+
+private:
+    QString m_path;
+    bool m_newFilePerDay;
+};
+
+} // namespace measure

@@ -1,0 +1,189 @@
+#include "measure/TrendStore.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+#include <cmath>
+#include <map>
+
+using namespace measure;
+
+namespace {
+
+constexpr std::uint16_t NotWiredRaw = 0xBAD2;
+constexpr std::uint16_t NotRecognisedRaw = 0xB492;
+
+std::uint16_t Raw(int hundredths)
+{
+    return std::uint16_t(hundredths < 0 ? hundredths + 65536 : hundredths);
+}
+
+// One reading a second from t = 0; values as hundredths, or a fault raw given as its negative code.
+std::deque<TrendSample> Samples(std::initializer_list<std::uint16_t> raws)
+{
+    std::deque<TrendSample> samples;
+    qint64 ms = 0;
+    for (std::uint16_t raw : raws) {
+        samples.push_back({ms, raw, 1});
+        ms += 1000;
+    }
+    return samples;
+}
+
+std::vector<double> Values(const std::vector<TrendPoint>& points)
+{
+    std::vector<double> values;
+    for (const TrendPoint& p : points)
+        values.push_back(p.value);
+    return values;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::deque<measure::TrendSample>)
+
+class TestTrendStore : public QObject {
+    Q_OBJECT
+private slots:
+    void seriesFollowTheirSensors()
+    {
+        TrendStore store;
+        QVERIFY(store.add({3, 2}));
+        QVERIFY(!store.add({3, 2}));
+        QVERIFY(store.add({4, 1}));
+        const std::uint16_t group3[] = {Raw(100), Raw(-250), NotRecognisedRaw};
+        QVERIFY(store.append(1000, 7, 3, group3));
+        QVERIFY(!store.append(2000, 7, 5, group3)); // no charted sensor in group 5
+        QVERIFY(!store.append(3000, 7, 4, {})); // too short for position 1
+
+        QCOMPARE(store.series().size(), std::size_t(2));
+        const TrendSeries& three = store.series()[0];
+        QCOMPARE(three.samples.size(), std::size_t(1));
+        QCOMPARE(three.samples[0].raw, Raw(-250));
+        QCOMPARE(int(three.samples[0].address), 7);
+        QVERIFY(store.series()[1].samples.empty());
+
+        QVERIFY(store.remove({3, 2}));
+        QVERIFY(!store.remove({3, 2}));
+        QVERIFY(!store.contains({3, 2}));
+        for (int p = 1; p <= TrendStore::MaxSeries; ++p)
+            store.add({1, p});
+        QCOMPARE(int(store.series().size()), TrendStore::MaxSeries);
+        QVERIFY(!store.add({2, 1}));
+    }
+
+    void statisticsSkipFaults()
+    {
+        TrendStore store;
+        store.add({1, 1});
+        qint64 ms = 0;
+        for (std::uint16_t raw : {Raw(2000), NotWiredRaw, Raw(-150), NotRecognisedRaw, Raw(2600)}) {
+            const std::uint16_t group[] = {raw};
+            store.append(ms += 1000, 1, 1, group);
+        }
+        const TrendStatistics& s = store.series()[0].statistics;
+        QCOMPARE(s.values, qint64(3));
+        QCOMPARE(s.faults, qint64(2));
+        QCOMPARE(s.minimum, -150);
+        QCOMPARE(s.maximum, 2600);
+        QCOMPARE(s.mean(), (2000 - 150 + 2600) / 3.0);
+    }
+
+    // Older readings go as new ones come; the statistics keep counting everything since the start.
+    void keepsItsSpan()
+    {
+        TrendStore store(10'000);
+        store.add({1, 1});
+        for (qint64 ms = 0; ms <= 60'000; ms += 1000) {
+            const std::uint16_t group[] = {Raw(int(ms / 1000))};
+            store.append(ms, 1, 1, group);
+        }
+        const auto& samples = store.series()[0].samples;
+        QCOMPARE(samples.front().ms, qint64(50'000));
+        QCOMPARE(samples.back().ms, qint64(60'000));
+        QCOMPARE(store.series()[0].statistics.values, qint64(61));
+        QCOMPARE(store.timeRange(), std::make_pair(qint64(50'000), qint64(60'000)));
+    }
+
+    // Whatever the data, every slice's minimum and maximum are drawn where and when they were read,
+    // in time order, and a slice gives at most two points.
+    void decimationKeepsMinimumAndMaximum()
+    {
+        QRandomGenerator random(42);
+        std::deque<TrendSample> samples;
+        for (qint64 ms = 0; ms < 100'000; ms += 7)
+            samples.push_back({ms, Raw(random.bounded(-15000, 40000)) /* clear of the fault codes */, 1});
+        for (int buckets : {1, 37, 500, 20'000}) {
+            const qint64 from = 10'000, to = 90'000;
+            const TrendDrawing drawing = Decimate(samples, from, to, buckets);
+            QCOMPARE(drawing.segments.size(), std::size_t(1));
+            QVERIFY(drawing.marks.empty());
+            const std::vector<TrendPoint>& points = drawing.segments[0];
+            QVERIFY(std::is_sorted(points.begin(), points.end(), [](auto& a, auto& b) { return a.ms < b.ms; }));
+            QVERIFY(points.size() <= std::size_t(2 * buckets + 2));
+            // The readings just outside reach the edges.
+            QVERIFY(points.front().ms < from && points.back().ms > to);
+
+            std::map<qint64, std::pair<TrendSample, TrendSample>> expected; // slice: lowest, highest
+            for (const TrendSample& s : samples) {
+                if (s.ms < from || s.ms > to)
+                    continue;
+                const qint64 b = std::min<qint64>((s.ms - from) * buckets / (to - from), buckets - 1);
+                auto [it, fresh] = expected.try_emplace(b, s, s);
+                if (SignedValue(s.raw) < SignedValue(it->second.first.raw))
+                    it->second.first = s;
+                if (SignedValue(s.raw) > SignedValue(it->second.second.raw))
+                    it->second.second = s;
+            }
+            for (const auto& [bucket, extremes] : expected)
+                for (const TrendSample& s : {extremes.first, extremes.second}) {
+                    const bool drawn = std::any_of(points.begin(), points.end(), [&](const TrendPoint& p) {
+                        return p.ms == s.ms && p.value == SignedValue(s.raw) / 100.0;
+                    });
+                    QVERIFY2(drawn, qPrintable(QString("%1 slices: slice %2 lost %3 at %4 ms").arg(buckets).arg(bucket).arg(SignedValue(s.raw)).arg(s.ms)));
+                }
+        }
+    }
+
+    void faultsBreakTheLine_data()
+    {
+        QTest::addColumn<std::deque<TrendSample>>("samples");
+        QTest::addColumn<int>("buckets");
+        QTest::addColumn<QList<QList<double>>>("segments");
+        // Marks as time (s), kind (1 not wired, 2 not recognised) and level.
+        QTest::addColumn<QList<QList<double>>>("marks");
+        const double nan = std::nan("");
+        QTest::newRow("a gap") << Samples({Raw(100), Raw(200), NotWiredRaw, NotWiredRaw, Raw(300)}) << 5
+                               << QList<QList<double>>{{1, 2}, {3}} << QList<QList<double>>{{2, 1, 2}, {3, 1, 2}};
+        QTest::newRow("faults first") << Samples({NotRecognisedRaw, Raw(-50), Raw(-70)}) << 3
+                                      << QList<QList<double>>{{-0.5, -0.7}} << QList<QList<double>>{{0, 2, -0.5}};
+        QTest::newRow("nothing but faults") << Samples({NotWiredRaw, NotRecognisedRaw}) << 2
+                                            << QList<QList<double>>{} << QList<QList<double>>{{0, 1, nan}, {1, 2, nan}};
+        // One slice of all five: broken once, at its first fault, one mark a kind.
+        QTest::newRow("both kinds in one slice") << Samples({Raw(500), NotWiredRaw, Raw(100), NotRecognisedRaw, NotWiredRaw, Raw(900)}) << 1
+                                                 << QList<QList<double>>{{5}, {1, 9}} << QList<QList<double>>{{1, 1, 5}, {3, 2, 5}};
+    }
+    void faultsBreakTheLine()
+    {
+        QFETCH(std::deque<TrendSample>, samples);
+        QFETCH(int, buckets);
+        QFETCH(QList<QList<double>>, segments);
+        QFETCH(QList<QList<double>>, marks);
+        const TrendDrawing drawing = Decimate(samples, 0, samples.back().ms, buckets);
+        QCOMPARE(int(drawing.segments.size()), int(segments.size()));
+        for (qsizetype i = 0; i < segments.size(); ++i)
+            QCOMPARE(Values(drawing.segments[std::size_t(i)]), std::vector<double>(segments[i].begin(), segments[i].end()));
+        QCOMPARE(int(drawing.marks.size()), int(marks.size()));
+        for (qsizetype i = 0; i < marks.size(); ++i) {
+            const FaultMark& m = drawing.marks[std::size_t(i)];
+            QCOMPARE(m.ms, qint64(marks[i][0] * 1000));
+            QCOMPARE(int(m.fault), int(marks[i][1]));
+            if (std::isnan(marks[i][2]))
+                QVERIFY(std::isnan(m.level));
+            else
+                QCOMPARE(m.level, marks[i][2]);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTrendStore)
+#include "tst_trendstore.moc"
