@@ -10,6 +10,7 @@ packages=(
     xvfb xauth
     mbpoll
     dpkg-dev file desktop-file-utils appstream
+    libmosquitto-dev mosquitto mosquitto-clients
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -82,6 +82,11 @@ const std::vector<CommandSpec>& Commands()
         {Command::Write, "write",
          "Write the serial numbers of a serial-number file into a channel's table: entry n at position n.", "<file>",
          {ChannelOption, {{"verify"}, {}, "Read the table back afterwards and compare every position."}}},
+        {Command::Monitor, "monitor",
+         "Poll every module of the buses in a configuration file and publish the readings to an MQTT broker, "
+         "until SIGTERM or Ctrl+C.", {},
+         {{{"config"}, "file", "The configuration (INI): broker, station, spool, buses and modules. Required."},
+          {{"check"}, {}, "Only check the configuration: every error with its line."}}},
     };
     return commands;
 }
@@ -114,7 +119,8 @@ QString OptionsHelp(const std::vector<OptionSpec>& options)
 QString GeneralHelp()
 {
     QString text = QStringLiteral(
-        "Usage: qxcli --port <port> [options] <command> [command options]\n\n"
+        "Usage: qxcli --port <port> [options] <command> [command options]\n"
+        "       qxcli monitor --config <file> [--check] [--app-folder <dir>]\n\n"
         "Command-line companion of the service tool for the temperature acquisition module.\n\n"
         "Commands:\n");
     for (const CommandSpec& c : Commands())
@@ -127,6 +133,13 @@ QString GeneralHelp()
 
 QString CommandHelp(const CommandSpec& c)
 {
+    if (c.command == Command::Monitor) {
+        std::vector<OptionSpec> options = c.options;
+        options.push_back(*std::ranges::find(GlobalOptions(), QStringLiteral("app-folder"),
+                                             [](const OptionSpec& o) { return o.names.back(); }));
+        return QStringLiteral("Usage: qxcli monitor --config <file> [--check] [--app-folder <dir>]\n\n%1\n\nOptions:\n%2\n%3")
+            .arg(c.summary, OptionsHelp(options), QString::fromLatin1(ExitCodeHelp));
+    }
     QString text = QStringLiteral("Usage: qxcli --port <port> [options] %1%2%3\n\n%4\n")
                        .arg(c.name, c.options.empty() ? QString() : QStringLiteral(" [command options]"),
                             c.positional.isEmpty() ? QString() : QLatin1Char(' ') + c.positional, c.summary);
@@ -243,6 +256,7 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
         break;
     case Command::Address:
     case Command::SetAddress:
+    case Command::Monitor:
         break;
     }
 }
@@ -261,6 +275,23 @@ void ReadPositionals(const QStringList& positionals, const CommandSpec& definiti
     }
     if (definition.command == Command::Write)
         inv.inputFile = positionals[1];
+}
+
+// The monitor's buses, speeds and timeouts are in its configuration, not on the command line.
+ParsedArguments MonitorInvocation(const QCommandLineParser& parser, Invocation& inv)
+{
+    for (const OptionSpec& o : GlobalOptions())
+        if (o.names.back() != QLatin1String("app-folder") && o.names.back() != QLatin1String("help")
+            && parser.isSet(o.names.back()))
+            return Refuse(QStringLiteral("monitor takes no --%1: the configuration names the buses").arg(o.names.back()));
+    if (parser.positionalArguments().size() > 1)
+        return Refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[1]));
+    inv.configFile = parser.value("config");
+    if (inv.configFile.isEmpty())
+        return Refuse(QStringLiteral("monitor needs --config <file>"));
+    inv.checkOnly = parser.isSet("check");
+    inv.appFolder = parser.value("app-folder");
+    return {inv, {}, Success};
 }
 
 } // namespace
@@ -319,6 +350,8 @@ ParsedArguments ParseArguments(const QStringList& arguments)
 
     Invocation inv;
     inv.command = definition->command;
+    if (inv.command == Command::Monitor)
+        return MonitorInvocation(parser, inv);
     try {
         inv.port = parser.value("port").trimmed();
         if (inv.port.isEmpty())

@@ -11,7 +11,7 @@
 
 namespace cli {
 
-enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write };
+enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor };
 enum class Format { Table, Csv, Json };
 
 // The module's layout: ten channels of up to 160 sensor positions.
@@ -49,6 +49,9 @@ struct Invocation {
     // write
     QString inputFile;
     bool verify = false;
+    // monitor: no port of its own, its buses come from the configuration
+    QString configFile;
+    bool checkOnly = false;
 };
 
 struct ParsedArguments {

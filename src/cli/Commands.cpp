@@ -11,7 +11,6 @@
 #include "serials/ImportFile.h"
 #include "serials/SerialListFile.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -72,6 +71,7 @@ public:
         case Command::Serials: serials(); break;
         case Command::ReadIn: readIn(); break;
         case Command::Write: write(); break;
+        case Command::Monitor: break; // runs many lines of its own (fleet::RunMonitor)
         }
         return m_status;
     }

@@ -8,6 +8,7 @@
 #include "cli/ProgressBar.h"
 #include "core/SettingsFolder.h"
 #include "core/TerminationSignals.h"
+#include "fleet/Monitor.h"
 #include "link/NamedLine.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,8 @@ int main(int argc, char* argv[])
 
     const QString appFolder =
         ChooseSettingsFolder(invocation.appFolder, QCoreApplication::applicationDirPath(), UserSettingsFolder());
+    if (invocation.command == cli::Command::Monitor)
+        return fleet::RunMonitor(invocation.configFile, invocation.checkOnly, appFolder, out, err);
     // A port number is looked up in ports.map, which keeps the devices it meets from run to run.
     if (serial::PortNumberOf(invocation.port))
         PrepareSettingsFolder(appFolder);

@@ -12,7 +12,10 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,9 +50,11 @@ int main(int argc, char* argv[])
         QStringLiteral("endpoint"));
     const QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("Line speed in bit/s (default 9600)."),
                                         QStringLiteral("rate"), QStringLiteral("9600"));
-    const QCommandLineOption stateOption(QStringLiteral("state"),
-                                         QStringLiteral("Start from this state file (docs/simulator.md)."),
-                                         QStringLiteral("file"));
+    const QCommandLineOption stateOption(
+        QStringLiteral("state"),
+        QStringLiteral("Start from this state file (docs/simulator.md). Given again, another module on the same "
+                       "line, at the address its file gives."),
+        QStringLiteral("file"));
     const QCommandLineOption turnaroundOption(
         QStringLiteral("turnaround"), QStringLiteral("Milliseconds before each answer (overrides the state file)."),
         QStringLiteral("ms"));
@@ -77,17 +82,23 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("--baud needs a line speed from 50 to 4000000"));
 
     std::string error;
-    std::optional<sim::ModuleState> state = sim::DefaultState();
-    if (parser.isSet(stateOption)) {
-        state = sim::LoadStateFile(parser.value(stateOption).toStdString(), &error);
+    std::vector<sim::ModuleState> states;
+    for (const QString& file : parser.values(stateOption)) {
+        std::optional<sim::ModuleState> state = sim::LoadStateFile(file.toStdString(), &error);
         if (!state)
             return Fail(QString::fromStdString(error));
+        if (std::ranges::any_of(states, [&](const sim::ModuleState& s) { return s.address == state->address; }))
+            return Fail(QStringLiteral("%1: address %2 is already a module on the line").arg(file).arg(state->address));
+        states.push_back(*state);
     }
+    if (states.empty())
+        states.push_back(sim::DefaultState());
     if (parser.isSet(turnaroundOption)) {
         const int ms = parser.value(turnaroundOption).toInt(&ok);
         if (!ok || ms < 0 || ms > 10000)
             return Fail(QStringLiteral("--turnaround needs milliseconds from 0 to 10000"));
-        state->turnaroundMs = ms;
+        for (sim::ModuleState& state : states)
+            state.turnaroundMs = ms;
     }
     sim::Fault fault;
     if (parser.isSet(faultOption) && !sim::ParseFault(parser.value(faultOption).toStdString(), &fault, &error))
@@ -96,10 +107,15 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("--fault-once needs --fault"));
     fault.persistent = !parser.isSet(onceOption);
 
-    sim::SimulatedModule module(*state);
-    module.setBaudRate(baud);
-    module.setFault(fault);
-    sim::ModuleLink link(module);
+    std::vector<std::unique_ptr<sim::SimulatedModule>> modules;
+    std::vector<sim::SimulatedModule*> onTheLine;
+    for (const sim::ModuleState& state : states) {
+        modules.push_back(std::make_unique<sim::SimulatedModule>(state));
+        modules.back()->setBaudRate(baud);
+        modules.back()->setFault(fault);
+        onTheLine.push_back(modules.back().get());
+    }
+    sim::ModuleLink link(onTheLine);
 
     QSerialPort port;
     sim::PseudoTerminal pty;
@@ -149,7 +165,8 @@ int main(int argc, char* argv[])
 
     std::printf("%s\n", qPrintable(device));
     std::fflush(stdout);
-    std::fprintf(stderr, "qxsim: module at address %d on %s, %d bit/s, turnaround %d ms\n", module.state().address,
-                 qPrintable(device), baud, module.state().turnaroundMs);
+    for (const auto& module : modules)
+        std::fprintf(stderr, "qxsim: module at address %d on %s, %d bit/s, turnaround %d ms\n", module->state().address,
+                     qPrintable(device), baud, module->state().turnaroundMs);
     return app.exec();
 }

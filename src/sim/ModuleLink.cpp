@@ -1,5 +1,7 @@
 #include "sim/ModuleLink.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -13,8 +15,13 @@ int MillisecondsUntil(Micros span)
 } // namespace
 
 ModuleLink::ModuleLink(SimulatedModule& module, QObject* parent)
+    : ModuleLink(std::vector<SimulatedModule*>{&module}, parent)
+{
+}
+
+ModuleLink::ModuleLink(std::vector<SimulatedModule*> modules, QObject* parent)
     : QObject(parent)
-    , m_module(module)
+    , m_modules(std::move(modules))
 {
     m_clock.start();
     m_deliveryTimer.setSingleShot(true);
@@ -22,7 +29,10 @@ ModuleLink::ModuleLink(SimulatedModule& module, QObject* parent)
     connect(&m_deliveryTimer, &QTimer::timeout, this, &ModuleLink::deliver);
     m_silenceTimer.setSingleShot(true);
     m_silenceTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_silenceTimer, &QTimer::timeout, this, [this] { m_module.lineSilent(); });
+    connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
+        for (SimulatedModule* module : m_modules)
+            module->lineSilent();
+    });
 }
 
 Micros ModuleLink::now() const
@@ -34,11 +44,19 @@ void ModuleLink::receive(const QByteArray& bytes, Micros inFlight)
 {
     const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     const std::span data(first, static_cast<std::size_t>(bytes.size()));
-    for (const Answer& answer : m_module.receive(data, now() + inFlight)) {
-        for (std::size_t i = 0; i < answer.bytes.size(); ++i)
-            m_outgoing.emplace_back(answer.due[i], static_cast<char>(answer.bytes[i]));
+    const Micros at = now() + inFlight;
+    int answering = 0;
+    for (SimulatedModule* module : m_modules) {
+        const std::vector<Answer> answers = module->receive(data, at);
+        answering += answers.empty() ? 0 : 1;
+        for (const Answer& answer : answers)
+            for (std::size_t i = 0; i < answer.bytes.size(); ++i)
+                m_outgoing.emplace_back(answer.due[i], static_cast<char>(answer.bytes[i]));
     }
-    m_silenceTimer.start(MillisecondsUntil(inFlight + m_module.silenceTime()));
+    // Only a wildcard request gets more than one module talking: their bytes mix on the line.
+    if (answering > 1)
+        std::ranges::stable_sort(m_outgoing, {}, &std::pair<Micros, char>::first);
+    m_silenceTimer.start(MillisecondsUntil(inFlight + m_modules.front()->silenceTime()));
     scheduleDelivery();
 }
 
@@ -47,7 +65,8 @@ void ModuleLink::reset()
     m_outgoing.clear();
     m_deliveryTimer.stop();
     m_silenceTimer.stop();
-    m_module.resetLine();
+    for (SimulatedModule* module : m_modules)
+        module->resetLine();
 }
 
 void ModuleLink::deliver()

@@ -1,6 +1,8 @@
 #pragma once
 // Serves a simulated module on a line in real time: hands it what comes in, tells it when the line has
 // gone quiet, and releases its answer bytes as their time on the wire comes. Timers only, no threads.
+// Several modules can share the line, as on an RS-485 bus: each hears every request and answers its
+// own address.
 
 #include "sim/SimulatedModule.h"
 
@@ -11,6 +13,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace sim {
 
@@ -18,6 +21,8 @@ class ModuleLink : public QObject {
     Q_OBJECT
 public:
     explicit ModuleLink(SimulatedModule& module, QObject* parent = nullptr);
+    // The modules must have the same line speed.
+    explicit ModuleLink(std::vector<SimulatedModule*> modules, QObject* parent = nullptr);
 
     // Bytes from the other end; the last of them is complete `inFlight` from now.
     void receive(const QByteArray& bytes, Micros inFlight = Micros(0));
@@ -32,7 +37,7 @@ private:
     void deliver();
     void scheduleDelivery();
 
-    SimulatedModule& m_module;
+    std::vector<SimulatedModule*> m_modules;
     QElapsedTimer m_clock;
     QTimer m_deliveryTimer;
     QTimer m_silenceTimer;

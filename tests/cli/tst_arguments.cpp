@@ -55,6 +55,8 @@ private slots:
         QTest::newRow("read-in position 0") << "-p 3 read-in --position 0" << "--position";
         QTest::newRow("write without a file") << "-p 3 write -c 2" << "<file>";
         QTest::newRow("write channel 11") << "-p 3 write -c 11 a.txt" << "--channel";
+        QTest::newRow("monitor without configuration") << "monitor --check" << "--config";
+        QTest::newRow("monitor with a port") << "-p 3 monitor --config a.ini" << "--port";
     }
     void refused()
     {
@@ -109,6 +111,11 @@ private slots:
         QCOMPARE(write.inputFile, QString("list.txt"));
         QCOMPARE(write.channel, 2);
         QVERIFY(write.verify);
+        const Invocation monitor = parse("monitor --config fleet.ini --check --app-folder /etc/qx");
+        QCOMPARE(monitor.command, Command::Monitor);
+        QCOMPARE(monitor.configFile, QString("fleet.ini"));
+        QVERIFY(monitor.checkOnly);
+        QCOMPARE(monitor.appFolder, QString("/etc/qx"));
     }
 
     void help_data()
@@ -120,6 +127,7 @@ private slots:
         QTest::newRow("command") << "write --help" << "--verify";
         QTest::newRow("help command") << "help read" << "--interval";
         QTest::newRow("help despite a bad value") << "-a 999 serials --help" << "--output";
+        QTest::newRow("monitor") << "monitor --help" << "--config";
     }
     void help()
     {

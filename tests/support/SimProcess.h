@@ -5,3 +5,7 @@
 
 // Why the tests cannot use qxsim here, or empty when they can.
 QString SimUnavailable();
+
+// The programs under test: qxsim, and qxcli built beside it.
+QString SimProgram();
+QString CliProgram();

@@ -1,0 +1,63 @@
+#pragma once
+// Polls the modules of one bus, round after round: every channel of every module, one request after
+// the other, through the companion's client (response timeout, retries, answer checks). Lives in a
+// thread of its own, so that buses are polled side by side and the client's waits hold up no other
+// bus. A port that cannot be opened or goes away is opened again at the next round.
+
+#include "fleet/FleetConfig.h"
+#include "fleet/Payloads.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+namespace serial {
+class SerialTransport;
+}
+
+namespace cli {
+class ModuleClient;
+}
+
+namespace fleet {
+
+class BusPoller : public QObject {
+    Q_OBJECT
+public:
+    // `appFolder` holds ports.map, for buses given by port number.
+    BusPoller(const BusSettings& bus, const QString& appFolder, QObject* parent = nullptr);
+    ~BusPoller() override;
+
+public slots:
+    // Both are called in the poller's thread.
+    void start();
+    // Ends after the request under way; finished() follows.
+    void stop();
+
+signals:
+    void reading(const fleet::ChannelReading& reading);
+    // A module's first state, and every change of it.
+    void moduleChanged(const fleet::ModuleCondition& condition);
+    void finished();
+
+private:
+    void round();
+    bool openLine(QString* problem);
+    void closeLine();
+    // Records the module's state, announcing it when it changed.
+    void note(int address, bool answering, const QString& problem);
+    void finish();
+
+    BusSettings m_bus;
+    QString m_appFolder;
+    std::unique_ptr<serial::SerialTransport> m_line;
+    std::unique_ptr<cli::ModuleClient> m_client;
+    QTimer m_next;
+    std::map<int, ModuleCondition> m_conditions;
+    bool m_inRound = false;
+    bool m_stopping = false;
+};
+
+} // namespace fleet

@@ -1,0 +1,58 @@
+#pragma once
+// The monitor's configuration: an INI file naming the broker, the station, the spool and the buses
+// with their modules. Every mistake is reported with its line, all of them at once, so that a
+// technician fixes the file in one go.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace fleet {
+
+struct BrokerSettings {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 1883;
+    QString clientId; // empty: "qx-" and the station name
+    QString user;
+    QString password; // given, or read from password_file
+    bool tls = false;
+    QString tlsCaFile; // empty with TLS: the system's certificate folder
+};
+
+struct ModuleSettings {
+    int address = 1;
+    int channels = 10;
+    int sensors = 40;
+};
+
+struct BusSettings {
+    QString name; // the section, "bus1"
+    QString port; // a device path, a port number from ports.map, or tcp://host:port
+    int baudRate = 9600;
+    int intervalMs = 10'000; // from the start of one round to the start of the next
+    int timeoutMs = 1000;
+    int retries = 2;
+    std::vector<ModuleSettings> modules;
+};
+
+struct FleetConfig {
+    BrokerSettings broker;
+    QString station;
+    QString spoolFile;
+    qint64 spoolMaxBytes = 10'000'000;
+    std::vector<BusSettings> buses;
+};
+
+struct ConfigReading {
+    std::optional<FleetConfig> config; // nothing when there were errors
+    QStringList errors;                // "FILE: line N: what is wrong", in the order of the lines
+};
+
+// Relative file names in the configuration (spool, password, CA) count from the file's folder.
+ConfigReading ReadFleetConfig(const QString& path);
+
+// The smallest spool that still holds a few full readings.
+constexpr qint64 MinimumSpoolBytes = 65'536;
+
+} // namespace fleet

@@ -1,0 +1,242 @@
+#include "fleet/Monitor.h"
+
+#include "cli/ExitCodes.h"
+#include "core/TerminationSignals.h"
+#include "fleet/BusPoller.h"
+#include "fleet/Payloads.h"
+#include "measure/ReadingCsv.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace fleet {
+
+namespace {
+
+// What is under way when the monitor is told to end gets this long to be acknowledged.
+constexpr int DeliveryGraceMs = 5000;
+constexpr int GoodbyeMs = 3000;
+
+} // namespace
+
+Monitor::Monitor(const FleetConfig& config, const QString& appFolder, QTextStream& log, QObject* parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_appFolder(appFolder)
+    , m_log(log)
+    , m_spool(config.spoolFile, config.spoolMaxBytes)
+    , m_link(config.broker, StationWill(config.station))
+    , m_outbox(m_spool, [this](const Message& message) { return m_link.publish(message); })
+{
+    connect(&m_link, &MqttLink::connected, this, &Monitor::onConnected);
+    connect(&m_link, &MqttLink::disconnected, this, &Monitor::onDisconnected);
+    connect(&m_link, &MqttLink::acknowledged, this, [this](int id) { m_outbox.acknowledged(id); });
+    m_outbox.onDrained = [this] {
+        say(QStringLiteral("the spool is delivered"));
+        publishStation(true);
+    };
+}
+
+Monitor::~Monitor()
+{
+    for (QThread* thread : m_threads) {
+        thread->quit();
+        thread->wait();
+    }
+}
+
+void Monitor::say(const QString& line)
+{
+    m_log << "qxcli: " << line << '\n' << Qt::flush;
+}
+
+bool Monitor::start(QString* error)
+{
+    if (!m_spool.open(error))
+        return false;
+    m_since = measure::ReadingTime(QDateTime::currentDateTime());
+    std::size_t modules = 0;
+    for (const BusSettings& bus : m_config.buses)
+        modules += bus.modules.size();
+    say(QStringLiteral("station %1: %2 modules on %3 buses, publishing to %4:%5")
+            .arg(m_config.station).arg(modules).arg(m_config.buses.size()).arg(m_config.broker.host)
+            .arg(m_config.broker.port));
+    if (m_spool.count() > 0)
+        say(QStringLiteral("%1 readings wait in the spool %2").arg(m_spool.count()).arg(m_config.spoolFile));
+    m_link.open();
+
+    for (const BusSettings& bus : m_config.buses) {
+        auto* thread = new QThread(this);
+        auto* poller = new BusPoller(bus, m_appFolder);
+        poller->moveToThread(thread);
+        connect(thread, &QThread::started, poller, &BusPoller::start);
+        connect(poller, &BusPoller::finished, thread, &QThread::quit);
+        connect(thread, &QThread::finished, poller, &QObject::deleteLater);
+        connect(thread, &QThread::finished, this, &Monitor::onPollerEnded);
+        connect(poller, &BusPoller::reading, this, &Monitor::onReading);
+        connect(poller, &BusPoller::moduleChanged, this, &Monitor::onModuleChanged);
+        connect(this, &Monitor::stopPollers, poller, &BusPoller::stop);
+        m_threads.push_back(thread);
+        ++m_pollersRunning;
+        thread->start();
+    }
+    return true;
+}
+
+void Monitor::onReading(const ChannelReading& reading)
+{
+    QString error;
+    if (!m_outbox.post(ReadingMessage(m_config.station, reading), &error)) {
+        if (error != m_lastSpoolProblem)
+            say(QStringLiteral("a reading is lost: %1").arg(error));
+        m_lastSpoolProblem = error;
+    } else {
+        m_lastSpoolProblem.clear();
+    }
+    if (m_spool.dropped() != m_droppedReported) {
+        m_droppedReported = m_spool.dropped();
+        say(QStringLiteral("the spool is full (%1 bytes): %2 oldest readings dropped so far")
+                .arg(m_config.spoolMaxBytes).arg(m_droppedReported));
+        publishStation(true);
+    }
+}
+
+void Monitor::onModuleChanged(const ModuleCondition& condition)
+{
+    m_modules[condition.address] = condition;
+    QString line = QStringLiteral("module %1 on %2: %3")
+                       .arg(condition.address)
+                       .arg(condition.bus, condition.answering ? QStringLiteral("answering")
+                                                              : QStringLiteral("not answering"));
+    if (!condition.problem.isEmpty())
+        line += QStringLiteral(" (%1)").arg(condition.problem);
+    say(line);
+    m_link.publish(ModuleStatusMessage(m_config.station, condition));
+}
+
+void Monitor::onConnected()
+{
+    say(QStringLiteral("connected to the broker at %1:%2").arg(m_config.broker.host).arg(m_config.broker.port));
+    m_lastBrokerProblem.clear();
+    publishStation(true);
+    for (const auto& [address, condition] : m_modules)
+        m_link.publish(ModuleStatusMessage(m_config.station, condition));
+    m_outbox.connected();
+}
+
+void Monitor::onDisconnected(const QString& reason)
+{
+    m_outbox.disconnected();
+    if (reason != m_lastBrokerProblem)
+        say(QStringLiteral("broker: %1; readings wait in the spool until it is back").arg(reason));
+    m_lastBrokerProblem = reason;
+}
+
+std::optional<int> Monitor::publishStation(bool online)
+{
+    const QString since = online ? m_since : measure::ReadingTime(QDateTime::currentDateTime());
+    return m_link.publish(
+        StationStatusMessage(m_config.station, {online, since, m_spool.count(), m_spool.dropped()}));
+}
+
+void Monitor::stop()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    say(QStringLiteral("stopping"));
+    if (m_pollersRunning == 0)
+        finishStopping();
+    else
+        emit stopPollers();
+}
+
+void Monitor::onPollerEnded()
+{
+    if (--m_pollersRunning == 0 && m_stopping)
+        finishStopping();
+}
+
+bool Monitor::waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    auto check = [&] {
+        if (done())
+            loop.quit();
+    };
+    connect(&m_link, &MqttLink::acknowledged, &loop, check);
+    connect(&m_link, &MqttLink::disconnected, &loop, check);
+    connect(&m_link, &MqttLink::closed, &loop, check);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void Monitor::finishStopping()
+{
+    m_outbox.hold();
+    if (m_link.isConnected()) {
+        waitFor([this] { return m_outbox.inFlight() == 0 || !m_link.isConnected(); }, DeliveryGraceMs);
+        bool acknowledged = false;
+        const auto id = publishStation(false);
+        const auto watch = connect(&m_link, &MqttLink::acknowledged, this, [&](int ackId) {
+            acknowledged = acknowledged || (id && ackId == *id);
+        });
+        waitFor([&] { return acknowledged || !m_link.isConnected(); }, GoodbyeMs);
+        disconnect(watch);
+    }
+    bool closed = false;
+    const auto watch = connect(&m_link, &MqttLink::closed, this, [&closed] { closed = true; });
+    m_link.close();
+    waitFor([&closed] { return closed; }, GoodbyeMs);
+    disconnect(watch);
+
+    m_outbox.disconnected(); // what was not acknowledged stays for the next run
+    m_spool.close();
+    say(QStringLiteral("stopped; %1 readings kept in the spool").arg(m_spool.count()));
+    emit finished();
+}
+
+int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFolder, QTextStream& out,
+               QTextStream& err)
+{
+    const ConfigReading reading = ReadFleetConfig(configPath);
+    if (!reading.config) {
+        for (const QString& error : reading.errors)
+            err << "qxcli: " << error << '\n';
+        err << Qt::flush;
+        return cli::BadFile;
+    }
+    const FleetConfig& config = *reading.config;
+    if (checkOnly) {
+        int modules = 0, channels = 0;
+        for (const BusSettings& bus : config.buses)
+            for (const ModuleSettings& module : bus.modules) {
+                ++modules;
+                channels += module.channels;
+            }
+        out << configPath << ": station " << config.station << ", broker " << config.broker.host << ':'
+            << config.broker.port << ", " << config.buses.size() << " buses, " << modules << " modules, " << channels
+            << " channels a round\n"
+            << Qt::flush;
+        return cli::Success;
+    }
+
+    Monitor monitor(config, appFolder, err);
+    if (!OnTerminationSignals(&monitor, [&monitor] { monitor.stop(); }))
+        err << "qxcli: SIGTERM and SIGINT will end the monitor at once, without saying offline\n" << Qt::flush;
+    QString error;
+    if (!monitor.start(&error)) {
+        err << "qxcli: cannot open the spool: " << error << '\n' << Qt::flush;
+        return cli::BadFile;
+    }
+    QEventLoop loop;
+    QObject::connect(&monitor, &Monitor::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return cli::Success;
+}
+
+} // namespace fleet

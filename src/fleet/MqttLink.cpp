@@ -1,0 +1,233 @@
+#include "fleet/MqttLink.h"
+
+#include <mosquitto.h>
+
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace fleet {
+
+namespace {
+
+constexpr int KeepAliveSeconds = 30;
+constexpr int ConnectTimeoutMs = 10'000;
+constexpr int LongestRetryDelayMs = 30'000;
+
+void InitLibrary()
+{
+    static const bool done = [] {
+        mosquitto_lib_init();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+// libmosquitto's sentences end with a full stop; ours go on after them.
+QString Phrase(const char* text)
+{
+    QString phrase = QString::fromUtf8(text);
+    if (phrase.endsWith(QLatin1Char('.')))
+        phrase.chop(1);
+    return phrase;
+}
+
+} // namespace
+
+MqttLink::MqttLink(const BrokerSettings& settings, const Message& will, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_will(will)
+{
+    InitLibrary();
+    m_keepAlive.setInterval(1000);
+    connect(&m_keepAlive, &QTimer::timeout, this, &MqttLink::service);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &MqttLink::attempt);
+    m_connectDeadline.setSingleShot(true);
+    connect(&m_connectDeadline, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("no answer from %1:%2 within %3 s").arg(m_settings.host).arg(m_settings.port)
+                 .arg(ConnectTimeoutMs / 1000));
+    });
+}
+
+MqttLink::~MqttLink()
+{
+    dropClient();
+}
+
+QString MqttLink::ErrorText(int code)
+{
+    if (code == MOSQ_ERR_ERRNO)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return Phrase(mosquitto_strerror(code));
+}
+
+void MqttLink::open()
+{
+    m_closing = false;
+    attempt();
+}
+
+void MqttLink::attempt()
+{
+    dropClient();
+    m_client = mosquitto_new(m_settings.clientId.toUtf8().constData(), true, this);
+    if (!m_client) {
+        fail(QStringLiteral("cannot create an MQTT client: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(m_client, [](mosquitto*, void* self, int code) {
+        static_cast<MqttLink*>(self)->m_connackCode = code;
+    });
+    mosquitto_disconnect_callback_set(m_client, [](mosquitto*, void* self, int code) {
+        static_cast<MqttLink*>(self)->m_disconnectCode = code;
+    });
+    mosquitto_publish_callback_set(m_client, [](mosquitto*, void* self, int id) {
+        static_cast<MqttLink*>(self)->m_acks.push_back(id);
+    });
+    mosquitto_will_set(m_client, m_will.topic.constData(), int(m_will.payload.size()), m_will.payload.constData(), 1,
+                       m_will.retain);
+    if (!m_settings.user.isEmpty() || !m_settings.password.isEmpty()) {
+        const QByteArray user = m_settings.user.toUtf8(), password = m_settings.password.toUtf8();
+        mosquitto_username_pw_set(m_client, m_settings.user.isEmpty() ? nullptr : user.constData(),
+                                  m_settings.password.isEmpty() ? nullptr : password.constData());
+    }
+    if (m_settings.tls) {
+        const int code = m_settings.tlsCaFile.isEmpty()
+            ? mosquitto_int_option(m_client, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+            : mosquitto_tls_set(m_client, QDir::toNativeSeparators(m_settings.tlsCaFile).toLocal8Bit().constData(),
+                                nullptr, nullptr, nullptr, nullptr);
+        if (code != MOSQ_ERR_SUCCESS) {
+            fail(QStringLiteral("TLS: %1").arg(ErrorText(code)));
+            return;
+        }
+    }
+    const int code = mosquitto_connect_async(m_client, m_settings.host.toUtf8().constData(), m_settings.port,
+                                             KeepAliveSeconds);
+    if (code != MOSQ_ERR_SUCCESS) {
+        fail(QStringLiteral("cannot reach %1:%2: %3").arg(m_settings.host).arg(m_settings.port).arg(ErrorText(code)));
+        return;
+    }
+    const int socket = mosquitto_socket(m_client);
+    m_readable = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(m_readable, &QSocketNotifier::activated, this, &MqttLink::service);
+    m_writable = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+    connect(m_writable, &QSocketNotifier::activated, this, &MqttLink::service);
+    m_keepAlive.start();
+    m_connectDeadline.start(ConnectTimeoutMs);
+    watchWrites();
+}
+
+void MqttLink::dropClient()
+{
+    m_connected = false;
+    m_keepAlive.stop();
+    m_connectDeadline.stop();
+    // Notifiers may be the sender of the call under way: disarm now, delete later.
+    for (QSocketNotifier** notifier : {&m_readable, &m_writable}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            (*notifier)->deleteLater();
+            *notifier = nullptr;
+        }
+    }
+    if (m_client)
+        mosquitto_destroy(m_client);
+    m_client = nullptr;
+    m_connackCode.reset();
+    m_disconnectCode.reset();
+    m_acks.clear();
+}
+
+void MqttLink::fail(const QString& reason)
+{
+    dropClient();
+    if (m_closing) {
+        emit closed();
+        return;
+    }
+    m_retry.start(m_retryDelayMs);
+    m_retryDelayMs = std::min(2 * m_retryDelayMs, LongestRetryDelayMs);
+    emit disconnected(reason);
+}
+
+void MqttLink::watchWrites()
+{
+    if (m_writable && m_client)
+        m_writable->setEnabled(mosquitto_want_write(m_client));
+}
+
+void MqttLink::service()
+{
+    if (m_client)
+        handleReports(mosquitto_loop(m_client, 0, 1));
+}
+
+void MqttLink::handleReports(int code)
+{
+    // A signal's receiver may publish, close or even end the connection: take the reports first.
+    const auto connack = std::exchange(m_connackCode, std::nullopt);
+    const auto disconnect = std::exchange(m_disconnectCode, std::nullopt);
+    const auto acks = std::exchange(m_acks, {});
+    mosquitto* const client = m_client;
+
+    if (connack) {
+        if (*connack != 0) {
+            fail(QStringLiteral("the broker refused the connection: %1")
+                     .arg(Phrase(mosquitto_connack_string(*connack))));
+            return;
+        }
+        m_connectDeadline.stop();
+        m_connected = true;
+        m_retryDelayMs = 1000;
+        emit connected();
+    }
+    for (int id : acks)
+        if (m_client == client)
+            emit acknowledged(id);
+    if (m_client != client)
+        return;
+    if (disconnect || code != MOSQ_ERR_SUCCESS) {
+        fail(code != MOSQ_ERR_SUCCESS ? QStringLiteral("connection to %1:%2 lost: %3")
+                                            .arg(m_settings.host).arg(m_settings.port).arg(ErrorText(code))
+                                      : QStringLiteral("the broker ended the connection"));
+        return;
+    }
+    watchWrites();
+}
+
+std::optional<int> MqttLink::publish(const Message& message)
+{
+    if (!m_connected)
+        return std::nullopt;
+    int id = 0;
+    const int code = mosquitto_publish(m_client, &id, message.topic.constData(), int(message.payload.size()),
+                                       message.payload.constData(), 1, message.retain);
+    if (code != MOSQ_ERR_SUCCESS) {
+        // Most likely the connection is going; the next turn of the loop finds out, outside the caller.
+        QTimer::singleShot(0, this, &MqttLink::service);
+        return std::nullopt;
+    }
+    watchWrites();
+    return id;
+}
+
+void MqttLink::close()
+{
+    m_closing = true;
+    m_retry.stop();
+    if (!m_connected) {
+        dropClient();
+        emit closed();
+        return;
+    }
+    // The goodbye is usually written at once; otherwise the loop writes it when the socket allows.
+    m_connectDeadline.start(2000);
+    handleReports(mosquitto_disconnect(m_client));
+}
+
+} // namespace fleet

@@ -1,0 +1,76 @@
+#pragma once
+// The connection to the MQTT broker, through libmosquitto, run in this thread's event loop: the
+// library's socket is watched with socket notifiers and a second's timer keeps the connection alive.
+// A lost or refused connection is tried again after 1, 2, 4 ... up to 30 seconds; every attempt
+// starts a fresh client, so nothing of an earlier connection is resent behind the caller's back
+// (the outbox decides what goes out again, and in which order).
+
+#include "fleet/FleetConfig.h"
+#include "fleet/Payloads.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct mosquitto;
+
+namespace fleet {
+
+class MqttLink : public QObject {
+    Q_OBJECT
+public:
+    // `will` is what the broker publishes for us when the connection ends without a goodbye.
+    MqttLink(const BrokerSettings& settings, const Message& will, QObject* parent = nullptr);
+    ~MqttLink() override;
+
+    // Starts connecting, and reconnecting after every loss, until close().
+    void open();
+    // Says goodbye to the broker (so the will is not published) and stops; closed() follows.
+    void close();
+
+    bool isConnected() const { return m_connected; }
+    // QoS 1. The message id, or nothing when not connected or the library refused it.
+    std::optional<int> publish(const Message& message);
+
+signals:
+    void connected();
+    // Lost, refused or never reached; another attempt follows unless closing.
+    void disconnected(const QString& reason);
+    void acknowledged(int messageId);
+    void closed();
+
+private:
+    void attempt();
+    void fail(const QString& reason);
+    void dropClient();
+    // One non-blocking turn of libmosquitto's loop.
+    void service();
+    // Acts on what a call into libmosquitto returned and what its callbacks reported meanwhile.
+    void handleReports(int code);
+    void watchWrites();
+
+    static QString ErrorText(int code);
+
+    BrokerSettings m_settings;
+    Message m_will;
+    mosquitto* m_client = nullptr;
+    QSocketNotifier* m_readable = nullptr;
+    QSocketNotifier* m_writable = nullptr;
+    QTimer m_keepAlive;
+    QTimer m_retry;
+    QTimer m_connectDeadline;
+    int m_retryDelayMs = 1000;
+    bool m_connected = false;
+    bool m_closing = false;
+
+    // Reported by libmosquitto's callbacks, acted on once it has returned.
+    std::optional<int> m_connackCode;
+    std::optional<int> m_disconnectCode;
+    std::vector<int> m_acks;
+};
+
+} // namespace fleet

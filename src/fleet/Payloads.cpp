@@ -1,0 +1,106 @@
+#include "fleet/Payloads.h"
+
+#include "measure/Decoding.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace fleet {
+
+namespace {
+
+QByteArray Topic(const QString& station, const QString& rest)
+{
+    return QStringLiteral("qx/%1/%2").arg(station, rest).toUtf8();
+}
+
+QByteArray Compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void AppendNumber(QByteArray& json, int number)
+{
+    char digits[12];
+    json.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+}
+
+// {"position":7,"raw":46226,"value":null,"status":"not recognised"}. The value follows the boxes' "#0.00"
+// rule (measure::FormatHundredths), written straight into the payload: 160 QStrings a message would
+// cost more than everything else the publishing does.
+void AppendValue(QByteArray& json, int position, std::uint16_t raw)
+{
+    const int number = measure::SignedValue(raw);
+    json += "{\"position\":";
+    AppendNumber(json, position);
+    json += ",\"raw\":";
+    AppendNumber(json, raw);
+    json += ",\"value\":";
+    if (number == measure::NotWired) {
+        json += "null,\"status\":\"not wired\"}";
+    } else if (number == measure::NotRecognised) {
+        json += "null,\"status\":\"not recognised\"}";
+    } else {
+        const int magnitude = std::abs(number);
+        if (number < 0)
+            json += '-';
+        AppendNumber(json, magnitude / 100);
+        json += '.';
+        json += char('0' + magnitude % 100 / 10);
+        json += char('0' + magnitude % 10);
+        json += ",\"status\":\"ok\"}";
+    }
+}
+
+} // namespace
+
+Message ReadingMessage(const QString& station, const ChannelReading& reading)
+{
+    // Written directly: through QJsonDocument the payload took most of the publishing thread's time.
+    // Nothing in it needs escaping: numbers, fixed words and our own time text.
+    QByteArray json;
+    json.reserve(96 + 64 * qsizetype(reading.raw.size()));
+    json += "{\"time\":\"" + reading.time.toLatin1() + "\",\"address\":";
+    AppendNumber(json, reading.address);
+    json += ",\"channel\":";
+    AppendNumber(json, reading.channel);
+    json += ",\"values\":[";
+    for (std::size_t k = 0; k < reading.raw.size(); ++k) {
+        if (k > 0)
+            json += ',';
+        AppendValue(json, int(k) + 1, reading.raw[k]);
+    }
+    json += "]}";
+    return {Topic(station, QStringLiteral("%1/%2").arg(reading.address).arg(reading.channel)), json, false};
+}
+
+Message ModuleStatusMessage(const QString& station, const ModuleCondition& condition)
+{
+    QJsonObject payload{{"state", condition.answering ? QStringLiteral("answering") : QStringLiteral("not answering")},
+                        {"since", condition.since},
+                        {"address", condition.address},
+                        {"bus", condition.bus},
+                        {"port", condition.port}};
+    if (!condition.problem.isEmpty())
+        payload.insert("problem", condition.problem);
+    return {Topic(station, QStringLiteral("%1/status").arg(condition.address)), Compact(payload), true};
+}
+
+Message StationStatusMessage(const QString& station, const StationCondition& condition)
+{
+    const QJsonObject payload{{"state", condition.online ? QStringLiteral("online") : QStringLiteral("offline")},
+                              {"since", condition.since},
+                              {"spooled", condition.spooled},
+                              {"dropped", condition.dropped}};
+    return {Topic(station, QStringLiteral("status")), Compact(payload), true};
+}
+
+Message StationWill(const QString& station)
+{
+    return {Topic(station, QStringLiteral("status")), Compact({{"state", QStringLiteral("offline")}}), true};
+}
+
+} // namespace fleet

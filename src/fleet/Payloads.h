@@ -1,0 +1,56 @@
+#pragma once
+// What the monitor publishes: the topics and the JSON payloads of readings and statuses. The README
+// documents them for whoever subscribes; a change here is a change for every dashboard.
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace fleet {
+
+// One channel of one module, read once.
+struct ChannelReading {
+    QString time; // when the answer came
+    int address = 0;
+    int channel = 0;
+    std::vector<std::uint16_t> raw; // position 1 first
+};
+
+// Whether a module answers, and since when.
+struct ModuleCondition {
+    int address = 0;
+    bool answering = false;
+    QString since;
+    QString problem; // why not; or a channel it declined, while answering
+    QString bus;
+    QString port;
+};
+
+struct StationCondition {
+    bool online = true;
+    QString since;
+    qint64 spooled = 0; // readings waiting in the spool
+    qint64 dropped = 0; // readings dropped from the full spool since the start
+};
+
+struct Message {
+    QByteArray topic;
+    QByteArray payload;
+    bool retain = false;
+};
+
+// qx/<station>/<address>/<channel>: the values, each with its raw word, number and status.
+Message ReadingMessage(const QString& station, const ChannelReading& reading);
+// qx/<station>/<address>/status, retained.
+Message ModuleStatusMessage(const QString& station, const ModuleCondition& condition);
+// qx/<station>/status, retained; also the last will, "offline" without counters.
+Message StationStatusMessage(const QString& station, const StationCondition& condition);
+Message StationWill(const QString& station);
+
+} // namespace fleet
+
+// Carried from the pollers' threads.
+Q_DECLARE_METATYPE(fleet::ChannelReading)
+Q_DECLARE_METATYPE(fleet::ModuleCondition)

@@ -1,0 +1,181 @@
+// The monitor's configuration: a complete file read into its settings, and files with mistakes
+// refused with the line of each mistake.
+
+#include "fleet/FleetConfig.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace fleet;
+
+namespace {
+
+QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(text);
+    return file.fileName();
+}
+
+// Three buses' worth of everything the reader knows, lines numbered for the error cases below.
+const QByteArray Good = "; site: cold store\n"          // 1
+                        "[broker]\n"                    // 2
+                        "host = broker.example\n"       // 3
+                        "port=8883\n"                   // 4
+                        "user=qx\n"                     // 5
+                        "password_file=secret\n"        // 6
+                        "tls_ca=ca.pem\n"               // 7
+                        "[station]\n"                   // 8
+                        "name=cold-store_1\n"           // 9
+                        "[spool]\n"                     // 10
+                        "file=spool/readings.dat\n"     // 11
+                        "max_bytes=200000\n"            // 12
+                        "[bus1]\n"                      // 13
+                        "port=/dev/ttyUSB0\n"           // 14
+                        "baud=19200\n"                  // 15
+                        "interval_ms=5000\n"            // 16
+                        "timeout_ms=300\n"              // 17
+                        "retries=1\n"                   // 18
+                        "module1/address=1\n"           // 19
+                        "module1/channels=10\n"         // 20
+                        "module1/sensors=40\n"          // 21
+                        "module2/address=2\n"           // 22
+                        "module2/channels=4\n"          // 23
+                        "module2/sensors=160\n"         // 24
+                        "[bus2]\n"                      // 25
+                        "port=tcp://192.168.1.50:4001\n" // 26
+                        "a/address=3\n"                 // 27
+                        "[bus3]\n"                      // 28
+                        "port=COM4\n"                   // 29
+                        "cold/address=4\n"              // 30
+                        "cold/channels=1\n"             // 31
+                        "cold/sensors=8\n";             // 32
+
+} // namespace
+
+class TestFleetConfig : public QObject {
+    Q_OBJECT
+private slots:
+    void readsEverything()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("spool"));
+        Write(dir, "secret", "s3cret, with a comma\n");
+        Write(dir, "ca.pem", "-----BEGIN CERTIFICATE-----\n");
+        // bus2's module lacks channels and sensors: fixed below, so the rest can be read.
+        QByteArray text = Good;
+        text.replace("a/address=3\n", "a/address=3\na/channels=2\na/sensors=1\n");
+        const ConfigReading r = ReadFleetConfig(Write(dir, "fleet.ini", text));
+        QVERIFY2(r.config, qPrintable(r.errors.join('\n')));
+        const FleetConfig& c = *r.config;
+
+        QCOMPARE(c.broker.host, QString("broker.example"));
+        QCOMPARE(c.broker.port, 8883);
+        QCOMPARE(c.broker.user, QString("qx"));
+        QCOMPARE(c.broker.password, QString("s3cret, with a comma"));
+        QVERIFY(c.broker.tls);
+        QCOMPARE(c.broker.tlsCaFile, dir.filePath("ca.pem"));
+        QCOMPARE(c.broker.clientId, QString("qx-cold-store_1"));
+        QCOMPARE(c.station, QString("cold-store_1"));
+        QCOMPARE(c.spoolFile, dir.filePath("spool/readings.dat"));
+        QCOMPARE(c.spoolMaxBytes, qint64(200000));
+
+        QCOMPARE(c.buses.size(), std::size_t(3));
+        const BusSettings& bus1 = c.buses[0];
+        QCOMPARE(bus1.name, QString("bus1"));
+        QCOMPARE(bus1.port, QString("/dev/ttyUSB0"));
+        QCOMPARE(bus1.baudRate, 19200);
+        QCOMPARE(bus1.intervalMs, 5000);
+        QCOMPARE(bus1.timeoutMs, 300);
+        QCOMPARE(bus1.retries, 1);
+        QCOMPARE(bus1.modules.size(), std::size_t(2));
+        QCOMPARE(bus1.modules[1].address, 2);
+        QCOMPARE(bus1.modules[1].channels, 4);
+        QCOMPARE(bus1.modules[1].sensors, 160);
+        // Defaults where the file says nothing.
+        QCOMPARE(c.buses[1].baudRate, 9600);
+        QCOMPARE(c.buses[1].intervalMs, 10000);
+        QCOMPARE(c.buses[1].port, QString("tcp://192.168.1.50:4001"));
+        QCOMPARE(c.buses[2].modules[0].sensors, 8);
+    }
+
+    // Each row changes the good file; every error names its line.
+    void refusesMistakes_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QStringList>("errors"); // parts of the messages, in order
+
+        QTest::newRow("value out of range") << QByteArray("baud=19200") << QByteArray("baud=115200")
+                                            << QStringList{"line 15: baud must be", "line 27: a needs a/channels and a/sensors"};
+        QTest::newRow("not a number, unknown key")
+            << QByteArray("retries=1\n") << QByteArray("retries=one\nspeed=9600\n")
+            << QStringList{"line 18: retries needs a whole number from 0 to 10, not 'one'", "line 19: [bus1] has no key speed",
+                           "line 28: a needs a/channels and a/sensors"};
+        QTest::newRow("garbage line, duplicate key")
+            << QByteArray("user=qx\n") << QByteArray("user qx\nport=1884\n")
+            << QStringList{"line 5: 'user qx' is neither", "line 6: port is given twice (first on line 4)", "line 28"};
+        QTest::newRow("address used twice in the station")
+            << QByteArray("cold/address=4") << QByteArray("cold/address=2")
+            << QStringList{"line 27: a needs a/channels and a/sensors", "line 30: address 2 is already a module on line 22"};
+        QTest::newRow("same port on two buses")
+            << QByteArray("port=COM4") << QByteArray("port=/dev/ttyUSB0")
+            << QStringList{"line 27", "line 29: port /dev/ttyUSB0 is already a bus on line 14"};
+        QTest::newRow("tcp port without its number")
+            << QByteArray("port=tcp://192.168.1.50:4001") << QByteArray("port=tcp://192.168.1.50")
+            << QStringList{"line 26: port tcp://192.168.1.50: the port number is missing", "line 27"};
+        QTest::newRow("bus without modules")
+            << QByteArray("a/address=3\n") << QByteArray("retries=0\n") << QStringList{"line 25: [bus2] has no modules"};
+        QTest::newRow("station name that would break topics")
+            << QByteArray("name=cold-store_1") << QByteArray("name=cold/store")
+            << QStringList{"line 9: the station name 'cold/store'", "line 27"};
+        QTest::newRow("missing section and files")
+            << QByteArray("[spool]\nfile=spool/readings.dat\n") << QByteArray("[spol]\nfile=x\n")
+            << QStringList{"no [spool] section", "line 6: password_file:", "line 7: tls_ca:", "line 10: unknown section [spol]",
+                           "line 27"};
+        QTest::newRow("key before any section")
+            << QByteArray("; site: cold store\n") << QByteArray("station=x\n")
+            << QStringList{"line 1: 'station' stands before any [section]", "line 27"};
+        QTest::newRow("password twice")
+            << QByteArray("user=qx\n") << QByteArray("user=qx\npassword=a\n")
+            << QStringList{"line 7: password and password_file exclude each other", "line 28"};
+    }
+    void refusesMistakes()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QStringList, errors);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("spool"));
+        if (QByteArray(QTest::currentDataTag()) != "missing section and files") {
+            Write(dir, "secret", "pw\n");
+            Write(dir, "ca.pem", "pem\n");
+        }
+        QByteArray text = Good;
+        QVERIFY(text.contains(from));
+        text.replace(from, to);
+        const QString path = Write(dir, "fleet.ini", text);
+
+        const ConfigReading r = ReadFleetConfig(path);
+        QVERIFY(!r.config);
+        QVERIFY2(r.errors.size() == errors.size(), qPrintable(r.errors.join('\n')));
+        for (qsizetype i = 0; i < errors.size(); ++i) {
+            QVERIFY2(r.errors[i].startsWith(path + ": "), qPrintable(r.errors[i]));
+            QVERIFY2(r.errors[i].contains(errors[i]), qPrintable(r.errors.join('\n')));
+        }
+    }
+
+    void missingFile()
+    {
+        const ConfigReading r = ReadFleetConfig("/nonexistent/fleet.ini");
+        QVERIFY(!r.config);
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY(r.errors[0].startsWith("/nonexistent/fleet.ini: cannot read"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFleetConfig)
+#include "tst_fleetconfig.moc"

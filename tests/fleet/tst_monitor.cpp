@@ -1,0 +1,335 @@
+// qxcli monitor end to end: the program polls qxsim modules on pseudo-terminals and over TCP and
+// publishes to a mosquitto broker of the test's own, watched with mosquitto_sub. Payloads, module states that change
+// while the other modules go on, a broker outage that loses nothing, a refused login whose readings
+// wait in the spool for the next run, the goodbye on SIGTERM, and a configuration with errors.
+
+#include "cli/ExitCodes.h"
+#include "sim/ModuleState.h"
+#include "sim/SimProcess.h"
+#include "support/MqttBroker.h"
+#include "support/SimProcess.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <map>
+
+namespace {
+
+// Long enough that a missing reading leaves a gap no scheduling delay can explain.
+constexpr int IntervalMs = 500;
+
+struct TestBus {
+    QString port;
+    QList<QList<int>> modules; // address, channels, sensors
+};
+
+QString WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(text);
+    return path;
+}
+
+QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QList<TestBus>& buses,
+                    const QString& brokerExtra = {})
+{
+    QString text = QStringLiteral("[broker]\nhost=127.0.0.1\nport=%1\n%2\n[station]\nname=lab\n"
+                                  "[spool]\nfile=spool.dat\nmax_bytes=1000000\n")
+                       .arg(brokerPort).arg(brokerExtra);
+    for (qsizetype b = 0; b < buses.size(); ++b) {
+        text += QStringLiteral("[bus%1]\nport=%2\nbaud=19200\ninterval_ms=%3\ntimeout_ms=100\nretries=0\n")
+                    .arg(b + 1).arg(buses[b].port).arg(IntervalMs);
+        for (const QList<int>& m : buses[b].modules)
+            text += QStringLiteral("m%1/address=%1\nm%1/channels=%2\nm%1/sensors=%3\n").arg(m[0]).arg(m[1]).arg(m[2]);
+    }
+    return WriteFile(dir.filePath("fleet.ini"), text.toUtf8());
+}
+
+QString SimState(const QTemporaryDir& dir, int address, const QByteArray& channels)
+{
+    return WriteFile(dir.filePath(QStringLiteral("module%1.txt").arg(address)),
+                     "address " + QByteArray::number(address) + "\n" + channels);
+}
+
+// qxcli monitor running beside the test.
+class MonitorProcess {
+public:
+    ~MonitorProcess() { terminate(); }
+    bool start(const QString& config)
+    {
+        m_process.start(CliProgram(), {"monitor", "--config", config});
+        return m_process.waitForStarted(5000);
+    }
+    QString err()
+    {
+        m_err += QString::fromUtf8(m_process.readAllStandardError());
+        return m_err;
+    }
+    bool waitForErr(const QString& text, int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!err().contains(text) && !deadline.hasExpired())
+            QTest::qWait(50);
+        return err().contains(text);
+    }
+    // SIGTERM, as systemd stops it; the exit status, or -1 when it did not end by itself.
+    int terminate()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return -1;
+        m_process.terminate();
+        if (!m_process.waitForFinished(15'000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+            return -1;
+        }
+        err();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+private:
+    QProcess m_process;
+    QString m_err;
+};
+
+// The payloads published on `topic`, in the order they arrived.
+QList<QJsonObject> Payloads(const QStringList& lines, const QString& topic)
+{
+    QList<QJsonObject> found;
+    for (const QString& line : lines)
+        if (line.startsWith(topic + QLatin1Char(' ')))
+            found << QJsonDocument::fromJson(line.mid(topic.size() + 1).toUtf8()).object();
+    return found;
+}
+
+auto LastState(const QString& topic, const QString& state)
+{
+    return [=](const QStringList& lines) {
+        const auto payloads = Payloads(lines, topic);
+        return !payloads.isEmpty() && payloads.last()["state"].toString() == state;
+    };
+}
+
+auto CountAtLeast(const QString& topic, qsizetype count)
+{
+    return [=](const QStringList& lines) { return Payloads(lines, topic).size() >= count; };
+}
+
+QDateTime TimeOf(const QJsonObject& payload)
+{
+    return QDateTime::fromString(payload["time"].toString(), Qt::ISODateWithMs);
+}
+
+// Every reading of a channel arrived (none missing between the first and the last: rounds come every
+// IntervalMs), and in the order taken; a reading sent again after a lost connection may come twice.
+void VerifyComplete(const QList<QJsonObject>& payloads)
+{
+    QList<QDateTime> times;
+    for (const QJsonObject& p : payloads)
+        if (times.isEmpty() || TimeOf(p) != times.last())
+            times << TimeOf(p);
+    QVERIFY(times.size() > 2);
+    for (qsizetype i = 1; i < times.size(); ++i) {
+        const qint64 gap = times[i - 1].msecsTo(times[i]);
+        QVERIFY2(gap > 0, qPrintable(QStringLiteral("reading %1 came out of order").arg(i)));
+        QVERIFY2(gap < IntervalMs * 8 / 5, qPrintable(QStringLiteral("%1 ms without a reading before %2")
+                                                       .arg(gap).arg(times[i].toString(Qt::ISODateWithMs))));
+    }
+}
+
+} // namespace
+
+class TestMonitor : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (const QString why = MqttBroker::Unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QVERIFY2(SimUnavailable().isEmpty(), qPrintable(SimUnavailable()));
+        QVERIFY2(QFileInfo(CliProgram()).isExecutable(), "build the targets qxsim and qxcli first");
+    }
+
+    // Values and both fault words; a module that never answers, one that stops and comes back, a device
+    // server that goes away: each changes its state while the other modules go on; SIGTERM says offline.
+    void publishesReadingsAndStates()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
+
+        sim::SimProcess busOne, busTwo;
+        const std::string_view defaults = sim::DefaultStateText(); // address 1, with both fault words
+        const QString one = busOne.start(
+            SimProgram(), {"--baud", "19200", "--state",
+                           WriteFile(dir.filePath("module1.txt"), QByteArray(defaults.data(), qsizetype(defaults.size()))),
+                           "--state", SimState(dir, 2, "channel 1 sensors 2\n")});
+        // Bus two is behind a serial device server.
+        const QString two = busTwo.start(SimProgram(), {"--listen", "tcp://127.0.0.1:0", "--baud", "19200", "--state",
+                                                        SimState(dir, 3, "channel 1 sensors 3\n")});
+        QVERIFY(one.startsWith("/dev/") && two.startsWith("tcp://"));
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(WriteConfig(dir, broker.port(),
+                                          {{one, {{1, 9, 12}, {2, 1, 2}, {9, 1, 1}}}, {two, {{3, 1, 3}}}})));
+
+        QVERIFY2(watch.waitFor(CountAtLeast("qx/lab/1/9", 1), 10'000), qPrintable(monitor.err()));
+        QVERIFY(watch.waitFor(LastState("qx/lab/9/status", "not answering"), 5000));
+        QVERIFY(watch.waitFor(LastState("qx/lab/3/status", "answering"), 5000));
+        QStringList lines = watch.lines();
+        QCOMPARE(Payloads(lines, "qx/lab/status").first()["state"].toString(), QString("online"));
+        QCOMPARE(Payloads(lines, "qx/lab/9/status").last()["problem"].toString(), QString("no answer within 100 ms"));
+        QCOMPARE(Payloads(lines, "qx/lab/9/status").last()["bus"].toString(), QString("bus1"));
+
+        const QJsonObject second = Payloads(lines, "qx/lab/1/2").first();
+        QCOMPARE(second["address"].toInt(), 1);
+        QCOMPARE(second["channel"].toInt(), 2);
+        QVERIFY(TimeOf(second).isValid());
+        const QJsonArray values2 = second["values"].toArray();
+        QCOMPARE(values2.size(), 12);
+        QCOMPARE(values2[6].toObject(), (QJsonObject{{"position", 7}, {"raw", 0xB492}, {"value", QJsonValue::Null},
+                                                     {"status", "not recognised"}}));
+        const QJsonArray values3 = Payloads(lines, "qx/lab/1/3").first()["values"].toArray();
+        QCOMPARE(values3[10].toObject(), (QJsonObject{{"position", 11}, {"raw", 2270}, {"value", 22.7}, {"status", "ok"}}));
+        QCOMPARE(values3[11].toObject(), (QJsonObject{{"position", 12}, {"raw", 0xBAD2}, {"value", QJsonValue::Null},
+                                                     {"status", "not wired"}}));
+        QCOMPARE(Payloads(lines, "qx/lab/1/9").first()["values"].toArray()[2].toObject(),
+                 (QJsonObject{{"position", 3}, {"raw", 65536 - 525}, {"value", -5.25}, {"status", "ok"}}));
+        QCOMPARE(Payloads(lines, "qx/lab/2/1").first()["values"].toArray().size(), 2);
+
+        // Module 3 stops answering; bus one goes on.
+        ::kill(busTwo.process().processId(), SIGSTOP);
+        QVERIFY(watch.waitFor(LastState("qx/lab/3/status", "not answering"), 5000));
+        const qsizetype before = Payloads(watch.lines(), "qx/lab/2/1").size();
+        QVERIFY(watch.waitFor(CountAtLeast("qx/lab/2/1", before + 3), 5000));
+        ::kill(busTwo.process().processId(), SIGCONT);
+        QVERIFY(watch.waitFor(LastState("qx/lab/3/status", "answering"), 5000));
+
+        // Bus two's device server goes away altogether; bus one goes on.
+        busTwo.stop();
+        QVERIFY(watch.waitFor(LastState("qx/lab/3/status", "not answering"), 5000));
+        QVERIFY2(Payloads(watch.lines(), "qx/lab/3/status").last()["problem"].toString().contains(two),
+                 qPrintable(watch.lines().join('\n')));
+        const qsizetype after = Payloads(watch.lines(), "qx/lab/2/1").size();
+        QVERIFY(watch.waitFor(CountAtLeast("qx/lab/2/1", after + 3), 5000));
+
+        QCOMPARE(monitor.terminate(), int(cli::Success));
+        QVERIFY(watch.waitFor(LastState("qx/lab/status", "offline"), 5000));
+        QVERIFY(monitor.err().contains("module 3 on bus2: not answering"));
+        // Retained: whoever looks later learns the station is offline.
+        MqttSubscriber later;
+        QVERIFY(later.start(broker.port(), "qx/lab/status", "later"));
+        QVERIFY(later.waitFor(LastState("qx/lab/status", "offline"), 5000));
+        QVERIFY(Payloads(later.lines(), "qx/lab/status").last().contains("since"));
+    }
+
+    // The broker is away for a while: every reading of that time arrives afterwards, in order.
+    void brokerOutageLosesNothing()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber before, after;
+        QVERIFY(before.start(broker.port(), "qx/lab/+/+", "durable"));
+
+        sim::SimProcess bus;
+        const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n"),
+                                                        "--state", SimState(dir, 2, "channel 1 sensors 2\n")});
+        QVERIFY(device.startsWith("/dev/"));
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}, {2, 1, 2}}}})));
+        QVERIFY2(before.waitFor(CountAtLeast("qx/lab/1/1", 5), 10'000), qPrintable(monitor.err()));
+
+        before.stop();
+        broker.stop();
+        QVERIFY(monitor.waitForErr("readings wait in the spool", 5000));
+        const QDateTime outage = QDateTime::currentDateTime();
+        QTest::qWait(5000);
+        QVERIFY(QFileInfo(dir.filePath("spool.dat")).size() > 0);
+
+        QVERIFY(broker.start());
+        QVERIFY(after.start(broker.port(), "qx/lab/+/+", "durable"));
+        QVERIFY2(monitor.waitForErr("the spool is delivered", 40'000), qPrintable(monitor.err()));
+        const QDateTime back = QDateTime::currentDateTime();
+        QVERIFY(after.waitFor([&](const QStringList& lines) {
+            const auto readings = Payloads(lines, "qx/lab/2/1");
+            return !readings.isEmpty() && TimeOf(readings.last()) > back;
+        }, 10'000));
+        QCOMPARE(monitor.terminate(), int(cli::Success));
+
+        const QStringList lines = before.lines() + after.lines();
+        for (const QString topic : {"qx/lab/1/1", "qx/lab/2/1"}) {
+            const QList<QJsonObject> readings = Payloads(lines, topic);
+            VerifyComplete(readings);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(std::ranges::count_if(readings, [&](const QJsonObject& r) {
+                        return TimeOf(r) > outage && TimeOf(r) < outage.addMSecs(4000);
+                    }) > 5);
+        }
+    }
+
+    // A refused login: the monitor says why and keeps its readings in the spool, across its own end,
+    // until a later run with the right password delivers them first, in order.
+    void spoolOutlivesARefusedLogin()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.requirePassword("qx", "right"));
+        QVERIFY(broker.start());
+        sim::SimProcess bus;
+        const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n")});
+        QVERIFY(device.startsWith("/dev/"));
+        const QList<TestBus> buses{{device, {{1, 1, 2}}}};
+
+        MonitorProcess refused;
+        QVERIFY(refused.start(WriteConfig(dir, broker.port(), buses, "user=qx\npassword=wrong")));
+        QVERIFY2(refused.waitForErr("refused the connection", 10'000), qPrintable(refused.err()));
+        QTest::qWait(1000);
+        QCOMPARE(refused.terminate(), int(cli::Success));
+        QVERIFY2(!refused.err().contains(" 0 readings kept"), qPrintable(refused.err()));
+
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "qx/lab/1/1", "watch", {"-u", "qx", "-P", "right"}));
+        WriteFile(dir.filePath("password"), "right\n");
+        const QDateTime secondRun = QDateTime::currentDateTime();
+        MonitorProcess accepted;
+        QVERIFY(accepted.start(WriteConfig(dir, broker.port(), buses, "user=qx\npassword_file=password")));
+        QVERIFY2(accepted.waitForErr("the spool is delivered", 10'000), qPrintable(accepted.err()));
+        QVERIFY(watch.waitFor([&](const QStringList& lines) {
+            const auto readings = Payloads(lines, "qx/lab/1/1");
+            return !readings.isEmpty() && TimeOf(readings.last()) > secondRun.addMSecs(500);
+        }, 10'000));
+        QCOMPARE(accepted.terminate(), int(cli::Success));
+
+        const QList<QJsonObject> readings = Payloads(watch.lines(), "qx/lab/1/1");
+        QVERIFY(TimeOf(readings.first()) < secondRun); // the first run's, from the spool
+        for (qsizetype i = 1; i < readings.size(); ++i)
+            QVERIFY(TimeOf(readings[i - 1]) <= TimeOf(readings[i]));
+    }
+
+    void refusesABadConfiguration()
+    {
+        QTemporaryDir dir;
+        const QString config = WriteConfig(dir, 1883, {{"/dev/ttyUSB0", {{1, 11, 40}}}});
+        QProcess check;
+        check.start(CliProgram(), {"monitor", "--config", config, "--check"});
+        QVERIFY(check.waitForFinished(10'000));
+        QCOMPARE(check.exitCode(), int(cli::BadFile));
+        QCOMPARE(QString::fromUtf8(check.readAllStandardError()),
+                 QStringLiteral("qxcli: %1: line 17: m1/channels needs a whole number from 1 to 10, not '11'\n").arg(config));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMonitor)
+#include "tst_monitor.moc"
