@@ -1,0 +1,118 @@
+#include "monitor/FrameText.h"
+
+#include "core/DelimitedText.h"
+#include "monitor/FrameMeaning.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace monitor {
+
+namespace {
+
+const char* RoleWord(Role role)
+{
+    switch (role) {
+    case Role::Request: return "request";
+    case Role::Answer: return "answer";
+    case Role::Exception: return "exception";
+    case Role::Fragment: return "fragment";
+    case Role::Stray: break;
+    }
+    return "stray";
+}
+
+const char* ChecksumWord(Checksum checksum)
+{
+    switch (checksum) {
+    case Checksum::Good: return "good";
+    case Checksum::Bad: return "bad";
+    case Checksum::None: break;
+    }
+    return "none";
+}
+
+} // namespace
+
+QString WallText(std::int64_t wallMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString LatencyText(const Frame& frame)
+{
+    if (!frame.answers || frame.latencyUs < 0)
+        return {};
+    return QString::number(double(frame.latencyUs) / 1000.0, 'f', 1);
+}
+
+QString AnswersText(const Frame& frame)
+{
+    return frame.answers ? QStringLiteral("#%1").arg(frame.answers) : QString();
+}
+
+QString HexText(std::span<const std::uint8_t> bytes)
+{
+    return QString::fromStdString(serial::CommandText(bytes)).trimmed();
+}
+
+QString TextLine(const Frame& frame)
+{
+    QStringList parts{WallText(frame.wallMs), QStringLiteral("%1 us").arg(frame.monoUs), QStringLiteral("#%1").arg(frame.number),
+                      DirectionText(frame.direction), QStringLiteral("%1 字节").arg(frame.bytes.size()),
+                      ChecksumText(frame.checksum)};
+    if (frame.answers) {
+        const QString latency = LatencyText(frame);
+        parts << (latency.isEmpty() ? QStringLiteral("应答%1").arg(AnswersText(frame))
+                                    : QStringLiteral("应答%1 %2 ms").arg(AnswersText(frame), latency));
+    }
+    parts << Meaning(frame);
+    return parts.join(QStringLiteral("  ")) + QStringLiteral(" | ") + HexText(frame.bytes);
+}
+
+void WriteCsvHeader(DelimitedWriter& writer)
+{
+    for (const char* name : {"序号", "时间", "时刻(us)", "方向", "字节数", "校验", "应答", "间隔(ms)", "命令", "含义", "字节"})
+        writer.text(QString::fromUtf8(name));
+    writer.endRecord();
+}
+
+void WriteCsv(DelimitedWriter& writer, const Frame& frame)
+{
+    writer.number(qint64(frame.number))
+        .text(WallText(frame.wallMs))
+        .number(frame.monoUs)
+        .text(DirectionText(frame.direction))
+        .number(qint64(frame.bytes.size()))
+        .text(ChecksumText(frame.checksum))
+        .plain(frame.answers ? QByteArray::number(qulonglong(frame.answers)) : QByteArray())
+        .plain(LatencyText(frame).toLatin1())
+        .text(CommandName(CommandOf(frame)))
+        .text(Meaning(frame))
+        .text(HexText(frame.bytes))
+        .endRecord();
+}
+
+QJsonObject JsonOf(const Frame& frame)
+{
+    QJsonObject object{{"number", qint64(frame.number)},
+                       {"time", WallText(frame.wallMs)},
+                       {"mono_us", qint64(frame.monoUs)},
+                       {"direction", frame.direction == Direction::Sent ? "sent" : "received"},
+                       {"role", RoleWord(frame.role)},
+                       {"checksum", ChecksumWord(frame.checksum)},
+                       {"length", qint64(frame.bytes.size())},
+                       {"command", CommandName(CommandOf(frame))},
+                       {"meaning", Meaning(frame)},
+                       {"bytes", HexText(frame.bytes)}};
+    if (frame.bytes.size() >= 2 && frame.role != Role::Stray)
+        object.insert("function", frame.bytes[1]);
+    if (frame.answers) {
+        object.insert("answers", qint64(frame.answers));
+        if (frame.latencyUs >= 0)
+            object.insert("latency_ms", double(frame.latencyUs) / 1000.0);
+    }
+    return object;
+}
+
+} // namespace monitor

@@ -1,0 +1,148 @@
+#include "monitor/TrafficTable.h"
+
+#include "monitor/FrameText.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace monitor {
+
+TrafficTable::TrafficTable(const FrameRing& ring, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_ring(ring)
+{
+    refresh();
+}
+
+bool TrafficTable::passes(std::size_t index) const
+{
+    if (!m_filter.direction && !m_filter.command)
+        return true;
+    const Frame frame = m_ring.at(index);
+    return (!m_filter.direction || frame.direction == *m_filter.direction)
+        && (!m_filter.command || CommandOf(frame) == *m_filter.command);
+}
+
+void TrafficTable::setFilter(const Filter& filter)
+{
+    beginResetModel();
+    m_filter = filter;
+    m_rows.clear();
+    m_seen = 0;
+    endResetModel();
+    refresh();
+}
+
+void TrafficTable::refresh()
+{
+    // A cleared ring starts again below numbers already shown.
+    if (!m_rows.empty() && (m_ring.empty() || m_rows.back() >= m_ring.firstNumber() + m_ring.size())) {
+        beginResetModel();
+        m_rows.clear();
+        endResetModel();
+    }
+    if (m_ring.empty()) {
+        m_seen = 0;
+        return;
+    }
+    const std::uint64_t first = m_ring.firstNumber();
+    const auto kept = std::ranges::lower_bound(m_rows, first);
+    if (kept != m_rows.begin()) {
+        beginRemoveRows({}, 0, int(kept - m_rows.begin()) - 1);
+        m_rows.erase(m_rows.begin(), kept);
+        endRemoveRows();
+    }
+    std::vector<std::uint64_t> added;
+    const std::uint64_t end = first + m_ring.size();
+    if (m_seen >= end)
+        m_seen = 0;
+    for (std::uint64_t number = std::max(m_seen + 1, first); number < end; ++number)
+        if (passes(std::size_t(number - first)))
+            added.push_back(number);
+    m_seen = end - 1;
+    if (added.empty())
+        return;
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + added.size()) - 1);
+    m_rows.insert(m_rows.end(), added.begin(), added.end());
+    endInsertRows();
+}
+
+std::optional<Frame> TrafficTable::frameAt(int row) const
+{
+    if (row < 0 || std::size_t(row) >= m_rows.size())
+        return std::nullopt;
+    const std::uint64_t number = m_rows[std::size_t(row)];
+    if (!m_ring.holds(number))
+        return std::nullopt;
+    return m_ring.at(std::size_t(number - m_ring.firstNumber()));
+}
+
+int TrafficTable::find(std::span<const std::uint8_t> pattern, int from) const
+{
+    const int rows = rowCount();
+    if (pattern.empty() || rows == 0)
+        return -1;
+    for (int step = 1; step <= rows; ++step) {
+        const int row = (std::max(from, -1) + step) % rows;
+        const std::uint64_t number = m_rows[std::size_t(row)];
+        if (!m_ring.holds(number))
+            continue;
+        const auto bytes = m_ring.bytesAt(std::size_t(number - m_ring.firstNumber()));
+        if (!std::ranges::search(bytes, pattern).empty())
+            return row;
+    }
+    return -1;
+}
+
+int TrafficTable::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TrafficTable::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TrafficTable::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const auto frame = frameAt(index.row());
+    if (!frame)
+        return {};
+    switch (index.column()) {
+    case NumberColumn: return QString::number(frame->number);
+    case TimeColumn: return WallText(frame->wallMs);
+    case MonoColumn: return QString::number(frame->monoUs);
+    case DirectionColumn: return DirectionText(frame->direction);
+    case LengthColumn: return int(frame->bytes.size());
+    case ChecksumColumn: return ChecksumText(frame->checksum);
+    case AnswersColumn: return AnswersText(*frame);
+    case LatencyColumn: return LatencyText(*frame);
+    case MeaningColumn: return Meaning(*frame);
+    case BytesColumn: return HexText(frame->bytes);
+    default: return {};
+    }
+}
+
+QVariant TrafficTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case NumberColumn: return QCoreApplication::translate("TrafficTable", "序号");
+    case TimeColumn: return QCoreApplication::translate("TrafficTable", "时间");
+    case MonoColumn: return QCoreApplication::translate("TrafficTable", "时刻(微秒)");
+    case DirectionColumn: return QCoreApplication::translate("TrafficTable", "方向");
+    case LengthColumn: return QCoreApplication::translate("TrafficTable", "字节数");
+    case ChecksumColumn: return QCoreApplication::translate("TrafficTable", "校验");
+    case AnswersColumn: return QCoreApplication::translate("TrafficTable", "应答");
+    case LatencyColumn: return QCoreApplication::translate("TrafficTable", "间隔(毫秒)");
+    case MeaningColumn: return QCoreApplication::translate("TrafficTable", "含义");
+    case BytesColumn: return QCoreApplication::translate("TrafficTable", "字节");
+    default: return {};
+    }
+}
+
+} // namespace monitor
