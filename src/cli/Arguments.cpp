@@ -41,6 +41,8 @@ const std::vector<OptionSpec>& GlobalOptions()
         {{"connect-timeout"}, "ms", "How long connecting to a tcp:// port may take, 100 to 60000 ms (default 3000)."},
         {{"r", "retries"}, "n", "Further attempts after no answer or a bad one, 0 to 10 (default 2)."},
         {{"f", "format"}, "format", "Output: table, csv or json (default table)."},
+        {{"trace"}, {}, "Print every frame sent and received to standard error, one line each: time, direction, "
+                        "checksum, the request it answers and what it means."},
         {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder when it may be written and "
                                 "qxcli is not the installed one, else " + UserSettingsFolder() + ")."},
         {{"h", "help"}, {}, "Show this help."},
@@ -82,6 +84,9 @@ const std::vector<CommandSpec>& Commands()
         {Command::Write, "write",
          "Write the serial numbers of a serial-number file into a channel's table: entry n at position n.", "<file>",
          {ChannelOption, {{"verify"}, {}, "Read the table back afterwards and compare every position."}}},
+        {Command::Sniff, "sniff",
+         "Listen to the bus without sending anything and print every frame heard, this module's and any other "
+         "MODBUS-RTU traffic, until interrupted (Ctrl+C).", {}, {}},
         {Command::Monitor, "monitor",
          "Poll every module of the buses in a configuration file and publish the readings to an MQTT broker, "
          "until SIGTERM or Ctrl+C.", {},
@@ -220,7 +225,8 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
             inv.channels = AllChannels();
         else if (parser.isSet("channel"))
             inv.channels = ChannelList(parser.value("channel"));
-    } else if (definition.command != Command::Address && definition.command != Command::SetAddress) {
+    } else if (definition.command != Command::Address && definition.command != Command::SetAddress
+               && definition.command != Command::Sniff) {
         inv.channel = IntegerOption(parser, "channel", 1, ChannelCount, 1);
     }
 
@@ -257,6 +263,7 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
     case Command::Address:
     case Command::SetAddress:
     case Command::Monitor:
+    case Command::Sniff:
         break;
     }
 }
@@ -366,6 +373,7 @@ ParsedArguments ParseArguments(const QStringList& arguments)
         inv.timeoutMs = IntegerOption(parser, "timeout", 10, 60'000, 1000);
         inv.connectTimeoutMs = IntegerOption(parser, "connect-timeout", 100, 60'000, inv.connectTimeoutMs);
         inv.retries = IntegerOption(parser, "retries", 0, 10, 2);
+        inv.trace = parser.isSet("trace");
         if (parser.isSet("format")) {
             static const std::map<QString, Format> formats{
                 {"table", Format::Table}, {"csv", Format::Csv}, {"json", Format::Json}};

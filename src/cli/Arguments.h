@@ -11,7 +11,7 @@
 
 namespace cli {
 
-enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor };
+enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor, Sniff };
 enum class Format { Table, Csv, Json };
 
 // The module's layout: ten channels of up to 160 sensor positions.
@@ -30,6 +30,7 @@ struct Invocation {
     int connectTimeoutMs = serial::TcpTransport::DefaultConnectTimeoutMs;
     int retries = 2;
     Format format = Format::Table;
+    bool trace = false; // every frame on the line to standard error
 
     // read and search: channels in order; search: consecutive
     std::vector<int> channels{1};

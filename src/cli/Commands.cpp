@@ -72,6 +72,7 @@ public:
         case Command::ReadIn: readIn(); break;
         case Command::Write: write(); break;
         case Command::Monitor: break; // runs many lines of its own (fleet::RunMonitor)
+        case Command::Sniff: break;   // sends nothing: RunSniff listens without a client
         }
         return m_status;
     }

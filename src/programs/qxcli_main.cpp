@@ -6,10 +6,13 @@
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
 #include "cli/ProgressBar.h"
+#include "cli/Sniff.h"
 #include "core/SettingsFolder.h"
 #include "core/TerminationSignals.h"
 #include "fleet/Monitor.h"
 #include "link/NamedLine.h"
+#include "monitor/RecordingTransport.h"
+#include "monitor/TrafficRecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,19 +47,32 @@ int main(int argc, char* argv[])
     QString error;
     const serial::LineOptions options{{invocation.baudRate}, QDir(appFolder).filePath(QStringLiteral("ports.map")),
                                       invocation.connectTimeoutMs};
-    const auto line = serial::OpenNamedLine(invocation.port, options, &error);
+    // Declared before the line, which reports to it until it is closed.
+    monitor::TrafficRecorder recorder;
+    recorder.setBaudRate(invocation.baudRate);
+    std::unique_ptr<serial::SerialTransport> line = serial::OpenNamedLine(invocation.port, options, &error);
     if (!line) {
         err << "qxcli: cannot open " << invocation.port << ": " << error << '\n' << Qt::flush;
         return cli::PortUnavailable;
     }
+    const bool sniff = invocation.command == cli::Command::Sniff;
+    if (sniff || invocation.trace) {
+        line = std::make_unique<monitor::RecordingTransport>(line.release(), recorder);
+        if (sniff)
+            cli::PrintFrames(recorder, invocation.format, out);
+        else
+            cli::PrintFrames(recorder, cli::Format::Table, err);
+    }
 
     cli::StopRequest stop;
-    const bool repeats = invocation.command == cli::Command::Read && invocation.repeat != 1;
+    const bool repeats = sniff || (invocation.command == cli::Command::Read && invocation.repeat != 1);
     if (repeats && !OnTerminationSignals(&stop, [&stop] { stop.request(); }))
         err << "qxcli: Ctrl+C will end the program at once, not after the reading under way\n" << Qt::flush;
+    cli::Console console{out, err, cli::IsTerminal(stderr)};
+    if (sniff)
+        return cli::RunSniff(*line, console, stop);
 
     cli::ModuleClient client(*line, {invocation.timeoutMs, invocation.retries, invocation.baudRate});
-    cli::Console console{out, err, cli::IsTerminal(stderr)};
     const int status = cli::RunCommand(invocation, client, console, &stop);
     line->close();
     return status;

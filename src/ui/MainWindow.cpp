@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -120,6 +121,8 @@ void MainWindow::buildLayout()
     auto* status = panel(this, QStringLiteral("命令执行状态"), 120, 9120, 15375, 1815);
     label(status, QStringLiteral("发送命令:"), 240, 240 + 30);
     txtCommand = edit(status, QStringLiteral("txtCommand"), {}, 1080, 240, 10575, 315, a11y(status, QStringLiteral("发送命令")), Qt::AlignLeft | Qt::AlignVCenter);
+    cmdMonitor = button(status, QStringLiteral("cmdMonitor"), QCoreApplication::translate("MainWindow", "总线监视"), 11775, 210, 1455, 360);
+    cmdMonitor->setToolTip(QCoreApplication::translate("MainWindow", "打开总线监视：线路上发送和接收的每一帧及其含义"));
     txtState = new QTextEdit(status);
     txtState->setObjectName(QStringLiteral("txtState"));
     txtState->setGeometry(R(120, 600, 15135, 1095));

@@ -57,6 +57,8 @@ public:
     QPushButton* cmdLog = nullptr; // checkable: down while readings are logged
     QCheckBox* chkLogDaily = nullptr;
     QPushButton* cmdTrend = nullptr;
+    // In the status panel's free room: the monitor of everything that went over the bus.
+    QPushButton* cmdMonitor = nullptr;
 
     // Sensor tab
     QTextEdit* txtShowID = nullptr;

@@ -13,6 +13,10 @@ class Dialogs;
 class MainWindow;
 struct WindowHandlers;
 
+namespace monitor {
+class TrafficRecorder;
+}
+
 namespace serial {
 class SerialControl;
 class SerialTransport;
@@ -20,7 +24,8 @@ class SerialTransport;
 
 class ToolWindow {
 public:
-    // appFolder holds the settings files; the serial control takes ownership of the transport.
+    // appFolder holds the settings files; the serial control takes ownership of the transport, which
+    // it reaches through the traffic recorder of the bus monitor.
     ToolWindow(serial::SerialTransport* transport, Dialogs& dialogs, const QString& appFolder);
     ~ToolWindow();
     ToolWindow(const ToolWindow&) = delete;
@@ -39,6 +44,7 @@ private:
     // Declared in the order of construction; handlers go first when the window is torn down.
     std::unique_ptr<MainWindow> m_view;
     AppState m_state;
+    std::unique_ptr<monitor::TrafficRecorder> m_recorder;
     std::unique_ptr<serial::SerialControl> m_comm;
     WindowContext m_context;
     std::unique_ptr<WindowHandlers> m_handlers;

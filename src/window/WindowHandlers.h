@@ -12,11 +12,12 @@
 #include "handlers/SerialReading.h"
 #include "handlers/SerialSearch.h"
 #include "handlers/SerialWriting.h"
+#include "handlers/TrafficMonitor.h"
 #include "handlers/TrendChart.h"
 #include "handlers/WindowContext.h"
 
 struct WindowHandlers {
-    explicit WindowHandlers(WindowContext& window)
+    WindowHandlers(WindowContext& window, monitor::TrafficRecorder& recorder)
         : receive(window)
         , serialPanel(window)
         , moduleSettings(window)
@@ -29,6 +30,7 @@ struct WindowHandlers {
         , manualReadIn(window, receive)
         , readingLogging(window, measurement)
         , trendChart(window, measurement)
+        , trafficMonitor(window, recorder)
     {
     }
 
@@ -44,4 +46,5 @@ struct WindowHandlers {
     ManualReadIn manualReadIn;
     ReadingLogging readingLogging;
     TrendChart trendChart;
+    TrafficMonitor trafficMonitor;
 };

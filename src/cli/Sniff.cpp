@@ -1,0 +1,61 @@
+#include "cli/Sniff.h"
+
+#include "cli/Commands.h"
+#include "cli/ExitCodes.h"
+#include "core/DelimitedText.h"
+#include "link/SerialTransport.h"
+#include "monitor/FrameText.h"
+#include "monitor/TrafficRecorder.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+
+namespace cli {
+
+void PrintFrames(monitor::TrafficRecorder& recorder, Format format, QTextStream& out)
+{
+    if (format == Format::Csv) {
+        DelimitedWriter header;
+        monitor::WriteCsvHeader(header);
+        out << QString::fromUtf8(header.data()) << Qt::flush;
+    }
+    QObject::connect(&recorder, &monitor::TrafficRecorder::frameRecorded, &recorder, [format, &out](const monitor::Frame& frame) {
+        switch (format) {
+        case Format::Table:
+            out << monitor::TextLine(frame) << '\n';
+            break;
+        case Format::Csv: {
+            DelimitedWriter writer;
+            monitor::WriteCsv(writer, frame);
+            out << QString::fromUtf8(writer.data());
+            break;
+        }
+        case Format::Json:
+            out << QJsonDocument(monitor::JsonOf(frame)).toJson(QJsonDocument::Compact) << '\n';
+            break;
+        }
+        out << Qt::flush;
+    });
+}
+
+int RunSniff(serial::SerialTransport& line, Console& console, StopRequest& stop)
+{
+    QEventLoop loop;
+    QString lost;
+    QObject::connect(&stop, &StopRequest::requested, &loop, &QEventLoop::quit);
+    QObject::connect(&line, &serial::SerialTransport::lineLost, &loop, [&](const QString& reason) {
+        lost = reason.isEmpty() ? QStringLiteral("the port went away") : reason;
+        loop.quit();
+    });
+    if (!stop.isRequested())
+        loop.exec();
+    // What was heard last is a frame too.
+    line.close();
+    if (!lost.isEmpty()) {
+        console.err << "qxcli: " << lost << '\n' << Qt::flush;
+        return PortUnavailable;
+    }
+    return Success;
+}
+
+} // namespace cli

@@ -1,0 +1,227 @@
+#include "handlers/TrafficMonitor.h"
+
+#include "core/DelimitedText.h"
+#include "handlers/WindowContext.h"
+#include "monitor/FrameText.h"
+#include "monitor/TrafficRecorder.h"
+#include "monitor/TrafficTable.h"
+#include "ui/Dialogs.h"
+#include "ui/TrafficMonitorWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableView>
+
+namespace {
+
+// "28 5C", "285c", "28-5C": the bytes, or nothing when the text is no whole hex bytes.
+std::optional<QByteArray> HexPattern(const QString& text)
+{
+    QString digits = text;
+    digits.remove(QRegularExpression(QStringLiteral("[\\s,:-]")));
+    static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+    if (!hex.match(digits).hasMatch())
+        return std::nullopt;
+    return QByteArray::fromHex(digits.toLatin1());
+}
+
+} // namespace
+
+TrafficMonitor::TrafficMonitor(WindowContext& window, monitor::TrafficRecorder& recorder)
+    : m_window(window)
+{
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(RefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &TrafficMonitor::Refresh);
+    connect(&recorder, &monitor::TrafficRecorder::frameRecorded, this, &TrafficMonitor::add);
+    connect(window.view.cmdMonitor, &QPushButton::clicked, this, &TrafficMonitor::Open);
+}
+
+TrafficMonitor::~TrafficMonitor() = default;
+
+void TrafficMonitor::add(const monitor::Frame& frame)
+{
+    m_ring.append(frame);
+    if (isShown() && !m_view->cmdMonitorPause->isChecked() && !m_refresh.isActive())
+        m_refresh.start();
+}
+
+bool TrafficMonitor::isShown() const
+{
+    return m_view && m_view->isVisible();
+}
+
+void TrafficMonitor::Open()
+{
+    if (!m_view) {
+        // Made on first use, like the trend chart: most sessions never open it.
+        m_view = new TrafficMonitorWindow(&m_window.view);
+        m_table = std::make_unique<monitor::TrafficTable>(m_ring);
+        m_view->tblMonitor->setModel(m_table.get());
+        QHeaderView* header = m_view->tblMonitor->horizontalHeader();
+        const int widths[] = {70, 170, 100, 45, 55, 70, 60, 75, 420};
+        for (int c = 0; c < int(std::size(widths)); ++c)
+            header->resizeSection(c, widths[c]);
+
+        m_view->cboMonitorDirection->addItem(tr("全部"), -1);
+        m_view->cboMonitorDirection->addItem(monitor::DirectionText(monitor::Direction::Sent), int(monitor::Direction::Sent));
+        m_view->cboMonitorDirection->addItem(monitor::DirectionText(monitor::Direction::Received), int(monitor::Direction::Received));
+        m_view->cboMonitorCommand->addItem(tr("全部"), -1);
+        for (int c = 0; c < monitor::CommandCount; ++c)
+            m_view->cboMonitorCommand->addItem(monitor::CommandName(monitor::Command(c)), c);
+        m_view->spnMonitorLimit->setRange(int(monitor::FrameRing::MinCapacity), int(monitor::FrameRing::MaxCapacity));
+        m_view->spnMonitorLimit->setValue(int(m_ring.capacity()));
+
+        connect(m_view->cboMonitorDirection, &QComboBox::currentIndexChanged, this, &TrafficMonitor::applyFilter);
+        connect(m_view->cboMonitorCommand, &QComboBox::currentIndexChanged, this, &TrafficMonitor::applyFilter);
+        connect(m_view->cmdMonitorPause, &QPushButton::toggled, this, [this](bool paused) {
+            m_view->cmdMonitorPause->setText(paused ? tr("继续") : tr("暂停"));
+            if (!paused)
+                Refresh();
+            else
+                showStatus();
+        });
+        connect(m_view->cmdMonitorClear, &QPushButton::clicked, this, &TrafficMonitor::Clear);
+        connect(m_view->cmdMonitorFind, &QPushButton::clicked, this, &TrafficMonitor::Find);
+        connect(m_view->txtMonitorFind, &QLineEdit::returnPressed, this, &TrafficMonitor::Find);
+        connect(m_view->cmdMonitorCopy, &QPushButton::clicked, this, &TrafficMonitor::Copy);
+        connect(m_view->cmdMonitorSave, &QPushButton::clicked, this, &TrafficMonitor::Save);
+        connect(m_view->spnMonitorLimit, &QSpinBox::valueChanged, this, [this](int frames) {
+            m_ring.setCapacity(std::size_t(frames));
+            Refresh();
+        });
+    }
+    m_view->show();
+    m_view->raise();
+    m_view->activateWindow();
+    Refresh();
+    m_view->tblMonitor->scrollToBottom();
+}
+
+void TrafficMonitor::Refresh()
+{
+    m_refresh.stop();
+    if (!m_table || m_view->cmdMonitorPause->isChecked())
+        return;
+    QScrollBar* scroll = m_view->tblMonitor->verticalScrollBar();
+    // The table follows the bus while the user looks at its end; scrolled up, it stays put.
+    const bool atEnd = scroll->value() >= scroll->maximum();
+    m_table->refresh();
+    if (atEnd)
+        m_view->tblMonitor->scrollToBottom();
+    showStatus();
+}
+
+void TrafficMonitor::showStatus(const QString& note)
+{
+    if (!m_view)
+        return;
+    QString text = tr("已记录 %1 帧（最多保留 %2 帧），显示 %3 帧")
+                       .arg(m_ring.size())
+                       .arg(m_ring.capacity())
+                       .arg(m_table->rowCount());
+    if (m_view->cmdMonitorPause->isChecked())
+        text += tr("，已暂停");
+    if (!note.isEmpty())
+        text += QStringLiteral("  ") + note;
+    m_view->lblMonitorStatus->setText(text);
+}
+
+void TrafficMonitor::applyFilter()
+{
+    monitor::TrafficTable::Filter filter;
+    if (const int d = m_view->cboMonitorDirection->currentData().toInt(); d >= 0)
+        filter.direction = monitor::Direction(d);
+    if (const int c = m_view->cboMonitorCommand->currentData().toInt(); c >= 0)
+        filter.command = monitor::Command(c);
+    m_table->setFilter(filter);
+    m_view->tblMonitor->scrollToBottom();
+    showStatus();
+}
+
+void TrafficMonitor::Clear()
+{
+    m_ring.clear();
+    m_table->refresh();
+    showStatus();
+}
+
+void TrafficMonitor::Find()
+{
+    const auto pattern = HexPattern(m_view->txtMonitorFind->text());
+    if (!pattern) {
+        ShowAppMessage(m_window.dialogs, tr("请输入要查找的十六进制字节，例如 28 5C。"));
+        return;
+    }
+    const QModelIndex current = m_view->tblMonitor->currentIndex();
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(pattern->constData()), std::size_t(pattern->size()));
+    const int row = m_table->find(bytes, current.isValid() ? current.row() : -1);
+    if (row < 0) {
+        showStatus(tr("未找到 %1").arg(monitor::HexText(bytes)));
+        return;
+    }
+    m_view->tblMonitor->selectRow(row);
+    m_view->tblMonitor->scrollTo(m_table->index(row, 0));
+    showStatus();
+}
+
+QByteArray TrafficMonitor::exportRows(bool csv, const std::vector<int>& rows) const
+{
+    DelimitedWriter writer;
+    QByteArray text;
+    if (csv)
+        monitor::WriteCsvHeader(writer);
+    for (const int row : rows) {
+        const auto frame = m_table->frameAt(row);
+        if (!frame)
+            continue;
+        if (csv)
+            monitor::WriteCsv(writer, *frame);
+        else
+            text += monitor::TextLine(*frame).toUtf8() + "\r\n";
+    }
+    return csv ? writer.data() : text;
+}
+
+void TrafficMonitor::Copy()
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_view->tblMonitor->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::ranges::sort(rows);
+    if (rows.empty()) {
+        showStatus(tr("请先选择要复制的行"));
+        return;
+    }
+    QApplication::clipboard()->setText(QString::fromUtf8(exportRows(false, rows)));
+    showStatus(tr("已复制 %1 行").arg(rows.size()));
+}
+
+void TrafficMonitor::Save()
+{
+    FileDialogRequest request;
+    request.title = tr("保存监视记录");
+    request.filter = tr("文本文件 (*.txt)|*.txt|CSV 文件 (*.csv)|*.csv");
+    request.initialFolder = m_window.appFolder;
+    const auto chosen = m_window.dialogs.saveFile(request);
+    if (!chosen)
+        return;
+    std::vector<int> rows(std::size_t(m_table->rowCount()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = int(i);
+    const bool csv = chosen->endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    QString error;
+    if (!WriteWholeFile(*chosen, exportRows(csv, rows), &error))
+        ShowAppMessage(m_window.dialogs, tr("监视记录无法保存：\n%1").arg(error));
+    else
+        showStatus(tr("已保存 %1 帧到 %2").arg(rows.size()).arg(*chosen));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The bus monitor: every frame the recorder cuts from the line is kept in a bounded ring from the
+// start, whether the window is open or not, so it shows what went over the wire before it was opened.
+// "总线监视" opens the window; its table follows the ring a few times a second unless paused.
+
+#include "monitor/FrameRing.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+struct WindowContext;
+class TrafficMonitorWindow;
+
+namespace monitor {
+class TrafficRecorder;
+class TrafficTable;
+struct Frame;
+}
+
+class TrafficMonitor : public QObject {
+    Q_OBJECT
+public:
+    // How often the open table takes in new frames.
+    static constexpr int RefreshMs = 200;
+
+    TrafficMonitor(WindowContext& window, monitor::TrafficRecorder& recorder);
+    ~TrafficMonitor() override;
+
+    void Open(); // Click of cmdMonitor
+
+    const monitor::FrameRing& ring() const { return m_ring; }
+    // Null until the window is first opened.
+    TrafficMonitorWindow* view() const { return m_view; }
+    monitor::TrafficTable* table() const { return m_table.get(); }
+    // Takes in the frames recorded since the last time now, as the refresh timer does.
+    void Refresh();
+
+private:
+    void add(const monitor::Frame& frame);
+    bool isShown() const;
+    void applyFilter();
+    void Clear();
+    void Find();
+    void Copy();
+    void Save();
+    void showStatus(const QString& note = {});
+    QByteArray exportRows(bool csv, const std::vector<int>& rows) const;
+
+    WindowContext& m_window;
+    monitor::FrameRing m_ring;
+    std::unique_ptr<monitor::TrafficTable> m_table;
+    TrafficMonitorWindow* m_view = nullptr; // owned by the main window, as its child
+    QTimer m_refresh;
+};
