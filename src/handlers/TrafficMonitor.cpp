@@ -51,7 +51,7 @@ TrafficMonitor::~TrafficMonitor() = default;
 void TrafficMonitor::add(const monitor::Frame& frame)
 {
     m_ring.append(frame);
-    if (isShown() && !m_view->cmdMonitorPause->isChecked() && !m_refresh.isActive())
+    if (isShown() && !m_refresh.isActive())
         m_refresh.start();
 }
 
@@ -110,8 +110,13 @@ void TrafficMonitor::Open()
 void TrafficMonitor::Refresh()
 {
     m_refresh.stop();
-    if (!m_table || m_view->cmdMonitorPause->isChecked())
+    if (!m_table)
         return;
+    // Paused, the table stands still; the count of frames recorded goes on.
+    if (m_view->cmdMonitorPause->isChecked()) {
+        showStatus();
+        return;
+    }
     QScrollBar* scroll = m_view->tblMonitor->verticalScrollBar();
     // The table follows the bus while the user looks at its end; scrolled up, it stays put.
     const bool atEnd = scroll->value() >= scroll->maximum();

@@ -69,8 +69,11 @@ int main(int argc, char* argv[])
     if (repeats && !OnTerminationSignals(&stop, [&stop] { stop.request(); }))
         err << "qxcli: Ctrl+C will end the program at once, not after the reading under way\n" << Qt::flush;
     cli::Console console{out, err, cli::IsTerminal(stderr)};
-    if (sniff)
+    if (sniff) {
+        err << "qxcli: listening on " << invocation.port << " at " << invocation.baudRate
+            << " bit/s, sending nothing; Ctrl+C ends\n" << Qt::flush;
         return cli::RunSniff(*line, console, stop);
+    }
 
     cli::ModuleClient client(*line, {invocation.timeoutMs, invocation.retries, invocation.baudRate});
     const int status = cli::RunCommand(invocation, client, console, &stop);

@@ -62,7 +62,11 @@ int main(int argc, char* argv[])
                                          QStringLiteral("fault"));
     const QCommandLineOption onceOption(QStringLiteral("fault-once"),
                                         QStringLiteral("Misbehave on the first answer only."));
-    parser.addOptions({portOption, listenOption, baudOption, stateOption, turnaroundOption, faultOption, onceOption});
+    const QCommandLineOption tapOption(
+        QStringLiteral("tap"),
+        QStringLiteral("Also make a second pseudo-terminal that carries everything on the line, requests and answers, "
+                       "as a listener on the bus hears it (qxcli sniff); its device is the second line of stdout."));
+    parser.addOptions({portOption, listenOption, baudOption, stateOption, turnaroundOption, faultOption, onceOption, tapOption});
     parser.process(app);
 
     if (parser.isSet(portOption) && parser.isSet(listenOption))
@@ -160,10 +164,20 @@ int main(int argc, char* argv[])
         QObject::connect(&link, &sim::ModuleLink::bytesDue, &pty, &sim::PseudoTerminal::write);
         device = pty.devicePath();
     }
+    sim::PseudoTerminal tap;
+    if (parser.isSet(tapOption)) {
+        QString message;
+        if (!tap.open(&message))
+            return Fail(message);
+        QObject::connect(&link, &sim::ModuleLink::bytesHeard, &tap, &sim::PseudoTerminal::write);
+        QObject::connect(&link, &sim::ModuleLink::bytesDue, &tap, &sim::PseudoTerminal::write);
+    }
     if (!OnTerminationSignals(&app, [&app] { app.quit(); }))
         return Fail(QStringLiteral("cannot catch SIGTERM and SIGINT"));
 
     std::printf("%s\n", qPrintable(device));
+    if (parser.isSet(tapOption))
+        std::printf("%s\n", qPrintable(tap.devicePath()));
     std::fflush(stdout);
     for (const auto& module : modules)
         std::fprintf(stderr, "qxsim: module at address %d on %s, %d bit/s, turnaround %d ms\n", module->state().address,

@@ -42,6 +42,7 @@ Micros ModuleLink::now() const
 
 void ModuleLink::receive(const QByteArray& bytes, Micros inFlight)
 {
+    emit bytesHeard(bytes);
     const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     const std::span data(first, static_cast<std::size_t>(bytes.size()));
     const Micros at = now() + inFlight;

@@ -31,6 +31,8 @@ public:
 
 signals:
     void bytesDue(const QByteArray& bytes);
+    // Bytes from the other end, as they come: with bytesDue, everything on the line.
+    void bytesHeard(const QByteArray& bytes);
 
 private:
     Micros now() const;

@@ -1,0 +1,190 @@
+#include "handlers/TrafficMonitor.h"
+#include "monitor/TrafficTable.h"
+#include "support/TestWindow.h"
+#include "ui/TrafficMonitorWindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+// Address 2, four channels of two sensors: the panel then holds the design frame 02 03 04 01 00 02.
+const QByteArray FourChannelsOfTwo = "2,4,2,1\r\n";
+const QByteArray DesignAnswer = HexFrame("02 03 04 09 C4 BA D2"); // 25.00 and not wired
+
+TrafficMonitor& Monitor(TestWindow& w)
+{
+    return w.handlers().trafficMonitor;
+}
+
+// The window on a line that answers every request with the design answer.
+struct MonitoredWindow {
+    TestWindow w{"4,9600\r\n", FourChannelsOfTwo};
+    MonitoredWindow()
+    {
+        w.line->respond = [](const QByteArray&) { return DesignAnswer; };
+    }
+    void readOnce() { w->comDoOnce->click(); }
+    TrafficMonitorWindow* open()
+    {
+        w->cmdMonitor->click();
+        return Monitor(w).view();
+    }
+    monitor::TrafficTable& table() { return *Monitor(w).table(); }
+    QString text(int row, int column) { return table().index(row, column).data().toString(); }
+    QStringList meanings()
+    {
+        QStringList texts;
+        for (int r = 0; r < table().rowCount(); ++r)
+            texts << text(r, monitor::TrafficTable::MeaningColumn);
+        return texts;
+    }
+};
+
+const QStringList OneRead{"读测量值 地址2 通道4 起始1 数量2", "应答 2 个值: 25.00 未接线 (1 个未接线)"};
+
+} // namespace
+
+class TestTrafficMonitor : public QObject {
+    Q_OBJECT
+private slots:
+    // The recorder runs from the start: opened later, the monitor shows the read that came before,
+    // then follows the bus.
+    void showsWhatWentOverTheWire()
+    {
+        MonitoredWindow m;
+        m.readOnce();
+        QVERIFY(!Monitor(m.w).view());
+        TrafficMonitorWindow* view = m.open();
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->tblMonitor->model(), &m.table());
+        QCOMPARE(m.meanings(), OneRead);
+        using C = monitor::TrafficTable;
+        QCOMPARE(m.text(0, C::DirectionColumn), QStringLiteral("发送"));
+        QCOMPARE(m.text(0, C::BytesColumn), QStringLiteral("02 03 04 01 00 02 94 C8"));
+        QCOMPARE(m.text(1, C::DirectionColumn), QStringLiteral("接收"));
+        QCOMPARE(m.text(1, C::ChecksumColumn), QStringLiteral("校验正确"));
+        QCOMPARE(m.text(1, C::AnswersColumn), QStringLiteral("#%1").arg(m.text(0, C::NumberColumn)));
+        QVERIFY(!m.text(1, C::LatencyColumn).isEmpty());
+        QCOMPARE(m.text(1, C::LengthColumn), QStringLiteral("9"));
+
+        m.readOnce();
+        QTRY_COMPARE(m.table().rowCount(), 4);
+        QCOMPARE(m.meanings(), OneRead + OneRead);
+        QVERIFY(m.w.dialogs.messages.isEmpty());
+    }
+
+    void filtersPauseAndClear()
+    {
+        MonitoredWindow m;
+        m.readOnce();
+        m.w.line->feed(QByteArray("\xFF\xFF", 2)); // stray bytes after the answer
+        TrafficMonitorWindow* view = m.open();
+        QTRY_COMPARE(m.table().rowCount(), 3);
+
+        view->cboMonitorDirection->setCurrentIndex(view->cboMonitorDirection->findText("接收"));
+        QCOMPARE(m.meanings(), QStringList({OneRead[1], "杂散字节"}));
+        view->cboMonitorCommand->setCurrentIndex(view->cboMonitorCommand->findText("读测量值"));
+        QCOMPARE(m.meanings(), QStringList({OneRead[1]}));
+        view->cboMonitorCommand->setCurrentIndex(view->cboMonitorCommand->findText("改地址"));
+        QCOMPARE(m.table().rowCount(), 0);
+        view->cboMonitorDirection->setCurrentIndex(0);
+        view->cboMonitorCommand->setCurrentIndex(0);
+        QCOMPARE(m.table().rowCount(), 3);
+
+        view->cmdMonitorPause->click();
+        m.readOnce();
+        QTest::qWait(2 * TrafficMonitor::RefreshMs);
+        QCOMPARE(m.table().rowCount(), 3);
+        QVERIFY(view->lblMonitorStatus->text().contains("已记录 5 帧"));
+        view->cmdMonitorPause->click();
+        QCOMPARE(m.table().rowCount(), 5);
+
+        view->cmdMonitorClear->click();
+        QCOMPARE(m.table().rowCount(), 0);
+        QVERIFY(Monitor(m.w).ring().empty());
+        m.readOnce();
+        QTRY_COMPARE(m.meanings(), OneRead);
+    }
+
+    void findByHex()
+    {
+        MonitoredWindow m;
+        m.readOnce();
+        m.readOnce();
+        TrafficMonitorWindow* view = m.open();
+        view->txtMonitorFind->setText("ba d2");
+        view->cmdMonitorFind->click();
+        QCOMPARE(view->tblMonitor->currentIndex().row(), 1);
+        view->cmdMonitorFind->click();
+        QCOMPARE(view->tblMonitor->currentIndex().row(), 3);
+        view->cmdMonitorFind->click(); // from the top again
+        QCOMPARE(view->tblMonitor->currentIndex().row(), 1);
+        view->txtMonitorFind->setText("AB CD EF");
+        view->cmdMonitorFind->click();
+        QCOMPARE(view->tblMonitor->currentIndex().row(), 1);
+        QVERIFY(view->lblMonitorStatus->text().contains("未找到 AB CD EF"));
+        QVERIFY(m.w.dialogs.messages.isEmpty());
+        for (const char* bad : {"", "2", "XY", "28 5"}) {
+            view->txtMonitorFind->setText(bad);
+            view->cmdMonitorFind->click();
+        }
+        QCOMPARE(m.w.dialogs.messages.size(), 4);
+        QCOMPARE(m.w.dialogs.messages[0].text, QStringLiteral("请输入要查找的十六进制字节，例如 28 5C。"));
+    }
+
+    // Saved as text lines or as CSV, by the name's suffix; a file that cannot be written is reported.
+    void save()
+    {
+        MonitoredWindow m;
+        m.readOnce();
+        TrafficMonitorWindow* view = m.open();
+        const QString text = m.w.path("monitor.txt");
+        const QString csv = m.w.path("monitor.csv");
+        const QString nowhere = m.w.path("missing/folder/monitor.txt");
+        m.w.dialogs.fileAnswers = {text, csv, nowhere};
+        view->cmdMonitorSave->click();
+        view->cmdMonitorSave->click();
+        const QStringList lines = QString::fromUtf8(m.w.readFile("monitor.txt")).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].contains("  #1  发送  8 字节  校验正确  读测量值 地址2 通道4 起始1 数量2 | 02 03 04 01 00 02 94 C8"));
+        QVERIFY(lines[1].contains("  接收  9 字节  校验正确  应答#1 "));
+        const QStringList records = QString::fromUtf8(m.w.readFile("monitor.csv")).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(records.size(), 3);
+        QVERIFY(records[0].startsWith("\"序号\",\"时间\""));
+        QVERIFY(records[2].endsWith(",\"读测量值\",\"应答 2 个值: 25.00 未接线 (1 个未接线)\",\"02 03 04 09 C4 BA D2 78 6F\""));
+        QVERIFY(m.w.dialogs.messages.isEmpty());
+
+        view->cmdMonitorSave->click();
+        QCOMPARE(m.w.dialogs.messages.size(), 1);
+        QVERIFY(m.w.dialogs.messages[0].text.startsWith("监视记录无法保存"));
+        QVERIFY(!QFile::exists(nowhere));
+    }
+
+    // However long the bus runs, the ring keeps at most the frames it is allowed.
+    void boundedRing()
+    {
+        MonitoredWindow m;
+        TrafficMonitorWindow* view = m.open();
+        view->spnMonitorLimit->setValue(1000);
+        for (int i = 0; i < 1500; ++i)
+            m.w.line->feed(DesignAnswer);
+        Monitor(m.w).Refresh();
+        QCOMPARE(Monitor(m.w).ring().size(), std::size_t(1000));
+        QCOMPARE(m.table().rowCount(), 1000);
+        QCOMPARE(m.text(0, monitor::TrafficTable::NumberColumn), QStringLiteral("501"));
+        view->spnMonitorLimit->setValue(100'000);
+        for (int i = 0; i < 10; ++i)
+            m.w.line->feed(DesignAnswer);
+        Monitor(m.w).Refresh();
+        QCOMPARE(m.table().rowCount(), 1010);
+    }
+};
+
+QTEST_MAIN(TestTrafficMonitor)
+#include "tst_trafficmonitor.moc"
