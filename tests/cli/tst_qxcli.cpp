@@ -319,6 +319,64 @@ private slots:
         for (const QString& line : lines)
             QCOMPARE(Json(line)["channels"].toArray().size(), 10);
     }
+
+    // A listener on the bus hears a second client's requests and the module's answers, a refusal
+    // among them; --trace prints the client's own exchanges in the same words.
+    void sniffAndTrace()
+    {
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {"--baud", "19200", "--tap", "--fault", "exception:2", "--fault-once"});
+        QVERIFY(device.startsWith("/dev/"));
+        QTRY_VERIFY(sim.process().canReadLine());
+        const QString tap = QString::fromLocal8Bit(sim.process().readLine()).trimmed();
+        QVERIFY2(tap.startsWith("/dev/") && tap != device, qPrintable(tap));
+
+        QProcess sniff;
+        QString heard, said;
+        connect(&sniff, &QProcess::readyReadStandardOutput, this, [&] { heard += QString::fromUtf8(sniff.readAllStandardOutput()); });
+        connect(&sniff, &QProcess::readyReadStandardError, this, [&] { said += QString::fromUtf8(sniff.readAllStandardError()); });
+        sniff.start(CliProgram(), {"-p", tap, "-b", "19200", "-f", "json", "sniff"});
+        QTRY_VERIFY2(said.contains("listening on " + tap), qPrintable(said));
+
+        Result r = Cli({"-p", device, "-b", "19200", "--trace", "address"});
+        QCOMPARE(r.status, int(WrongAnswer));
+        QStringList trace = r.err.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(trace.size() == 3, qPrintable(r.err));
+        QVERIFY2(trace[0].contains("  #1  发送  8 字节  校验正确  读地址 地址250 | FA 25 02 00 00 01 99 FE"), qPrintable(trace[0]));
+        QVERIFY2(trace[1].contains("  #2  接收  5 字节  校验正确  应答#1 "), qPrintable(trace[1]));
+        QVERIFY2(trace[1].contains(" ms  异常 02 非法数据地址 | 01 A5 02 "), qPrintable(trace[1]));
+        QVERIFY(trace[2].startsWith("qxcli: "));
+
+        r = Cli({"-p", device, "-b", "19200", "--trace", "read", "-c", "3", "-n", "4"});
+        QCOMPARE(r.status, int(Success));
+        trace = r.err.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(trace.size(), 2);
+        QVERIFY2(trace[1].contains("  校验正确  应答#1 ") && trace[1].contains(" ms  应答 4 个值: "), qPrintable(trace[1]));
+
+        QTRY_COMPARE(heard.count('\n'), 4);
+        sniff.terminate();
+        QVERIFY(sniff.waitForFinished(5000));
+        QCOMPARE(sniff.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(sniff.exitCode(), int(Success));
+        const QStringList lines = heard.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        const QJsonObject ask = Json(lines[0]), refusal = Json(lines[1]), read = Json(lines[2]), values = Json(lines[3]);
+        for (const QJsonObject& frame : {ask, refusal, read, values}) {
+            QCOMPARE(frame["direction"].toString(), QString("received"));
+            QCOMPARE(frame["checksum"].toString(), QString("good"));
+        }
+        QCOMPARE(ask["role"].toString(), QString("request"));
+        QCOMPARE(ask["meaning"].toString(), QString("读地址 地址250"));
+        QCOMPARE(refusal["role"].toString(), QString("exception"));
+        QCOMPARE(refusal["answers"].toInt(), ask["number"].toInt());
+        QCOMPARE(refusal["function"].toInt(), 0xA5);
+        QCOMPARE(read["meaning"].toString(), QString("读测量值 地址1 通道3 起始1 数量4"));
+        QCOMPARE(values["role"].toString(), QString("answer"));
+        QCOMPARE(values["answers"].toInt(), read["number"].toInt());
+        QCOMPARE(values["function"].toInt(), 3);
+        QVERIFY(values["latency_ms"].toDouble() > 0);
+        QVERIFY2(values["meaning"].toString().startsWith("应答 4 个值: "), qPrintable(lines[3]));
+    }
 #endif
 };
 
