@@ -68,7 +68,7 @@ void TrafficMonitor::Open()
         m_table = std::make_unique<monitor::TrafficTable>(m_ring);
         m_view->tblMonitor->setModel(m_table.get());
         QHeaderView* header = m_view->tblMonitor->horizontalHeader();
-        const int widths[] = {70, 170, 100, 45, 55, 70, 60, 75, 420};
+        const int widths[] = {70, 95, 100, 45, 55, 70, 60, 75, 420};
         for (int c = 0; c < int(std::size(widths)); ++c)
             header->resizeSection(c, widths[c]);
 

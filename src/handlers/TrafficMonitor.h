@@ -1,7 +1,7 @@
 #pragma once
 // The bus monitor: every frame the recorder cuts from the line is kept in a bounded ring from the
 // start, whether the window is open or not, so it shows what went over the wire before it was opened.
-// "总线监视" opens the window; its table follows the ring a few times a second unless paused.
+// "总线监视" opens the window; its table follows the ring once a second unless paused.
 
 #include "monitor/FrameRing.h"
 
@@ -21,8 +21,9 @@ struct Frame;
 class TrafficMonitor : public QObject {
     Q_OBJECT
 public:
-    // How often the open table takes in new frames.
-    static constexpr int RefreshMs = 200;
+    // How often the open table takes in new frames: a repaint of the table costs a few milliseconds,
+    // so once a second keeps a 10 x 160 cycle within its decode-and-paint budget.
+    static constexpr int RefreshMs = 1000;
 
     TrafficMonitor(WindowContext& window, monitor::TrafficRecorder& recorder);
     ~TrafficMonitor() override;

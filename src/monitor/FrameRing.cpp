@@ -55,8 +55,10 @@ void FrameRing::append(const Frame& frame)
         clear();
     if (m_count == m_capacity)
         dropOldest();
-    if (m_count == 0)
+    if (m_count == 0) {
         m_firstNumber = frame.number;
+        m_wallBaseMs = frame.wallMs - frame.monoUs / 1000;
+    }
 
     const std::size_t length = std::min<std::size_t>(frame.bytes.size(), std::numeric_limits<std::uint16_t>::max());
     // A frame never spans two blocks.
@@ -74,10 +76,11 @@ void FrameRing::append(const Frame& frame)
         m_oldestPosition = m_writePosition;
 
     const std::uint64_t back = frame.answers && frame.answers < frame.number ? frame.number - frame.answers : 0;
+    const std::int64_t wallOffset = frame.wallMs - frame.monoUs / 1000 - m_wallBaseMs;
     const Record r{frame.monoUs,
-                   frame.wallMs,
                    static_cast<std::uint32_t>(m_writePosition),
-                   static_cast<std::int32_t>(std::clamp<std::int64_t>(frame.latencyUs, -1, std::numeric_limits<std::int32_t>::max())),
+                   static_cast<std::int32_t>(std::clamp<std::int64_t>(wallOffset, std::numeric_limits<std::int32_t>::min(),
+                                                                      std::numeric_limits<std::int32_t>::max())),
                    static_cast<std::uint32_t>(std::min<std::uint64_t>(back, std::numeric_limits<std::uint32_t>::max())),
                    static_cast<std::uint16_t>(length),
                    Kind(frame),
@@ -134,7 +137,7 @@ Frame FrameRing::at(std::size_t index) const
     Frame frame;
     frame.number = m_firstNumber + index;
     frame.monoUs = r.monoUs;
-    frame.wallMs = r.wallMs;
+    frame.wallMs = m_wallBaseMs + r.wallOffsetMs + r.monoUs / 1000;
     frame.direction = Direction(r.kind & 0x1);
     frame.role = Role(r.kind >> 1 & 0x7);
     frame.checksum = Checksum(r.kind >> 4 & 0x3);
@@ -142,9 +145,10 @@ Frame FrameRing::at(std::size_t index) const
     frame.bytes.assign(bytes.begin(), bytes.end());
     if (r.answersBack) {
         frame.answers = frame.number - r.answersBack;
-        frame.latencyUs = r.latencyUs;
         if (r.answersBack <= index) {
-            const auto request = bytesAt(index - r.answersBack);
+            const std::size_t asked = index - r.answersBack;
+            frame.latencyUs = r.monoUs - record(asked).monoUs;
+            const auto request = bytesAt(asked);
             frame.request.assign(request.begin(), request.end());
         }
     }

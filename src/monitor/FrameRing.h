@@ -1,6 +1,6 @@
 #pragma once
 // The recorded frames, oldest first, at most `capacity` of them: a full ring drops its oldest frame for
-// each new one, so a week of cycles keeps memory bounded. A frame takes 32 bytes plus its own bytes,
+// each new one, so a week of cycles keeps memory bounded. A frame takes 24 bytes plus its own bytes,
 // which are packed into 64 KiB blocks that are freed as the frames in them are dropped.
 
 #include "monitor/TrafficFrame.h"
@@ -45,17 +45,19 @@ public:
     std::size_t memoryBytes() const;
 
 private:
+    // The wall-clock time is kept as its distance from the monotonic clock, which stays the same
+    // unless the system's clock is set; the time between request and answer follows from the request's
+    // monotonic time.
     struct Record {
         std::int64_t monoUs;
-        std::int64_t wallMs;
-        std::uint32_t position; // low 32 bits of where its bytes start
-        std::int32_t latencyUs;
+        std::uint32_t position;    // low 32 bits of where its bytes start
+        std::int32_t wallOffsetMs; // wall clock less monotonic clock, less m_wallBaseMs
         std::uint32_t answersBack; // how many frames earlier its request is; 0 for none
         std::uint16_t length;
         std::uint8_t kind; // direction, role, checksum
         std::uint8_t unused;
     };
-    static_assert(sizeof(Record) == 32);
+    static_assert(sizeof(Record) == 24);
 
     const Record& record(std::size_t index) const;
     std::uint64_t positionOf(const Record& r) const;
@@ -67,6 +69,7 @@ private:
     std::size_t m_start = 0; // index of the oldest record once the ring has wrapped
     std::size_t m_count = 0;
     std::uint64_t m_firstNumber = 0;
+    std::int64_t m_wallBaseMs = 0;
 
     static constexpr std::size_t BlockSize = 64 * 1024;
     std::deque<std::unique_ptr<std::uint8_t[]>> m_blocks;

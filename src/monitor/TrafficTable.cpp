@@ -7,6 +7,12 @@
 
 namespace monitor {
 
+namespace {
+
+constexpr std::size_t ShownBytes = 24;
+
+} // namespace
+
 TrafficTable::TrafficTable(const FrameRing& ring, QObject* parent)
     : QAbstractTableModel(parent)
     , m_ring(ring)
@@ -113,7 +119,9 @@ QVariant TrafficTable::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case NumberColumn: return QString::number(frame->number);
-    case TimeColumn: return WallText(frame->wallMs);
+    case TimeColumn:
+        // The day is in the tooltip and in what is saved; the cell keeps to the time of day.
+        return role == Qt::DisplayRole ? WallText(frame->wallMs).mid(11) : WallText(frame->wallMs);
     case MonoColumn: return QString::number(frame->monoUs);
     case DirectionColumn: return DirectionText(frame->direction);
     case LengthColumn: return int(frame->bytes.size());
@@ -121,7 +129,12 @@ QVariant TrafficTable::data(const QModelIndex& index, int role) const
     case AnswersColumn: return AnswersText(*frame);
     case LatencyColumn: return LatencyText(*frame);
     case MeaningColumn: return Meaning(*frame);
-    case BytesColumn: return HexText(frame->bytes);
+    case BytesColumn:
+        // Every glyph on screen costs painting time at each refresh: the cell shows the start, the
+        // tooltip, copy and save the whole.
+        if (role == Qt::DisplayRole && frame->bytes.size() > ShownBytes)
+            return HexText(std::span(frame->bytes).first(ShownBytes)) + QStringLiteral(" …");
+        return HexText(frame->bytes);
     default: return {};
     }
 }

@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
 #include <QSpinBox>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -18,6 +21,42 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text)
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
+
+// One line of text a cell, drawn straight from laid-out texts kept between paints: the style's item
+// drawing and laying out every cell's text anew cost far more than the pixels, and the table repaints
+// as it follows the bus.
+class PlainCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        const QString text = index.data().toString();
+        if (text.isEmpty())
+            return;
+        if (m_texts.size() > MaxTexts)
+            m_texts.clear();
+        auto laidOut = m_texts.find(text);
+        if (laidOut == m_texts.end()) {
+            laidOut = m_texts.insert(text, QStaticText(text));
+            laidOut->setTextFormat(Qt::PlainText);
+            laidOut->prepare(QTransform(), option.font);
+        }
+        const QRect cell = option.rect.adjusted(4, 0, -4, 0);
+        painter->save();
+        painter->setClipRect(cell);
+        painter->setFont(option.font);
+        painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
+        painter->drawStaticText(cell.left(), cell.top() + (cell.height() - int(laidOut->size().height())) / 2, *laidOut);
+        painter->restore();
+    }
+
+private:
+    static constexpr int MaxTexts = 4000; // a few screens of rows
+    mutable QHash<QString, QStaticText> m_texts;
+};
 
 } // namespace
 
@@ -58,7 +97,7 @@ TrafficMonitorWindow::TrafficMonitorWindow(QWidget* parent)
     tblMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblMonitor->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tblMonitor->setWordWrap(false);
-    tblMonitor->setAlternatingRowColors(true);
+    tblMonitor->setItemDelegate(new PlainCellDelegate(tblMonitor));
     tblMonitor->verticalHeader()->hide();
     // Fixed row heights: the view then never measures rows it does not show.
     tblMonitor->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -20,7 +20,7 @@ Frame Numbered(std::uint64_t number)
     f.bytes.assign(answer ? 325 : 8, std::uint8_t(number));
     if (answer) {
         f.answers = number - 1;
-        f.latencyUs = 12'345;
+        f.latencyUs = 1000;
     }
     return f;
 }
@@ -54,6 +54,7 @@ private slots:
             QCOMPARE(f.monoUs, expected.monoUs);
             QCOMPARE(f.wallMs, expected.wallMs);
             QCOMPARE(f.answers, expected.answers);
+            QCOMPARE(f.latencyUs, expected.latencyUs);
             if (f.answers)
                 QCOMPARE(f.request, serial::Bytes(8, std::uint8_t(f.answers)));
         }
@@ -69,6 +70,7 @@ private slots:
         const Frame first = ring.at(0);
         QCOMPARE(first.answers, std::uint64_t(1));
         QVERIFY(first.request.empty());
+        QCOMPARE(first.latencyUs, std::int64_t(-1));
     }
 
     void shrinkingKeepsTheNewest()

@@ -1,0 +1,259 @@
+// The bus monitor's cost:
+//  1. recording alone: the request and answer chunks of 10 x 160 all-channel cycles through the recorder
+//     into the ring, processor time per frame (goal: under 0.05 ms);
+//  2. the window on the simulated module at 19200 bit/s, ten channels of 160 sensors: processor time of
+//     an all-channel read with the monitor closed and open (following the bus), the difference per frame
+//     (goal: under 0.05 ms) and as a share of the cycle's time on the wire (the decode-and-paint budget:
+//     under 1 %);
+//  3. memory of 1,000,000 recorded frames of that cycle (goal: under 200 MB);
+//  4. a flood of random bytes at 19200 bit/s into the window with the monitor open: the longest the event
+//     loop was kept from running (responsiveness) and the resident memory as it goes (bounded).
+// Processor time is the whole process's (std::clock), the in-process simulated module included.
+// Run: build/bench/bench_monitor [cycles per case, default 5] [flood seconds, default 60]
+
+#include "BenchSupport.h"
+#include "handlers/TrafficMonitor.h"
+#include "monitor/FrameRing.h"
+#include "monitor/TrafficRecorder.h"
+#include "sim/SimulatedTransport.h"
+#include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
+#include "ui/TrafficMonitorWindow.h"
+#include "window/ToolWindow.h"
+#include "window/WindowHandlers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int Channels = 10;
+constexpr int Sensors = 160;
+constexpr int BaudRate = 19200;
+
+double CpuMs()
+{
+    return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+QByteArray Raw(const serial::Bytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// The answer of channel `channel`: 160 values, cut into the chunks a serial port delivers.
+QByteArray Answer(int channel)
+{
+    serial::Bytes answer{1, 3, std::uint8_t(2 * Sensors)};
+    for (int k = 0; k < Sensors; ++k) {
+        answer.push_back(std::uint8_t(channel));
+        answer.push_back(std::uint8_t(k));
+    }
+    serial::AppendCrc(answer);
+    return Raw(answer);
+}
+
+void RunEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Random bytes at the line speed, in the chunks a serial port delivers every few milliseconds.
+class FloodLine : public serial::SerialTransport {
+public:
+    FloodLine()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 due = m_clock.nsecsElapsed() * BaudRate / 10 / 1'000'000'000;
+            QByteArray bytes(qsizetype(due - m_sent), Qt::Uninitialized);
+            for (char& b : bytes)
+                b = char(m_random.bounded(256));
+            m_sent = due;
+            sent += bytes.size();
+            emit bytesArrived(bytes);
+        });
+    }
+    bool open(int, const serial::LineSettings&, QString*) override { return m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    void write(const QByteArray&) override {}
+    void start()
+    {
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 sent = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QRandomGenerator m_random{1};
+    qint64 m_sent = 0;
+    bool m_open = false;
+};
+
+void WriteSettings(const QTemporaryDir& dir, const char* modSet)
+{
+    for (const auto& [name, content] : {std::pair{"comm.set", "4,19200\r\n"}, std::pair{"ModSet.set", modSet}}) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    useOffscreenWithoutDisplay();
+    QApplication app(argc, argv);
+    const int cycles = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
+    const int floodSeconds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 60;
+
+    // 1. Recording alone.
+    {
+        monitor::TrafficRecorder recorder;
+        recorder.setBaudRate(BaudRate);
+        monitor::FrameRing ring;
+        QObject::connect(&recorder, &monitor::TrafficRecorder::frameRecorded, [&ring](const monitor::Frame& f) { ring.append(f); });
+        std::vector<QByteArray> requests, answers;
+        for (int c = 1; c <= Channels; ++c) {
+            requests.push_back(Raw(serial::MeasurementRequest(1, 3, std::uint8_t(c), 1, Sensors).frame));
+            answers.push_back(Answer(c));
+        }
+        const int rounds = 2000;
+        const double start = CpuMs();
+        for (int r = 0; r < rounds; ++r)
+            for (int c = 0; c < Channels; ++c) {
+                recorder.recordSent(requests[std::size_t(c)]);
+                const QByteArray& answer = answers[std::size_t(c)];
+                for (qsizetype at = 0; at < answer.size(); at += 16)
+                    recorder.recordReceived(answer.mid(at, 16));
+            }
+        const double perFrame = (CpuMs() - start) / (rounds * Channels * 2);
+        std::printf("1. recording 10 x 160 cycles (answers in 16-byte chunks): %.4f ms per frame (goal: under 0.05 ms)\n",
+                    perFrame);
+    }
+
+    // 2. The all-channel read with the monitor closed and open.
+    {
+        QTemporaryDir dir;
+        WriteSettings(dir, "1,10,160,1\r\n");
+        QString state = QStringLiteral("address 1\n");
+        for (int c = 1; c <= Channels; ++c)
+            state += QStringLiteral("channel %1 sensors 160 from 20.00 step 0.01\n").arg(c);
+        auto* line = new sim::SimulatedTransport(*sim::ParseState(state.toStdString(), nullptr));
+        QtDialogs dialogs;
+        ToolWindow tool(line, dialogs, dir.path());
+        tool.Load();
+        tool.view().show();
+        RunEventsFor(300);
+        TrafficMonitor& monitor = tool.handlers().trafficMonitor;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        double wallMs = 0;
+        auto cycle = [&] {
+            const std::size_t before = monitor.ring().size();
+            const double start = CpuMs();
+            const qint64 startWall = elapsed.elapsed();
+            tool.view().cmdOnceDo1->click(); // returns once every channel has been read
+            RunEventsFor(2 * TrafficMonitor::RefreshMs); // the open table takes the frames in
+            wallMs = double(elapsed.elapsed() - startWall);
+            return std::pair{CpuMs() - start, monitor.ring().size() - before};
+        };
+        cycle(); // warm up
+        std::vector<double> closed, open;
+        std::size_t frames = 0;
+        for (int i = 0; i < cycles; ++i)
+            closed.push_back(cycle().first);
+        tool.view().cmdMonitor->click();
+        RunEventsFor(500); // the window's first paint is not the cycles'
+        for (int i = 0; i < cycles; ++i) {
+            const auto [ms, n] = cycle();
+            open.push_back(ms);
+            frames = n;
+        }
+        const double wireMs = Channels * static_cast<double>(sim::LineTime(BaudRate, 8 + 2 * Sensors + 5).count()) / 1e3;
+        const double extra = median(open) - median(closed);
+        std::printf("2. all-channel read of 10 x 160 at %d bit/s, %zu frames, medians of %d: processor time %.2f ms with the "
+                    "monitor closed, %.2f ms open\n",
+                    BaudRate, frames, cycles, median(closed), median(open));
+        std::printf("   the open monitor adds %.4f ms per frame (goal: under 0.05 ms), %.3f %% of the %.0f ms on the wire "
+                    "(decode-and-paint budget: under 1 %%);\n   that is its table's repaint once a second: %.1f ms in the "
+                    "%.1f s of a read and its wait, %.2f %% of one core\n",
+                    extra / double(std::max<std::size_t>(frames, 1)), 100.0 * extra / wireMs, wireMs, extra,
+                    wallMs / 1000, 100.0 * extra / wallMs);
+    }
+
+    // 3. Memory of a million frames.
+    {
+        const long beforeKb = residentKb();
+        monitor::FrameRing ring(1'000'000);
+        monitor::Frame request, answer;
+        request.direction = monitor::Direction::Sent;
+        request.role = monitor::Role::Request;
+        request.bytes = serial::MeasurementRequest(1, 3, 1, 1, Sensors).frame;
+        answer.role = monitor::Role::Answer;
+        const QByteArray raw = Answer(1);
+        answer.bytes.assign(raw.begin(), raw.end());
+        for (std::uint64_t n = 1; n <= 1'000'000; ++n) {
+            monitor::Frame& f = n % 2 ? request : answer;
+            f.number = n;
+            f.answers = n % 2 ? 0 : n - 1;
+            ring.append(f);
+        }
+        const long afterKb = residentKb();
+        std::printf("3. 1,000,000 frames of the 10 x 160 cycle (half 8-byte requests, half 325-byte answers): %.1f MB "
+                    "held by the ring, resident memory +%.1f MB (goal: under 200 MB)\n",
+                    double(ring.memoryBytes()) / 1e6, afterKb >= 0 ? double(afterKb - beforeKb) * 1024 / 1e6 : -1.0);
+    }
+
+    // 4. A flood of random bytes with the monitor open.
+    {
+        QTemporaryDir dir;
+        WriteSettings(dir, "1,1,40,1\r\n");
+        auto* flood = new FloodLine;
+        QtDialogs dialogs;
+        ToolWindow tool(flood, dialogs, dir.path());
+        tool.Load();
+        tool.view().show();
+        tool.view().cmdMonitor->click();
+        RunEventsFor(300);
+        const long startKb = residentKb();
+        flood->start();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0, longestStallMs = 0;
+        QTimer probe;
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestStallMs = std::max(longestStallMs, now - lastTick - 10);
+            lastTick = now;
+        });
+        probe.start();
+        std::printf("4. flood of random bytes at %d bit/s, monitor open:\n   %6s %12s %10s %8s\n", BaudRate, "s",
+                    "bytes", "frames", "RSS KB");
+        long peakKb = startKb;
+        for (int s = 1; s <= floodSeconds; ++s) {
+            RunEventsFor(1000);
+            peakKb = std::max(peakKb, residentKb());
+            if (s % 10 == 0 || s == floodSeconds)
+                std::printf("   %6d %12lld %10zu %8ld\n", s, static_cast<long long>(flood->sent),
+                            tool.handlers().trafficMonitor.ring().size(), residentKb());
+        }
+        std::printf("   longest the window waited to run: %lld ms; resident memory %ld KB at the start, %ld KB at most\n",
+                    static_cast<long long>(longestStallMs), startKb, peakKb);
+    }
+    return 0;
+}
