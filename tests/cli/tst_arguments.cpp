@@ -57,6 +57,8 @@ private slots:
         QTest::newRow("write channel 11") << "-p 3 write -c 11 a.txt" << "--channel";
         QTest::newRow("monitor without configuration") << "monitor --check" << "--config";
         QTest::newRow("monitor with a port") << "-p 3 monitor --config a.ini" << "--port";
+        QTest::newRow("monitor with a trace") << "monitor --config a.ini --trace" << "--trace";
+        QTest::newRow("sniff with a channel") << "-p 3 sniff -c 2" << "channel";
     }
     void refused()
     {
@@ -116,6 +118,11 @@ private slots:
         QCOMPARE(monitor.configFile, QString("fleet.ini"));
         QVERIFY(monitor.checkOnly);
         QCOMPARE(monitor.appFolder, QString("/etc/qx"));
+        const Invocation sniff = parse("-p 3 -b 19200 -f csv sniff");
+        QCOMPARE(sniff.command, Command::Sniff);
+        QCOMPARE(sniff.format, Format::Csv);
+        QVERIFY(!sniff.trace);
+        QVERIFY(parse("-p 3 --trace read -c 2").trace);
     }
 
     void help_data()
