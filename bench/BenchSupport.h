@@ -73,6 +73,14 @@ inline double readChannels(cli::ModuleClient& client, int channels, int sensors)
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
+// A settings file for a window under measurement.
+inline void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+}
+
 // Resident set size in KB, or -1 where /proc does not tell it.
 inline long residentKb()
 {

@@ -32,13 +32,6 @@ constexpr int Values = 160;
 constexpr int TurnaroundMs = 10;
 constexpr int Runs = 15;
 
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(content);
-}
-
 } // namespace
 
 int main(int argc, char* argv[])

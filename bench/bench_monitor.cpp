@@ -102,13 +102,10 @@ private:
     bool m_open = false;
 };
 
-void WriteSettings(const QTemporaryDir& dir, const char* modSet)
+void WriteSettings(const QTemporaryDir& dir, const QByteArray& modSet)
 {
-    for (const auto& [name, content] : {std::pair{"comm.set", "4,19200\r\n"}, std::pair{"ModSet.set", modSet}}) {
-        QFile file(dir.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-    }
+    writeFile(dir.filePath("comm.set"), "4,19200\r\n");
+    writeFile(dir.filePath("ModSet.set"), modSet);
 }
 
 } // namespace

@@ -213,11 +213,8 @@ void TrafficMonitor::Copy()
 
 void TrafficMonitor::Save()
 {
-    FileDialogRequest request;
-    request.title = tr("保存监视记录");
-    request.filter = tr("文本文件 (*.txt)|*.txt|CSV 文件 (*.csv)|*.csv");
-    request.initialFolder = m_window.appFolder;
-    const auto chosen = m_window.dialogs.saveFile(request);
+    const auto chosen = m_window.dialogs.saveFile(
+        {tr("保存监视记录"), tr("文本文件 (*.txt)|*.txt|CSV 文件 (*.csv)|*.csv"), m_window.appFolder});
     if (!chosen)
         return;
     std::vector<int> rows(std::size_t(m_table->rowCount()));

@@ -20,11 +20,6 @@ std::vector<std::uint8_t> From(std::uint8_t address)
     return {address};
 }
 
-bool AddressFits(const AnswerShape& shape, std::uint8_t address)
-{
-    return shape.addresses.empty() || std::ranges::find(shape.addresses, address) != shape.addresses.end();
-}
-
 bool ByteCountFits(const AnswerShape& shape, std::span<const std::uint8_t> answer)
 {
     return !shape.byteCount || answer[2] == *shape.byteCount;
@@ -36,6 +31,11 @@ std::uint8_t ExceptionFunction(const AnswerShape& shape)
 }
 
 } // namespace
+
+bool AddressFits(const AnswerShape& shape, std::uint8_t address)
+{
+    return shape.addresses.empty() || std::ranges::find(shape.addresses, address) != shape.addresses.end();
+}
 
 Request MeasurementRequest(std::uint8_t address, std::uint8_t function, std::uint8_t channel, std::uint8_t start,
                            std::uint8_t count)

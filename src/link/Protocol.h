@@ -37,6 +37,9 @@ struct AnswerShape {
     std::optional<std::uint8_t> byteCount;
 };
 
+// Whether an answer from this address can be the answer of this shape.
+bool AddressFits(const AnswerShape& shape, std::uint8_t address);
+
 struct Request {
     Bytes frame; // everything that goes on the wire, checksum included
     AnswerShape answer;

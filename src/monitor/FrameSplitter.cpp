@@ -111,11 +111,6 @@ Candidates CandidatesOf(std::span<const std::uint8_t> s)
     return c;
 }
 
-bool AddressFits(const serial::AnswerShape& shape, std::uint8_t address)
-{
-    return shape.addresses.empty() || std::ranges::find(shape.addresses, address) != shape.addresses.end();
-}
-
 } // namespace
 
 std::int64_t SilenceUs(int baudRate)
@@ -271,7 +266,7 @@ void FrameSplitter::emitFrame(std::size_t length, Checksum checksum)
 
     const bool exception = length >= 2 && (bytes[1] & serial::ExceptionFlag);
     bool answers = false;
-    if (m_request && length >= 2 && AddressFits(m_request->answer, bytes[0])) {
+    if (m_request && length >= 2 && serial::AddressFits(m_request->answer, bytes[0])) {
         const std::uint8_t function = m_request->answer.function;
         answers = exception ? bytes[1] == (function | serial::ExceptionFlag)
                             : bytes[1] == function && length == m_request->answer.length;
@@ -302,7 +297,7 @@ void FrameSplitter::emitLeftover(std::size_t length)
         const auto s = std::span<const std::uint8_t>(m_pending).first(length);
         std::size_t expected = 0;
         bool awaited = false;
-        if (s.size() >= 2 && m_request && AddressFits(m_request->answer, s[0])) {
+        if (s.size() >= 2 && m_request && serial::AddressFits(m_request->answer, s[0])) {
             const std::uint8_t function = m_request->answer.function;
             if (s[1] == function)
                 expected = m_request->answer.length;
