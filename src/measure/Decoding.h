@@ -30,10 +30,16 @@ enum class Fault { None, NotWired, NotRecognised };
 // Which fault code a raw value is, if any.
 Fault FaultOf(std::uint16_t raw);
 
-// What a box shows for a raw value: the number in hundredths, or the word for a fault code.
+// A raw value as files and the companion record it: the number in hundredths, or the word for a
+// fault code in Chinese whatever the language of the interface, so that logs of every version and
+// the companion's output read alike.
 QString ValueText(std::uint16_t raw);
 
-// The texts of at most `count` values of an answer, value k taken from bytes 3 + 2k and 4 + 2k. A value
+// The same as the window shows it: the fault words in the language of the interface.
+QString ShownFaultWord(Fault fault);
+QString ShownValueText(std::uint16_t raw);
+
+// The shown texts of at most `count` values of an answer, value k taken from bytes 3 + 2k and 4 + 2k. A value
 // counts only when two more bytes (the checksum) follow it, so a cut-off answer shows none of its tail.
 std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int count);
 
