@@ -131,7 +131,7 @@ int main(int argc, char* argv[])
     for (int run = 0; run < 21; ++run) {
         double start = cpuMs();
         for (const measure::TrendSeries& series : chart.store().series())
-            measure::Decimate(series.samples, dayFrom, dayTo, chart.view()->plotWidth() / 2);
+            measure::Decimate(series.samples, dayFrom, dayTo, chart.view()->plotWidth() / 4);
         decimations.push_back(cpuMs() - start);
         start = cpuMs();
         chart.Redraw();
