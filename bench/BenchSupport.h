@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QtGlobal>
@@ -70,4 +71,16 @@ inline double readChannels(cli::ModuleClient& client, int channels, int sensors)
             return -1;
     }
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// Resident set size in KB, or -1 where /proc does not tell it.
+inline long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
 }

@@ -4,6 +4,7 @@
 // faster, so the run takes about 40 seconds.
 // Run: build/bench/bench_sim   (goal: growth from read 500 to the last read under 256 KB, i.e. flat)
 
+#include "BenchSupport.h"
 #include "link/Protocol.h"
 #include "sim/SimulatedTransport.h"
 
@@ -20,18 +21,6 @@ constexpr int Values = 160;
 constexpr int IntervalMs = 12;
 constexpr int Reads = 3000;
 constexpr int SampleEvery = 500;
-
-// Resident set size in KB, or -1 where /proc does not tell it.
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 } // namespace
 

@@ -11,13 +11,6 @@ std::int16_t AnswerLength(std::uint8_t count)
     return static_cast<std::int16_t>(2 * count + 5);
 }
 
-int SignedValue(std::uint16_t raw)
-{
-    if (raw == 65535)
-        return 0;
-    return raw > 40000 ? raw - 65536 : raw;
-}
-
 QString FormatHundredths(int hundredths)
 {
     const int magnitude = std::abs(hundredths);
@@ -26,16 +19,6 @@ QString FormatHundredths(int hundredths)
     text += QLatin1Char('.');
     text += QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
     return text;
-}
-
-Fault FaultOf(std::uint16_t raw)
-{
-    // Compared after the sign step, as the module documents its codes.
-    switch (SignedValue(raw)) {
-    case NotWired: return Fault::NotWired;
-    case NotRecognised: return Fault::NotRecognised;
-    default: return Fault::None;
-    }
 }
 
 namespace {

@@ -21,14 +21,27 @@ constexpr std::size_t MinimumAnswerSize = 6;
 std::int16_t AnswerLength(std::uint8_t count);
 
 // The raw value with the module's sign rule: above 40000 counts down from 65536, and 65535 is 0.
-int SignedValue(std::uint16_t raw);
+// Inline, as the next one: the trend chart runs both over every reading it redraws.
+constexpr int SignedValue(std::uint16_t raw)
+{
+    if (raw == 65535)
+        return 0;
+    return raw > 40000 ? raw - 65536 : raw;
+}
 
 // Hundredths as "#0.00": at least one digit before the point, two after, a minus for negatives.
 QString FormatHundredths(int hundredths);
 
 enum class Fault { None, NotWired, NotRecognised };
-// Which fault code a raw value is, if any.
-Fault FaultOf(std::uint16_t raw);
+// Which fault code a raw value is, if any. Compared after the sign step, as the module documents its codes.
+constexpr Fault FaultOf(std::uint16_t raw)
+{
+    switch (SignedValue(raw)) {
+    case NotWired: return Fault::NotWired;
+    case NotRecognised: return Fault::NotRecognised;
+    default: return Fault::None;
+    }
+}
 
 // A raw value as files and the companion record it: the number in hundredths, or the word for a
 // fault code in Chinese whatever the language of the interface, so that logs of every version and
