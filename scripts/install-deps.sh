@@ -5,6 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
     qt6-charts-dev libqt6opengl6-dev   # Charts' CMake package needs OpenGL's, which it does not pull in
+    qt6-l10n-tools qt6-tools-dev       # lrelease/lupdate and their CMake package (LinguistTools)
     libsodium-dev qtkeychain-qt6-dev
     fonts-wqy-microhei fontconfig
     xvfb xauth

@@ -3,6 +3,7 @@
 
 #include "link/Protocol.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -54,5 +55,12 @@ struct AppState {
     QString CurrentUser;
 };
 
-// Shown as the title of message boxes that have none of their own.
-inline const QString ApplicationTitle = QStringLiteral("QX2760L 温湿度一体式模块工具软件");
+// The tool's title: the window's, and that of message boxes that have none of their own.
+inline constexpr char ApplicationTitleSource[] = QT_TRANSLATE_NOOP("AppState", "QX2760L 温湿度一体式模块工具软件");
+// As written in the source language, Chinese.
+inline const QString ApplicationTitle = QString::fromUtf8(ApplicationTitleSource);
+// As shown, in the language of the interface.
+inline QString AppTitle()
+{
+    return QCoreApplication::translate("AppState", ApplicationTitleSource);
+}

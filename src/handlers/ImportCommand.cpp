@@ -33,7 +33,7 @@ bool FillCheckBoxes(WindowContext& window, const QStringList& fields)
 
 void ImportCommand::fail()
 {
-    ShowAppMessage(m_window.dialogs, QStringLiteral("输入的文件数据格式有误！请检查"));
+    ShowAppMessage(m_window.dialogs, tr("输入的文件数据格式有误！请检查"));
 }
 
 void ImportCommand::OpenFile()
@@ -43,8 +43,8 @@ void ImportCommand::OpenFile()
     serial::StopMeasurementCycles(w);
 
     FileDialogRequest request;
-    request.title = QStringLiteral("打开文件");
-    request.filter = QStringLiteral("序列号文件 (*.txt)|*.txt|所有文件（*）|*.*");
+    request.title = tr("打开文件");
+    request.filter = tr("序列号文件 (*.txt)|*.txt|所有文件（*）|*.*");
     request.initialFolder = w.appFolder + QStringLiteral("/txt/");
     request.flags = FileDialogFlags::FileMustExist | FileDialogFlags::PathMustExist | FileDialogFlags::HideReadOnly
                     | FileDialogFlags::NoChangeDir;
@@ -73,7 +73,7 @@ void ImportCommand::OpenFile()
 
     state.ImportedCount = *reading.count;
     m_sn.SetBaseBold(false);
-    m_sn.Append(QStringLiteral("本次共导入%1个序列号\r\n").arg(state.ImportedCount));
+    m_sn.Append(tr("本次共导入%1个序列号").arg(state.ImportedCount) + QStringLiteral("\r\n"));
     for (qsizetype n = 0; n < reading.entries.size(); ++n) {
         const serials::ImportedEntry& entry = reading.entries[n];
         const int i = static_cast<int>(n) + 1;
@@ -81,7 +81,7 @@ void ImportCommand::OpenFile()
         m_showId.Append(serial::TwoDigitForm(QString::number(i)) + QStringLiteral("\r\n"));
         if (entry.mark == EntryMark::Malformed)
             break;
-        const QString mark = entry.mark == EntryMark::Invalid ? QStringLiteral(" [无效]") : QString();
+        const QString mark = entry.mark == EntryMark::Invalid ? tr(" [无效]") : QString();
         m_sn.Append(QLatin1Char('"') + entry.text + QLatin1Char('"') + mark + QStringLiteral("\r\n"));
         m_sn.FormatRange(1, std::nullopt, QColor(Qt::black), std::nullopt);
     }

@@ -64,7 +64,7 @@ serial::ReplyOutcome ManualReadIn::ShowSerial(const serial::Bytes& answer)
     const bool recognised = serialBytes.size() == SerialBytes && serialBytes[0] == serial::FamilyCode;
     ObservationWindow sn = showResult(recognised);
     sn.Append(QLatin1Char('"') + QString::fromLatin1(serial::SerialText(serialBytes)) + QStringLiteral("\"\r\n"));
-    sn.FormatRange(8, std::nullopt, recognised ? QColor(0, 0, 255) : QColor(255, 0, 0), std::nullopt);
+    sn.FormatRange(serial::DeviceHeaderLength() + 1, std::nullopt, recognised ? QColor(0, 0, 255) : QColor(255, 0, 0), std::nullopt);
     return serial::ReplyOutcome::Done;
 }
 
@@ -73,12 +73,12 @@ ObservationWindow ManualReadIn::showResult(bool recognised)
     ObservationWindow sn(m_window.view.txtSn);
     sn.Clear();
     sn.SetBaseBold(true);
-    sn.Append(serial::TwoDigitForm(m_window.view.txtObjStationID->text()) + QStringLiteral("#设备下：\r\n"));
-    sn.FormatRange(0, 7, QColor(Qt::black), false);
-    sn.Append(QStringLiteral("通道 ") + serial::TwoDigitForm(m_window.view.txtObjChnid->text()) + QStringLiteral(" 编号")
-              + serial::TwoDigitForm(QString::number(m_position)) + QStringLiteral(" ->序列号：")
-              + (recognised ? QStringLiteral("识别  [成功]") : QStringLiteral("识别  [失败]")) + QStringLiteral("\r\n"));
+    sn.Append(serial::DeviceHeaderLine(m_window.view.txtObjStationID->text()));
+    sn.FormatRange(0, serial::DeviceHeaderLength(), QColor(Qt::black), false);
+    sn.Append(tr("通道 ") + serial::TwoDigitForm(m_window.view.txtObjChnid->text()) + tr(" 编号")
+              + serial::TwoDigitForm(QString::number(m_position)) + tr(" ->序列号：")
+              + (recognised ? tr("识别  [成功]") : tr("识别  [失败]")) + QStringLiteral("\r\n"));
     if (!recognised)
-        sn.FormatRange(8, std::nullopt, QColor(255, 0, 0), std::nullopt);
+        sn.FormatRange(serial::DeviceHeaderLength() + 1, std::nullopt, QColor(255, 0, 0), std::nullopt);
     return sn;
 }

@@ -269,7 +269,7 @@ std::optional<int> Measurement::intervalFromBox(QLineEdit* box)
     const auto interval = serial::RoundedOfText(box->text());
     if (interval && *interval >= 0 && *interval <= 65535)
         return static_cast<int>(*interval);
-    ShowAppMessage(m_window.dialogs, QStringLiteral("“%1”中的“%2”不是 0 到 65535 之间的毫秒数，循环未启动。")
+    ShowAppMessage(m_window.dialogs, tr("“%1”中的“%2”不是 0 到 65535 之间的毫秒数，循环未启动。")
                                          .arg(box->accessibleName(), box->text()));
     return std::nullopt;
 }

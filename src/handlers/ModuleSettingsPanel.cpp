@@ -26,7 +26,7 @@ void ModuleSettingsPanel::SaveModuleSettings()
     for (int i = 0; i < 4; ++i) {
         const auto number = serial::NumberOfText(boxes[i]->text());
         if (!number || std::floor(*number) < -32768 || std::floor(*number) > 32767) {
-            serial::RefuseBox(w, boxes[i], QStringLiteral("不是 -32768 到 32767 之间的数"));
+            serial::RefuseBox(w, boxes[i], tr("不是 -32768 到 32767 之间的数"));
             return;
         }
         numbers[i] = *number;
@@ -37,13 +37,13 @@ void ModuleSettingsPanel::SaveModuleSettings()
     if (const auto fault = CheckModuleSettings(address, channels, sensors)) {
         switch (*fault) {
         case ModuleSettingsFault::Channels:
-            ShowAppMessage(w.dialogs, QStringLiteral("模块通道数最大为1，最大为10，请检查后再保存"));
+            ShowAppMessage(w.dialogs, tr("模块通道数最大为1，最大为10，请检查后再保存"));
             break;
         case ModuleSettingsFault::Address:
-            ShowAppMessage(w.dialogs, QStringLiteral("设备地址最小值为1，最大为250，请检查后再保存"));
+            ShowAppMessage(w.dialogs, tr("设备地址最小值为1，最大为250，请检查后再保存"));
             break;
         case ModuleSettingsFault::Sensors:
-            ShowAppMessage(w.dialogs, QStringLiteral("一个通道最多接传感器数为160，最少为1，请检查后再保存"));
+            ShowAppMessage(w.dialogs, tr("一个通道最多接传感器数为160，最少为1，请检查后再保存"));
             break;
         }
         return;
@@ -53,8 +53,8 @@ void ModuleSettingsPanel::SaveModuleSettings()
     if (!WriteModuleSettings(w.appFilePath(QStringLiteral("ModSet.set")), static_cast<qint64>(std::floor(address)),
                              static_cast<qint64>(std::floor(channels)), static_cast<qint64>(std::floor(sensors)),
                              static_cast<qint64>(std::floor(modules)), &error)) {
-        w.dialogs.message(QStringLiteral("设备初始设置保存失败：%1").arg(error), QStringLiteral("系统提示"), MsgIcon::Exclamation, MsgButtons::Ok);
+        w.dialogs.message(tr("设备初始设置保存失败：%1").arg(error), tr("系统提示"), MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
-    w.dialogs.message(QStringLiteral("设备初始设置保存成功"), QStringLiteral("系统提示"), MsgIcon::None, MsgButtons::Ok);
+    w.dialogs.message(tr("设备初始设置保存成功"), tr("系统提示"), MsgIcon::None, MsgButtons::Ok);
 }

@@ -24,8 +24,8 @@ void ReadingLogging::LogToggled(bool down)
         return;
     }
     FileDialogRequest request;
-    request.title = QStringLiteral("记录到文件");
-    request.filter = QStringLiteral("CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*");
+    request.title = tr("记录到文件");
+    request.filter = tr("CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*");
     request.initialFolder = m_window.appFolder;
     request.flags = FileDialogFlags::AppendsToFile | FileDialogFlags::HideReadOnly | FileDialogFlags::NoChangeDir;
     const auto chosen = m_window.dialogs.saveFile(request);
@@ -38,12 +38,12 @@ void ReadingLogging::LogToggled(bool down)
     // Tried at once, so that a file that cannot be written is told now rather than at the next reading.
     if (!log.append(m_clock(), {}, &error)) {
         stop();
-        ShowAppMessage(m_window.dialogs, QStringLiteral("无法写入记录文件：\n%1").arg(error));
+        ShowAppMessage(m_window.dialogs, tr("无法写入记录文件：\n%1").arg(error));
         return;
     }
     m_log = log;
     m_window.view.chkLogDaily->setEnabled(false);
-    m_window.view.cmdLog->setToolTip(QStringLiteral("正在记录到 %1").arg(QDir::toNativeSeparators(log.fileFor(m_clock().date()))));
+    m_window.view.cmdLog->setToolTip(tr("正在记录到 %1").arg(QDir::toNativeSeparators(log.fileFor(m_clock().date()))));
 }
 
 void ReadingLogging::stop()
@@ -67,5 +67,5 @@ void ReadingLogging::add(int address, int group, const std::vector<std::uint16_t
         return;
     stop();
     // Not a modal box: it would hold up the read that is under way until it is answered.
-    m_window.dialogs.notify(QStringLiteral("记录文件无法写入，记录已停止：\n%1").arg(error), ApplicationTitle, MsgIcon::Exclamation);
+    m_window.dialogs.notify(tr("记录文件无法写入，记录已停止：\n%1").arg(error), AppTitle(), MsgIcon::Exclamation);
 }

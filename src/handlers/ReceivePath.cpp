@@ -3,6 +3,7 @@
 #include "handlers/WindowContext.h"
 #include "ui/StatusLamps.h"
 
+#include <QCoreApplication>
 #include <QTextEdit>
 
 namespace serial {
@@ -17,18 +18,18 @@ QString FaultText(AnswerFault fault)
 {
     switch (fault) {
     case AnswerFault::BadChecksum:
-        return QStringLiteral("校验错误");
+        return QCoreApplication::translate("ReceivePath", "校验错误");
     case AnswerFault::WrongAddress:
-        return QStringLiteral("地址不符");
+        return QCoreApplication::translate("ReceivePath", "地址不符");
     case AnswerFault::WrongFunction:
-        return QStringLiteral("功能码不符");
+        return QCoreApplication::translate("ReceivePath", "功能码不符");
     case AnswerFault::NoAnswer:
     case AnswerFault::TooShort:
     case AnswerFault::TooLong:
     case AnswerFault::WrongByteCount:
         break;
     }
-    return QStringLiteral("长度不符");
+    return QCoreApplication::translate("ReceivePath", "长度不符");
 }
 
 std::optional<AnswerFault> RefuseBadAnswer(WindowContext& window, const Bytes& answer)

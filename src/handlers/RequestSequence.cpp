@@ -5,6 +5,7 @@
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace serial {
 
 QString WaitingText()
 {
-    return QStringLiteral("等待响应中...(如果3秒内未响应，请检查命令或硬件！)");
+    return QCoreApplication::translate("RequestSequence", "等待响应中...(如果3秒内未响应，请检查命令或硬件！)");
 }
 
 void StopMeasurementCycles(WindowContext& window)
@@ -36,15 +37,34 @@ void PaintGroupAwaited(WindowContext& window, int group, bool emptyThem)
 
 void RefuseBox(WindowContext& window, const QLineEdit* box, const QString& what)
 {
-    ShowAppMessage(window.dialogs, QStringLiteral("“%1”中的“%2”%3，命令未发送。")
+    ShowAppMessage(window.dialogs, QCoreApplication::translate("RequestSequence", "“%1”中的“%2”%3，命令未发送。")
                                        .arg(box->accessibleName(), box->text(), what));
+}
+
+namespace {
+
+QString DeviceWord()
+{
+    return QCoreApplication::translate("RequestSequence", "#设备下：");
+}
+
+} // namespace
+
+QString DeviceHeaderLine(const QString& addressText)
+{
+    return TwoDigitForm(addressText) + DeviceWord() + QStringLiteral("\r\n");
+}
+
+int DeviceHeaderLength()
+{
+    return 2 + int(DeviceWord().size());
 }
 
 std::optional<std::uint8_t> ByteFromBox(WindowContext& window, const QLineEdit* box, Rounding rounding)
 {
     const auto byte = rounding == Rounding::IntegerPart ? ByteOfIntegerPart(box->text()) : ByteRounded(box->text());
     if (!byte)
-        RefuseBox(window, box, QStringLiteral("不是 0 到 255 之间的数"));
+        RefuseBox(window, box, QCoreApplication::translate("RequestSequence", "不是 0 到 255 之间的数"));
     return byte;
 }
 
@@ -65,11 +85,11 @@ bool SendRequest(WindowContext& window, const Command& command)
     if (command.channelCheck) {
         const auto channel = IntegerPartOfText(window.view.txtObjChnid->text());
         if (!channel) {
-            RefuseBox(window, window.view.txtObjChnid, QStringLiteral("不是数"));
+            RefuseBox(window, window.view.txtObjChnid, QCoreApplication::translate("RequestSequence", "不是数"));
             return false;
         }
         if (*channel == 0) {
-            ShowAppMessage(window.dialogs, QStringLiteral("请指定正确的模块及通道编号"));
+            ShowAppMessage(window.dialogs, QCoreApplication::translate("RequestSequence", "请指定正确的模块及通道编号"));
             return false;
         }
     }

@@ -56,4 +56,11 @@ std::optional<std::uint8_t> ByteFromBox(WindowContext& window, const QLineEdit* 
 // Shows the message for a box whose text cannot be used.
 void RefuseBox(WindowContext& window, const QLineEdit* box, const QString& what);
 
+// The first line of the search's and the read-in's results in the observation window: "01#设备下："
+// and its line end.
+QString DeviceHeaderLine(const QString& addressText);
+// Its length without the line end, counting two digits for the address whatever it is: the
+// colours of the lines that follow are laid out by it.
+int DeviceHeaderLength();
+
 } // namespace serial

@@ -70,7 +70,7 @@ bool SerialPanel::showPortInUse()
 {
     if (!m_window.MSComm1->PortOpen())
         return false;
-    m_window.dialogs.message(QStringLiteral("所选的串行端口已被其他设备所使用!"), QStringLiteral("系统信息"),
+    m_window.dialogs.message(tr("所选的串行端口已被其他设备所使用!"), tr("系统信息"),
                              MsgIcon::Exclamation, MsgButtons::Ok);
     return true;
 }
@@ -80,7 +80,7 @@ void SerialPanel::OpenPort()
     SerialControl& comm = *m_window.MSComm1;
     // Typed text names no port: say so rather than quietly reopening the previous one.
     if (portNumberFromList() == 0) {
-        ShowAppMessage(m_window.dialogs, QStringLiteral("请在列表中选择串口（COM1 至 COM25）。"));
+        ShowAppMessage(m_window.dialogs, tr("请在列表中选择串口（COM1 至 COM25）。"));
         return;
     }
     if (comm.PortOpen())
@@ -91,7 +91,7 @@ void SerialPanel::OpenPort()
     comm.setOutBufferCount(0);
     comm.setRThreshold(1);
     if (!comm.setPortOpen(true))
-        ShowAppMessage(m_window.dialogs, QStringLiteral("无法打开串口 COM%1：%2").arg(comm.CommPort()).arg(comm.LastError()));
+        ShowAppMessage(m_window.dialogs, tr("无法打开串口 COM%1：%2").arg(comm.CommPort()).arg(comm.LastError()));
     m_window.state.PortOpened = true;
 }
 
@@ -121,11 +121,11 @@ void SerialPanel::ApplyAndSave()
     QString error;
     const CommSettings settings{m_window.state.CommPortNumber, m_window.state.BaudRate};
     if (!WriteCommSettings(m_window.appFilePath(QStringLiteral("comm.set")), settings, &error)) {
-        m_window.dialogs.message(QStringLiteral("串口设置保存失败：%1").arg(error), QStringLiteral("系统提示"),
+        m_window.dialogs.message(tr("串口设置保存失败：%1").arg(error), tr("系统提示"),
                                  MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
-    m_window.dialogs.message(QStringLiteral("串口设置保存成功"), QStringLiteral("系统提示"), MsgIcon::None, MsgButtons::Ok);
+    m_window.dialogs.message(tr("串口设置保存成功"), tr("系统提示"), MsgIcon::None, MsgButtons::Ok);
 }
 
 void SerialPanel::PortChoice()
@@ -146,7 +146,7 @@ void SerialPanel::onLineLost(const QString& reason)
     // As after "关闭端口": the single-channel cycle polls only while the port counts as opened.
     m_window.state.PortOpened = false;
     BringToFront(m_window.view.imgNotConnected);
-    m_window.view.txtState->setPlainText(QStringLiteral("串口 COM%1 已断开（%2），请检查连接后重新打开端口。")
+    m_window.view.txtState->setPlainText(tr("串口 COM%1 已断开（%2），请检查连接后重新打开端口。")
                                         .arg(m_window.MSComm1->CommPort())
                                         .arg(reason));
 }

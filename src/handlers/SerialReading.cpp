@@ -58,7 +58,7 @@ void SerialReading::ReadSensorID()
     const auto maxPositions = m_window.state.ReadSerials.size();
     if (*count > maxPositions) {
         serial::RefuseBox(m_window, m_window.view.TXTsensorID,
-                          QStringLiteral("超过了一次最多可读取的 %1 个位置").arg(maxPositions));
+                          tr("超过了一次最多可读取的 %1 个位置").arg(maxPositions));
         return;
     }
 
@@ -74,10 +74,12 @@ ObservationWindow SerialReading::showHeader()
 {
     ObservationWindow sn(m_window.view.txtSn);
     sn.Clear();
-    sn.Append(serial::TwoDigitForm(m_window.view.txtSta->text()) + QStringLiteral("#设备,通道")
-              + serial::TwoDigitForm(m_window.view.txtChnId->text()) + QStringLiteral("下：\r\n")
-              + m_window.view.TXTsensorID->text() + QStringLiteral("\r\n"));
-    sn.FormatRange(0, 12, QColor(Qt::black), false);
+    const QString device = tr("#设备,通道");
+    const QString below = tr("下：");
+    sn.Append(serial::TwoDigitForm(m_window.view.txtSta->text()) + device + serial::TwoDigitForm(m_window.view.txtChnId->text())
+              + below + QStringLiteral("\r\n") + m_window.view.TXTsensorID->text() + QStringLiteral("\r\n"));
+    // The first line without its line end, counting two digits for the address and the channel.
+    sn.FormatRange(0, 2 + int(device.size()) + 2 + int(below.size()), QColor(Qt::black), false);
     ObservationWindow(m_window.view.txtShowID).SetText(QStringLiteral("  \r\n\r\n"));
     return sn;
 }
@@ -119,7 +121,7 @@ void SerialReading::SaveClick()
     const auto entries = serial::RoundedOfText(countText);
     const double maxPositions = double(m_window.state.ReadSerials.size());
     if (!count || !entries || *count < 0 || *entries < 0 || *count > maxPositions || *entries > maxPositions) {
-        ShowAppMessage(m_window.dialogs, QStringLiteral("“%1”中的“%2”不是 0 到 %3 之间的数，序列号未保存。")
+        ShowAppMessage(m_window.dialogs, tr("“%1”中的“%2”不是 0 到 %3 之间的数，序列号未保存。")
                                              .arg(m_window.view.TXTsensorID->accessibleName(), countText)
                                              .arg(maxPositions));
         return;
@@ -138,7 +140,7 @@ void SerialReading::SaveClick()
                                            std::span(m_window.state.ReadSerials).first(std::size_t(*entries)));
     QString error;
     if (!WriteWholeFile(fileName, text, &error))
-        ShowAppMessage(m_window.dialogs, QStringLiteral("序列号文件“%1”保存失败：%2").arg(QDir::toNativeSeparators(fileName), error));
+        ShowAppMessage(m_window.dialogs, tr("序列号文件“%1”保存失败：%2").arg(QDir::toNativeSeparators(fileName), error));
 }
 
 void SerialReading::ClearClick()

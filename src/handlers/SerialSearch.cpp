@@ -50,8 +50,8 @@ ObservationWindow SerialSearch::showHeader()
     ObservationWindow sn(m_window.view.txtSn);
     sn.Clear();
     sn.SetBaseBold(true);
-    sn.Append(serial::TwoDigitForm(m_window.view.txtSearchAdd->text()) + QStringLiteral("#设备下：\r\n"));
-    sn.FormatRange(0, 7, QColor(Qt::black), true);
+    sn.Append(serial::DeviceHeaderLine(m_window.view.txtSearchAdd->text()));
+    sn.FormatRange(0, serial::DeviceHeaderLength(), QColor(Qt::black), true);
     return sn;
 }
 
@@ -66,9 +66,9 @@ serial::ReplyOutcome SerialSearch::ShowCounts(const serial::Bytes& answer)
     const int present = std::min(int(answer.size()) - FirstCountByte, int(m_window.state.ExpectedLength) - 5);
     const int lines = firstChannel ? int(std::clamp(asked, 0.0, double(std::max(present, 0)))) : 0;
     for (int k = 0; k < lines; ++k) {
-        sn.Append(QStringLiteral("通道") + QString::number(*firstChannel + k) + QStringLiteral(" 发现传感器个数为：")
+        sn.Append(tr("通道") + QString::number(*firstChannel + k) + tr(" 发现传感器个数为：")
                   + QStringLiteral("%1\r\n").arg(int(answer[std::size_t(FirstCountByte + k)]), 2, 10, QLatin1Char('0')));
     }
-    sn.FormatRange(8, std::nullopt, QColor(Qt::blue), false);
+    sn.FormatRange(serial::DeviceHeaderLength() + 1, std::nullopt, QColor(Qt::blue), false);
     return serial::ReplyOutcome::Done;
 }

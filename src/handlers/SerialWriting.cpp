@@ -8,6 +8,7 @@
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -24,7 +25,10 @@ QString PositionText(double number)
     return locale.toString(number, 'g', 15);
 }
 
-const QString ImportFirstText = QStringLiteral("请按正确的格式，先导入正确的传感器序列号");
+QString ImportFirstText()
+{
+    return QCoreApplication::translate("SerialWriting", "请按正确的格式，先导入正确的传感器序列号");
+}
 
 } // namespace
 
@@ -56,14 +60,14 @@ std::optional<RefusedBox> SerialWriting::WriteOneSerial()
     for (std::size_t i = 0; i < targetBoxes.size(); ++i) {
         const auto byte = serial::ByteOfIntegerPart(targetBoxes[i]->text());
         if (!byte)
-            return RefusedBox{targetBoxes[i], QStringLiteral("不是 0 到 255 之间的数")};
+            return RefusedBox{targetBoxes[i], tr("不是 0 到 255 之间的数")};
         target[i] = *byte;
     }
     serial::SerialNumber serialNumber{};
     for (std::size_t i = 0; i < serialNumber.size(); ++i) {
         const auto byte = serial::HexByte(w.view.txtSenseSn[i]->text());
         if (!byte)
-            return RefusedBox{w.view.txtSenseSn[i], QStringLiteral("不是 00 到 FF 之间的十六进制数")};
+            return RefusedBox{w.view.txtSenseSn[i], tr("不是 00 到 FF 之间的十六进制数")};
         serialNumber[i] = *byte;
     }
 
@@ -104,14 +108,14 @@ bool SerialWriting::writeEntry(double n, bool report)
     WindowContext& w = m_window;
     if (n < 1 || n > serials::MaxImportedEntries) {
         if (report)
-            serial::RefuseBox(w, w.view.txtObjSensorid, QStringLiteral("不在导入的序列号 1 到 128 之间"));
+            serial::RefuseBox(w, w.view.txtObjSensorid, tr("不在导入的序列号 1 到 128 之间"));
         return false;
     }
     const QString& entry = w.state.ImportedSerials[static_cast<std::size_t>(n)];
     const QStringList fields = serials::SerialFields(entry);
     if (fields.size() < 8) {
         if (report)
-            ShowAppMessage(w.dialogs, QStringLiteral("导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。")
+            ShowAppMessage(w.dialogs, tr("导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。")
                                           .arg(static_cast<int>(n))
                                           .arg(entry));
         return false;
@@ -145,11 +149,11 @@ void SerialWriting::WriteNext()
 
     const auto number = serial::NumberOfText(w.view.txtObjSensorid->text());
     if (!number) {
-        serial::RefuseBox(w, w.view.txtObjSensorid, QStringLiteral("不是数"));
+        serial::RefuseBox(w, w.view.txtObjSensorid, tr("不是数"));
         return;
     }
     if (std::floor(*number) > 100) {
-        w.dialogs.message(QStringLiteral("已是最后一个了"), ApplicationTitle, MsgIcon::None, MsgButtons::OkCancel);
+        w.dialogs.message(tr("已是最后一个了"), AppTitle(), MsgIcon::None, MsgButtons::OkCancel);
         return;
     }
     double position = *number + 1;
@@ -159,7 +163,7 @@ void SerialWriting::WriteNext()
         return;
     }
     if (state.ImportedCount <= 0) {
-        ShowAppMessage(w.dialogs, ImportFirstText);
+        ShowAppMessage(w.dialogs, ImportFirstText());
         return;
     }
     if (std::floor(position) > state.ImportedCount) {
@@ -175,7 +179,7 @@ void SerialWriting::WriteAllSn()
     // The platform timer takes 0 to 65535 ms; anything else leaves the batch as it is.
     const auto interval = serial::RoundedOfText(w.view.txtTimer5->text());
     if (!interval || *interval < 0 || *interval > 65535) {
-        serial::RefuseBox(w, w.view.txtTimer5, QStringLiteral("不是 0 到 65535 之间的毫秒数"));
+        serial::RefuseBox(w, w.view.txtTimer5, tr("不是 0 到 65535 之间的毫秒数"));
         return;
     }
     serial::StopMeasurementCycles(w);
@@ -183,7 +187,7 @@ void SerialWriting::WriteAllSn()
     m_sn.Clear();
     // The batch starts all the same: its first tick ends it.
     if (w.state.ImportedCount == 0)
-        ShowAppMessage(w.dialogs, ImportFirstText);
+        ShowAppMessage(w.dialogs, ImportFirstText());
     w.view.Timer5->setInterval(static_cast<int>(*interval));
 }
 
@@ -200,7 +204,7 @@ void SerialWriting::stopBatch()
 void SerialWriting::endBatch()
 {
     stopBatch();
-    m_window.dialogs.message(QStringLiteral("操作结束"), ApplicationTitle, MsgIcon::None, MsgButtons::OkCancel);
+    m_window.dialogs.message(tr("操作结束"), AppTitle(), MsgIcon::None, MsgButtons::OkCancel);
 }
 
 void SerialWriting::BatchTick()
@@ -237,9 +241,10 @@ void SerialWriting::reportWrite(bool written)
 {
     WindowContext& w = m_window;
     const int start = m_sn.Length();
-    m_sn.Append(QStringLiteral("导入到 %1通道 %2#位置 %3\r\n")
+    m_sn.Append(tr("导入到 %1通道 %2#位置 %3")
                     .arg(serial::TwoDigitForm(w.view.txtObjChannelID->text()), serial::TwoDigitForm(w.view.txtObjSensorid->text()),
-                         written ? QStringLiteral("[成功]") : QStringLiteral("[失败]")));
+                         written ? tr("[成功]") : tr("[失败]"))
+                + QStringLiteral("\r\n"));
     if (written)
         m_sn.FormatRange(start, std::nullopt, QColor(0, 0, 255), false);
     else

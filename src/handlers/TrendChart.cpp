@@ -8,6 +8,7 @@
 #include "ui/TrendChartWindow.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QMouseEvent>
@@ -25,8 +26,11 @@ constexpr int RedrawDelayMs = 250;
 // The axes show at least the last minute while they follow the history.
 constexpr qint64 EmptySpanMs = 60'000;
 
-const QString Hint = QStringLiteral("单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，"
-                                    "中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别");
+QString Hint()
+{
+    return QCoreApplication::translate("TrendChart", "单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，"
+                                                     "中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别");
+}
 
 std::pair<double, double> ValueSpan(const std::vector<TrendLine>& lines, qint64 fromMs, qint64 toMs)
 {
@@ -63,7 +67,7 @@ void TrendChart::Open()
     if (!m_view) {
         // Made on first use: the chart's machinery costs start-up time that most sessions never need.
         m_view = new TrendChartWindow(&m_window.view);
-        m_view->lblTrendNote->setText(Hint);
+        m_view->lblTrendNote->setText(Hint());
         m_view->spnTrendHours->setValue(int(m_store.spanMs() / 3'600'000));
         connect(m_view->spnTrendHours, &QSpinBox::valueChanged, this, [this](int hours) { m_store.setSpanMs(hours * 3'600'000LL); });
         connect(m_view->cmdTrendReset, &QPushButton::clicked, this, &TrendChart::ResetView);
@@ -102,12 +106,12 @@ bool TrendChart::Toggle(measure::SensorKey sensor)
 {
     if (!m_store.remove(sensor) && !m_store.add(sensor)) {
         if (m_view)
-            m_view->lblTrendNote->setText(QStringLiteral("图中已有 16 个传感器：先单击其中一个的数值框把它移除，再添加“%1”。")
+            m_view->lblTrendNote->setText(tr("图中已有 16 个传感器：先单击其中一个的数值框把它移除，再添加“%1”。")
                                               .arg(nameOf(sensor)));
         return false;
     }
     if (m_view)
-        m_view->lblTrendNote->setText(Hint);
+        m_view->lblTrendNote->setText(Hint());
     Redraw();
     return true;
 }
@@ -129,13 +133,13 @@ QString TrendChart::legendOf(const measure::TrendSeries& series) const
     const measure::TrendStatistics& s = series.statistics;
     QString text = nameOf(series.sensor);
     if (s.values)
-        text += QStringLiteral("  最小 %1  最大 %2  平均 %3")
+        text += tr("  最小 %1  最大 %2  平均 %3")
                     .arg(measure::FormatHundredths(s.minimum), measure::FormatHundredths(s.maximum),
                          measure::FormatHundredths(int(std::lround(s.mean()))));
     else
-        text += QStringLiteral("  无数值");
+        text += tr("  无数值");
     if (s.faults)
-        text += QStringLiteral("  故障 %1 次").arg(s.faults);
+        text += tr("  故障 %1 次").arg(s.faults);
     return text;
 }
 
@@ -149,8 +153,9 @@ void TrendChart::Redraw()
         from = to = m_clock().toMSecsSinceEpoch();
     if (m_follow)
         from = std::min(from, to - EmptySpanMs);
-    // Two points a slice at most, one slice for every two pixels.
-    const int buckets = std::max(m_view->plotWidth() / 2, 100);
+    // Two points a slice at most, one slice for every four pixels: each slice's extremes are drawn, and
+    // the chart's cost grows with its points (a day of 16 sensors redraws in about 15 ms so).
+    const int buckets = std::max(m_view->plotWidth() / 4, 100);
     std::vector<TrendLine> lines;
     for (const measure::TrendSeries& series : m_store.series())
         lines.push_back({nameOf(series.sensor), legendOf(series), measure::Decimate(series.samples, from, to, buckets)});
@@ -167,8 +172,8 @@ void TrendChart::ResetView()
 void TrendChart::ExportPng()
 {
     FileDialogRequest request;
-    request.title = QStringLiteral("导出图片");
-    request.filter = QStringLiteral("PNG 图片 (*.png)|*.png");
+    request.title = tr("导出图片");
+    request.filter = tr("PNG 图片 (*.png)|*.png");
     request.initialFolder = m_window.appFolder;
     const auto chosen = m_window.dialogs.saveFile(request);
     if (!chosen)
@@ -179,14 +184,14 @@ void TrendChart::ExportPng()
     m_view->chartView->grab().save(&buffer, "PNG");
     QString error;
     if (!WriteWholeFile(*chosen, png, &error))
-        ShowAppMessage(m_window.dialogs, QStringLiteral("图片无法保存：\n%1").arg(error));
+        ShowAppMessage(m_window.dialogs, tr("图片无法保存：\n%1").arg(error));
 }
 
 void TrendChart::ExportCsv()
 {
     FileDialogRequest request;
-    request.title = QStringLiteral("导出数据");
-    request.filter = QStringLiteral("CSV 文件 (*.csv)|*.csv");
+    request.title = tr("导出数据");
+    request.filter = tr("CSV 文件 (*.csv)|*.csv");
     request.initialFolder = m_window.appFolder;
     const auto chosen = m_window.dialogs.saveFile(request);
     if (!chosen)
@@ -213,5 +218,5 @@ void TrendChart::ExportCsv()
     }
     QString error;
     if (!WriteWholeFile(*chosen, writer.data(), &error))
-        ShowAppMessage(m_window.dialogs, QStringLiteral("数据无法保存：\n%1").arg(error));
+        ShowAppMessage(m_window.dialogs, tr("数据无法保存：\n%1").arg(error));
 }

@@ -3,6 +3,7 @@
 #include "core/DelimitedText.h"
 #include "link/TcpEndpoint.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -28,20 +29,20 @@ std::optional<PortMapFile> ReadPortMap(const QString& path)
         const bool pathLike = line && QDir::isAbsolutePath(*line)
                               && std::none_of(line->begin(), line->end(), [](QChar c) { return c.unicode() < 0x20; });
         if (numbered && fault != EndpointFault::None) {
-            map.problem = QStringLiteral("ports.map 第 %1 条记录的网络地址 %2 无法使用：%3")
+            map.problem = QCoreApplication::translate("PortMap", "ports.map 第 %1 条记录的网络地址 %2 无法使用：%3")
                               .arg(record)
                               .arg(*line, EndpointFaultText(fault, Wording::Chinese));
             break;
         }
         if (!numbered || !(pathLike || endpoint)) {
-            map.problem = QStringLiteral("ports.map 第 %1 条记录无法识别（应为：端口号,\"设备路径\" 或 端口号,\"tcp://主机:端口\"，端口号 %2 至 %3）")
+            map.problem = QCoreApplication::translate("PortMap", "ports.map 第 %1 条记录无法识别（应为：端口号,\"设备路径\" 或 端口号,\"tcp://主机:端口\"，端口号 %2 至 %3）")
                               .arg(record)
                               .arg(FirstPortNumber)
                               .arg(LastPortNumber);
             break;
         }
         if (map.ports.contains(*number)) {
-            map.problem = QStringLiteral("ports.map 第 %1 条记录重复了端口 COM%2").arg(record).arg(*number);
+            map.problem = QCoreApplication::translate("PortMap", "ports.map 第 %1 条记录重复了端口 COM%2").arg(record).arg(*number);
             break;
         }
         map.ports[*number] = *line;
@@ -111,7 +112,7 @@ PortMapFile LoadPortMap(const QString& path, const std::vector<SerialDevice>& pr
 {
     auto map = ReadPortMap(path);
     if (!map && QFile::exists(path))
-        return {PortMap{}, QStringLiteral("ports.map 无法读取")};
+        return {PortMap{}, QCoreApplication::translate("PortMap", "ports.map 无法读取")};
     if (!map)
         map.emplace();
     // Numbers past a record that was not understood are unknown, so nothing is added to them.

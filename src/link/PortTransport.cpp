@@ -2,6 +2,8 @@
 
 #include "link/SerialDevices.h"
 
+#include <QCoreApplication>
+
 namespace serial {
 
 PortTransport::PortTransport(const QString& portMapPath, QObject* parent)
@@ -52,9 +54,9 @@ bool PortTransport::open(int portNumber, const LineSettings& settings, QString* 
     loadPorts();
     const QString line = lineFor(portNumber);
     if (line.isEmpty()) {
-        QString failure = QStringLiteral("ports.map 没有给端口 COM%1 指定设备").arg(portNumber);
+        QString failure = QCoreApplication::translate("PortTransport", "ports.map 没有给端口 COM%1 指定设备").arg(portNumber);
         if (!m_portMapProblem.isEmpty())
-            failure += QStringLiteral("；") + m_portMapProblem;
+            failure = QCoreApplication::translate("PortTransport", "%1；%2").arg(failure, m_portMapProblem);
         if (error)
             *error = failure;
         return false;

@@ -1,5 +1,6 @@
 #include "link/SerialDevices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ QString AccessHint(const QString& device)
 
     if ((info.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) {
         const struct passwd* deviceOwner = ::getpwuid(info.st_uid);
-        return QStringLiteral("没有权限打开 %1：只有用户 %2 能读写它。请让管理员修改该设备的权限。")
+        return QCoreApplication::translate("SerialDevices", "没有权限打开 %1：只有用户 %2 能读写它。请让管理员修改该设备的权限。")
             .arg(device, deviceOwner ? QString::fromLocal8Bit(deviceOwner->pw_name) : QString::number(info.st_uid));
     }
 
@@ -74,11 +75,11 @@ QString AccessHint(const QString& device)
         }
         groups.resize(static_cast<std::size_t>(std::max(count, 0)));
         if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end())
-            return QStringLiteral("没有权限打开 %1：用户 %2 已加入用户组 %3，但要重新登录后才生效。请注销并重新登录。")
+            return QCoreApplication::translate("SerialDevices", "没有权限打开 %1：用户 %2 已加入用户组 %3，但要重新登录后才生效。请注销并重新登录。")
                 .arg(device, user, group);
     }
 #endif
-    return QStringLiteral("没有权限打开 %1：它属于用户组 %2。请让管理员把用户 %3 加入该组（sudo usermod -aG %2 %3），然后重新登录。")
+    return QCoreApplication::translate("SerialDevices", "没有权限打开 %1：它属于用户组 %2。请让管理员把用户 %3 加入该组（sudo usermod -aG %2 %3），然后重新登录。")
         .arg(device, group, user);
 #else
     Q_UNUSED(device);

@@ -2,6 +2,8 @@
 
 #include "link/SerialDevices.h"
 
+#include <QCoreApplication>
+
 namespace serial {
 
 SerialPortTransport::SerialPortTransport(QObject* parent)
@@ -34,13 +36,13 @@ bool SerialPortTransport::open(int, const LineSettings& settings, QString* error
         // Also what a port held by another program reports; only the file's rights tell them apart.
         failure = AccessHint(device);
         if (failure.isEmpty())
-            failure = QStringLiteral("%1 已被其他程序占用").arg(device);
+            failure = QCoreApplication::translate("SerialPortTransport", "%1 已被其他程序占用").arg(device);
         break;
     case QSerialPort::DeviceNotFoundError:
-        failure = QStringLiteral("找不到设备 %1，请检查适配器是否已插好").arg(device);
+        failure = QCoreApplication::translate("SerialPortTransport", "找不到设备 %1，请检查适配器是否已插好").arg(device);
         break;
     default:
-        failure = QStringLiteral("%1：%2").arg(device, m_port.errorString());
+        failure = QCoreApplication::translate("SerialPortTransport", "%1：%2").arg(device, m_port.errorString());
         break;
     }
     if (error)
@@ -73,7 +75,7 @@ void SerialPortTransport::onError(QSerialPort::SerialPortError error)
     if (!lost || !m_port.isOpen())
         return;
     m_port.close();
-    emit lineLost(QStringLiteral("%1 不再响应，适配器可能已被拔出").arg(m_device));
+    emit lineLost(QCoreApplication::translate("SerialPortTransport", "%1 不再响应，适配器可能已被拔出").arg(m_device));
 }
 
 } // namespace serial

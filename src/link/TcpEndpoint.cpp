@@ -1,5 +1,6 @@
 #include "link/TcpEndpoint.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <algorithm>
@@ -83,19 +84,19 @@ QString EndpointFaultText(EndpointFault fault, Wording wording)
     case EndpointFault::None:
         return {};
     case EndpointFault::Spaces:
-        return chinese ? QStringLiteral("网络地址中不能有空格") : QStringLiteral("no spaces are allowed in it");
+        return chinese ? QCoreApplication::translate("TcpEndpoint", "网络地址中不能有空格") : QStringLiteral("no spaces are allowed in it");
     case EndpointFault::NotTcp:
-        return chinese ? QStringLiteral("网络地址应写成 tcp://主机:端口") : QStringLiteral("write it as tcp://host:port");
+        return chinese ? QCoreApplication::translate("TcpEndpoint", "网络地址应写成 tcp://主机:端口") : QStringLiteral("write it as tcp://host:port");
     case EndpointFault::NoHost:
-        return chinese ? QStringLiteral("tcp:// 后面缺少主机名或 IP 地址") : QStringLiteral("tcp:// needs a host name or IP address");
+        return chinese ? QCoreApplication::translate("TcpEndpoint", "tcp:// 后面缺少主机名或 IP 地址") : QStringLiteral("tcp:// needs a host name or IP address");
     case EndpointFault::BadHost:
-        return chinese ? QStringLiteral("主机应为主机名、IPv4 地址或方括号中的 IPv6 地址（如 tcp://[fe80::1]:4001）")
+        return chinese ? QCoreApplication::translate("TcpEndpoint", "主机应为主机名、IPv4 地址或方括号中的 IPv6 地址（如 tcp://[fe80::1]:4001）")
                        : QStringLiteral("the host must be a host name, an IPv4 address or an IPv6 address in brackets "
                                         "(tcp://[fe80::1]:4001)");
     case EndpointFault::NoPort:
-        return chinese ? QStringLiteral("缺少端口号（tcp://主机:端口）") : QStringLiteral("the port number is missing (tcp://host:port)");
+        return chinese ? QCoreApplication::translate("TcpEndpoint", "缺少端口号（tcp://主机:端口）") : QStringLiteral("the port number is missing (tcp://host:port)");
     case EndpointFault::BadPort:
-        return chinese ? QStringLiteral("端口号应为 1 至 65535 的整数") : QStringLiteral("the port must be a whole number from 1 to 65535");
+        return chinese ? QCoreApplication::translate("TcpEndpoint", "端口号应为 1 至 65535 的整数") : QStringLiteral("the port must be a whole number from 1 to 65535");
     }
     return {};
 }

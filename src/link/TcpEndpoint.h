@@ -40,7 +40,8 @@ enum class PortZero { Refused, AnyFreePort };
 // `zero`: whether port 0 may stand for "any free port", as only a listener can use it.
 ParsedEndpoint ParseTcpEndpoint(const QString& text, PortZero zero = PortZero::Refused);
 
-// What is wrong, for the window (Chinese) or the command-line programs (English).
+// What is wrong, for the window (Chinese, translated into the language of its interface) or the
+// command-line programs (English).
 enum class Wording { Chinese, English };
 QString EndpointFaultText(EndpointFault fault, Wording wording);
 

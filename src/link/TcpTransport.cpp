@@ -1,5 +1,6 @@
 #include "link/TcpTransport.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -32,7 +33,7 @@ bool TcpTransport::open(int, const LineSettings&, QString* error)
     // The wait below handles events, so a second open can arrive while the first is connecting.
     if (m_connecting) {
         if (error)
-            *error = QStringLiteral("正在连接 %1，请稍候").arg(m_endpoint.text());
+            *error = QCoreApplication::translate("TcpTransport", "正在连接 %1，请稍候").arg(m_endpoint.text());
         return false;
     }
     close();
@@ -66,19 +67,19 @@ QString TcpTransport::connectFailure(bool timedOut) const
 {
     const QString where = m_endpoint.text();
     if (timedOut)
-        return QStringLiteral("连接 %1 超时：%2 毫秒内没有建立连接，请检查地址和网络").arg(where).arg(m_connectTimeoutMs);
+        return QCoreApplication::translate("TcpTransport", "连接 %1 超时：%2 毫秒内没有建立连接，请检查地址和网络").arg(where).arg(m_connectTimeoutMs);
     switch (m_socket.error()) {
     case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("%1 拒绝了连接：该端口上没有服务在监听").arg(where);
+        return QCoreApplication::translate("TcpTransport", "%1 拒绝了连接：该端口上没有服务在监听").arg(where);
     case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("找不到主机 %1，请检查主机名").arg(m_endpoint.host);
+        return QCoreApplication::translate("TcpTransport", "找不到主机 %1，请检查主机名").arg(m_endpoint.host);
     case QAbstractSocket::NetworkError:
-        return QStringLiteral("无法到达 %1（没有通往该地址的网络路由）：%2").arg(where, m_socket.errorString());
+        return QCoreApplication::translate("TcpTransport", "无法到达 %1（没有通往该地址的网络路由）：%2").arg(where, m_socket.errorString());
     case QAbstractSocket::UnknownSocketError:
         // No error of the socket's own: close() was called while it connected.
-        return QStringLiteral("已取消连接 %1").arg(where);
+        return QCoreApplication::translate("TcpTransport", "已取消连接 %1").arg(where);
     default:
-        return QStringLiteral("无法连接 %1：%2").arg(where, m_socket.errorString());
+        return QCoreApplication::translate("TcpTransport", "无法连接 %1：%2").arg(where, m_socket.errorString());
     }
 }
 
@@ -111,10 +112,10 @@ void TcpTransport::onLost()
     m_open = false;
     const QString reason = m_socket.error() == QAbstractSocket::RemoteHostClosedError
                                || m_socket.error() == QAbstractSocket::UnknownSocketError
-                               ? QStringLiteral("对方关闭了连接")
+                               ? QCoreApplication::translate("TcpTransport", "对方关闭了连接")
                                : m_socket.errorString();
     m_socket.abort();
-    emit lineLost(QStringLiteral("与 %1 的连接已断开（%2）").arg(m_endpoint.text(), reason));
+    emit lineLost(QCoreApplication::translate("TcpTransport", "与 %1 的连接已断开（%2）").arg(m_endpoint.text(), reason));
 }
 
 } // namespace serial

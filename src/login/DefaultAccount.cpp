@@ -3,16 +3,18 @@
 #include "login/PasswordHash.h"
 #include "login/UserFile.h"
 
+#include <QCoreApplication>
+
 std::optional<QString> DefaultAccountProblem(const QString& name, const QString& password, const QString& passwordAgain)
 {
     if (name.isEmpty())
-        return QStringLiteral("用户名不能为空!");
+        return QCoreApplication::translate("DefaultAccount", "用户名不能为空!");
     if (password.isEmpty())
-        return QStringLiteral("密码不能为空!");
+        return QCoreApplication::translate("DefaultAccount", "密码不能为空!");
     if (name.size() > MaxAccountFieldLength || password.size() > MaxAccountFieldLength)
-        return QStringLiteral("用户名和密码不能超过 %1 个字符!").arg(MaxAccountFieldLength);
+        return QCoreApplication::translate("DefaultAccount", "用户名和密码不能超过 %1 个字符!").arg(MaxAccountFieldLength);
     if (!SecretEquals(password, passwordAgain))
-        return QStringLiteral("两次输入的密码不一致!");
+        return QCoreApplication::translate("DefaultAccount", "两次输入的密码不一致!");
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "measure/Decoding.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,13 +9,6 @@ namespace measure {
 std::int16_t AnswerLength(std::uint8_t count)
 {
     return static_cast<std::int16_t>(2 * count + 5);
-}
-
-int SignedValue(std::uint16_t raw)
-{
-    if (raw == 65535)
-        return 0;
-    return raw > 40000 ? raw - 65536 : raw;
 }
 
 QString FormatHundredths(int hundredths)
@@ -27,24 +21,36 @@ QString FormatHundredths(int hundredths)
     return text;
 }
 
-Fault FaultOf(std::uint16_t raw)
+namespace {
+
+// The fault words in the source language; nothing for a value.
+const char* FaultWord(Fault fault)
 {
-    // Compared after the sign step, as the module documents its codes.
-    switch (SignedValue(raw)) {
-    case NotWired: return Fault::NotWired;
-    case NotRecognised: return Fault::NotRecognised;
-    default: return Fault::None;
+    switch (fault) {
+    case Fault::NotWired: return QT_TRANSLATE_NOOP("measure", "未接线");
+    case Fault::NotRecognised: return QT_TRANSLATE_NOOP("measure", "未识别");
+    case Fault::None: break;
     }
+    return nullptr;
 }
+
+} // namespace
 
 QString ValueText(std::uint16_t raw)
 {
-    switch (FaultOf(raw)) {
-    case Fault::NotWired: return QStringLiteral("未接线");
-    case Fault::NotRecognised: return QStringLiteral("未识别");
-    case Fault::None: break;
-    }
-    return FormatHundredths(SignedValue(raw));
+    const char* word = FaultWord(FaultOf(raw));
+    return word ? QString::fromUtf8(word) : FormatHundredths(SignedValue(raw));
+}
+
+QString ShownFaultWord(Fault fault)
+{
+    return QCoreApplication::translate("measure", FaultWord(fault));
+}
+
+QString ShownValueText(std::uint16_t raw)
+{
+    const Fault fault = FaultOf(raw);
+    return fault == Fault::None ? FormatHundredths(SignedValue(raw)) : ShownFaultWord(fault);
 }
 
 std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int count)
@@ -58,7 +64,7 @@ std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int coun
     texts.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = 3 + 2 * k;
-        texts.push_back(ValueText(static_cast<std::uint16_t>(answer[i] << 8 | answer[i + 1])));
+        texts.push_back(ShownValueText(static_cast<std::uint16_t>(answer[i] << 8 | answer[i + 1])));
     }
     return texts;
 }

@@ -21,19 +21,38 @@ constexpr std::size_t MinimumAnswerSize = 6;
 std::int16_t AnswerLength(std::uint8_t count);
 
 // The raw value with the module's sign rule: above 40000 counts down from 65536, and 65535 is 0.
-int SignedValue(std::uint16_t raw);
+// Inline, as the next one: the trend chart runs both over every reading it redraws.
+constexpr int SignedValue(std::uint16_t raw)
+{
+    if (raw == 65535)
+        return 0;
+    return raw > 40000 ? raw - 65536 : raw;
+}
 
 // Hundredths as "#0.00": at least one digit before the point, two after, a minus for negatives.
 QString FormatHundredths(int hundredths);
 
 enum class Fault { None, NotWired, NotRecognised };
-// Which fault code a raw value is, if any.
-Fault FaultOf(std::uint16_t raw);
+// Which fault code a raw value is, if any. Compared after the sign step, as the module documents its codes.
+constexpr Fault FaultOf(std::uint16_t raw)
+{
+    switch (SignedValue(raw)) {
+    case NotWired: return Fault::NotWired;
+    case NotRecognised: return Fault::NotRecognised;
+    default: return Fault::None;
+    }
+}
 
-// What a box shows for a raw value: the number in hundredths, or the word for a fault code.
+// A raw value as files and the companion record it: the number in hundredths, or the word for a
+// fault code in Chinese whatever the language of the interface, so that logs of every version and
+// the companion's output read alike.
 QString ValueText(std::uint16_t raw);
 
-// The texts of at most `count` values of an answer, value k taken from bytes 3 + 2k and 4 + 2k. A value
+// The same as the window shows it: the fault words in the language of the interface.
+QString ShownFaultWord(Fault fault);
+QString ShownValueText(std::uint16_t raw);
+
+// The shown texts of at most `count` values of an answer, value k taken from bytes 3 + 2k and 4 + 2k. A value
 // counts only when two more bytes (the checksum) follow it, so a cut-off answer shows none of its tail.
 std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int count);
 

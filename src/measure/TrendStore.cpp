@@ -3,9 +3,53 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace measure {
+
+TrendHistory::TrendHistory(std::initializer_list<TrendSample> samples)
+{
+    for (const TrendSample& sample : samples)
+        push_back(sample);
+}
+
+void TrendHistory::push_back(const TrendSample& sample)
+{
+    if ((m_dropped + qint64(m_samples.size())) % BlockSize == 0)
+        m_blocks.push_back({sample.ms, sample.ms, sample.ms, sample.ms, SignedValue(sample.raw), SignedValue(sample.raw), false});
+    m_samples.push_back(sample);
+    Block& block = m_blocks.back();
+    block.lastMs = sample.ms;
+    if (FaultOf(sample.raw) != Fault::None) {
+        block.faulty = true;
+        return;
+    }
+    const int value = SignedValue(sample.raw);
+    if (value < block.low) {
+        block.low = value;
+        block.lowMs = sample.ms;
+    }
+    if (value > block.high) {
+        block.high = value;
+        block.highMs = sample.ms;
+    }
+}
+
+void TrendHistory::pop_front()
+{
+    m_samples.pop_front();
+    if (++m_dropped % BlockSize == 0) {
+        m_blocks.pop_front();
+        ++m_firstBlock;
+    }
+}
+
+const TrendHistory::Block* TrendHistory::blockAt(std::size_t position) const
+{
+    const qint64 index = m_dropped + qint64(position);
+    if (index % BlockSize != 0 || position + BlockSize > m_samples.size())
+        return nullptr;
+    return &m_blocks[std::size_t(index / BlockSize - m_firstBlock)];
+}
 
 bool TrendStore::add(SensorKey sensor)
 {
@@ -71,19 +115,10 @@ class Decimator {
 public:
     void add(qint64 bucket, const TrendSample& sample)
     {
-        if (bucket != m_bucket) {
-            flush();
-            m_bucket = bucket;
-            m_broken = false;
-            m_markedKinds = 0;
-        }
+        enter(bucket);
         const Fault fault = FaultOf(sample.raw);
         if (fault == Fault::None) {
-            const double value = SignedValue(sample.raw) / 100.0;
-            if (!m_low || value < m_low->value)
-                m_low = TrendPoint{sample.ms, value};
-            if (!m_high || value > m_high->value)
-                m_high = TrendPoint{sample.ms, value};
+            take(sample.ms, SignedValue(sample.raw));
             return;
         }
         if (!m_broken) {
@@ -100,6 +135,14 @@ public:
         }
     }
 
+    // A run of readings without a fault, all of this slice.
+    void add(qint64 bucket, const TrendHistory::Block& block)
+    {
+        enter(bucket);
+        take(block.lowMs, block.low);
+        take(block.highMs, block.high);
+    }
+
     TrendDrawing finish()
     {
         flush();
@@ -107,24 +150,49 @@ public:
     }
 
 private:
-    void flush()
+    struct Extreme {
+        qint64 ms = 0;
+        int hundredths = 0;
+    };
+
+    void enter(qint64 bucket)
     {
-        if (!m_low)
+        if (bucket == m_bucket)
             return;
-        if (m_low->ms <= m_high->ms) {
-            emitPoint(*m_low);
-            if (m_high->ms != m_low->ms)
-                emitPoint(*m_high);
-        } else {
-            emitPoint(*m_high);
-            emitPoint(*m_low);
-        }
-        m_low.reset();
-        m_high.reset();
+        flush();
+        m_bucket = bucket;
+        m_broken = false;
+        m_markedKinds = 0;
     }
 
-    void emitPoint(const TrendPoint& point)
+    // Hundredths until the slice is done: this runs for every reading of a redraw.
+    void take(qint64 ms, int value)
     {
+        if (!m_any || value < m_low.hundredths)
+            m_low = {ms, value};
+        if (!m_any || value > m_high.hundredths)
+            m_high = {ms, value};
+        m_any = true;
+    }
+
+    void flush()
+    {
+        if (!m_any)
+            return;
+        if (m_low.ms <= m_high.ms) {
+            emitPoint(m_low);
+            if (m_high.ms != m_low.ms)
+                emitPoint(m_high);
+        } else {
+            emitPoint(m_high);
+            emitPoint(m_low);
+        }
+        m_any = false;
+    }
+
+    void emitPoint(const Extreme& extreme)
+    {
+        const TrendPoint point{extreme.ms, extreme.hundredths / 100.0};
         if (!m_open) {
             m_drawing.segments.emplace_back();
             m_open = true;
@@ -139,7 +207,8 @@ private:
 
     TrendDrawing m_drawing;
     qint64 m_bucket = std::numeric_limits<qint64>::min();
-    std::optional<TrendPoint> m_low, m_high;
+    bool m_any = false; // this slice has a value: m_low and m_high hold
+    Extreme m_low, m_high;
     bool m_open = false;   // the last segment still takes points
     bool m_broken = false; // this slice has broken the line already
     int m_markedKinds = 0;
@@ -149,7 +218,7 @@ private:
 
 } // namespace
 
-TrendDrawing Decimate(const std::deque<TrendSample>& samples, qint64 fromMs, qint64 toMs, int buckets)
+TrendDrawing Decimate(const TrendHistory& samples, qint64 fromMs, qint64 toMs, int buckets)
 {
     const auto byTime = [](const TrendSample& s, qint64 ms) { return s.ms < ms; };
     auto begin = std::lower_bound(samples.begin(), samples.end(), fromMs, byTime);
@@ -162,11 +231,28 @@ TrendDrawing Decimate(const std::deque<TrendSample>& samples, qint64 fromMs, qin
 
     buckets = std::max(buckets, 1);
     const qint64 width = std::max<qint64>(toMs - fromMs, 1);
+    // Where slice b + 1 begins: the first time t with (t - fromMs) * buckets / width >= b + 1.
+    const auto sliceEnd = [&](qint64 b) { return b + 1 >= buckets ? toMs + 1 : fromMs + ((b + 1) * width + buckets - 1) / buckets; };
     Decimator decimator;
-    for (auto it = begin; it != end; ++it) {
-        // The readings just outside the range get slices of their own, before and after.
-        const qint64 bucket = it->ms < fromMs ? -1 : it->ms > toMs ? buckets : std::min<qint64>((it->ms - fromMs) * buckets / width, buckets - 1);
-        decimator.add(bucket, *it);
+    // The readings just outside the range get slices of their own, before and after.
+    qint64 bucket = -1;
+    qint64 bucketEnd = fromMs;
+    const auto endPosition = std::size_t(end - samples.begin());
+    for (auto position = std::size_t(begin - samples.begin()); position < endPosition;) {
+        const TrendHistory::Block* block = samples.blockAt(position);
+        const qint64 ms = block ? block->firstMs : samples[position].ms;
+        if (ms >= bucketEnd) {
+            // Only at a slice's edge: a division for every reading would be most of the redraw.
+            bucket = ms > toMs ? buckets : std::min<qint64>((ms - fromMs) * buckets / width, buckets - 1);
+            bucketEnd = bucket >= buckets ? std::numeric_limits<qint64>::max() : sliceEnd(bucket);
+        }
+        if (block && !block->faulty && position + TrendHistory::BlockSize <= endPosition && block->lastMs < bucketEnd) {
+            decimator.add(bucket, *block);
+            position += TrendHistory::BlockSize;
+        } else {
+            decimator.add(bucket, samples[position]);
+            ++position;
+        }
     }
     return decimator.finish();
 }

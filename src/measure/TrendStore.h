@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -37,9 +38,46 @@ struct TrendStatistics {
     double mean() const { return values ? sum / double(values) : 0.0; }
 };
 
+// A sensor's readings, oldest first, with the lowest and highest value of every run of BlockSize
+// readings (counted from the first one ever taken): a redraw of a long stretch takes whole runs at once.
+class TrendHistory {
+public:
+    static constexpr qint64 BlockSize = 16;
+    struct Block {
+        qint64 firstMs = 0, lastMs = 0; // kept here so that a redraw need not read the run itself
+        qint64 lowMs = 0, highMs = 0;
+        int low = 0, high = 0; // hundredths; the first reading of either wins a tie
+        bool faulty = false;   // a fault code among them: the run must be drawn reading by reading
+    };
+    using const_iterator = std::deque<TrendSample>::const_iterator;
+
+    TrendHistory() = default;
+    TrendHistory(std::initializer_list<TrendSample> samples);
+
+    void push_back(const TrendSample& sample);
+    void pop_front();
+
+    bool empty() const { return m_samples.empty(); }
+    std::size_t size() const { return m_samples.size(); }
+    const TrendSample& front() const { return m_samples.front(); }
+    const TrendSample& back() const { return m_samples.back(); }
+    const TrendSample& operator[](std::size_t i) const { return m_samples[i]; }
+    const_iterator begin() const { return m_samples.begin(); }
+    const_iterator end() const { return m_samples.end(); }
+
+    // The run that begins at this position and is held whole, or null.
+    const Block* blockAt(std::size_t position) const;
+
+private:
+    std::deque<TrendSample> m_samples;
+    std::deque<Block> m_blocks; // the first one covers readings m_firstBlock * BlockSize onwards
+    qint64 m_dropped = 0;       // readings taken off the front so far
+    qint64 m_firstBlock = 0;
+};
+
 struct TrendSeries {
     SensorKey sensor;
-    std::deque<TrendSample> samples; // oldest first
+    TrendHistory samples;
     TrendStatistics statistics;
 };
 
@@ -94,6 +132,6 @@ struct TrendDrawing {
 // The readings from `fromMs` to `toMs` (and the one just outside at either end, so the line reaches
 // the edges) in `buckets` equal slices of time. Each slice gives its minimum and maximum in the order
 // they were read, and breaks the line at most once, at its first fault, with one mark per fault kind.
-TrendDrawing Decimate(const std::deque<TrendSample>& samples, qint64 fromMs, qint64 toMs, int buckets);
+TrendDrawing Decimate(const TrendHistory& samples, qint64 fromMs, qint64 toMs, int buckets);
 
 } // namespace measure

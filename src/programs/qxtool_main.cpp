@@ -2,6 +2,7 @@
 // --simulate, on the built-in simulated module.
 
 #include "core/BuildInfo.h"
+#include "core/Language.h"
 #include "core/SettingsFolder.h"
 #include "link/PortTransport.h"
 #include "login/CredentialStore.h"
@@ -16,9 +17,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <memory>
 
@@ -70,7 +73,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QStringLiteral("Save a picture of the window to this file after start-up, then quit."), QStringLiteral("png"));
     const QCommandLineOption simulateOption(QStringLiteral("simulate"), QStringLiteral("Talk to the simulated module instead of a serial port (every port number reaches it); --simulate=STATEFILE starts it from that state file (docs/simulator.md)."));
     const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Demonstration on the simulated module: no login, the data tab, one read of all channels."));
-    parser.addOptions({folderOption, screenshotOption, simulateOption, demoOption});
+    const QCommandLineOption langOption(QStringLiteral("lang"), QStringLiteral("Language of the window: zh (Chinese) or en (English). Default: Chinese when the system's language is Chinese or not set (C/POSIX locale), else English."), QStringLiteral("zh|en"));
+    parser.addOptions({folderOption, screenshotOption, simulateOption, demoOption, langOption});
     // The parser knows options that always or never take a value; --simulate takes one optionally.
     QStringList arguments = QCoreApplication::arguments();
     QString stateFile;
@@ -85,6 +89,18 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral("Service tool for the multi-channel temperature acquisition module.\n"
                                                     "Settings folder: %1").arg(QDir::toNativeSeparators(appFolder)));
     parser.process(arguments);
+    std::optional<UiLanguage> language = LanguageForLocale(QLocale::system().uiLanguages());
+    if (parser.isSet(langOption)) {
+        language = ParseLanguage(parser.value(langOption));
+        if (!language) {
+            std::fprintf(stderr, "qxtool: --lang takes zh (Chinese) or en (English), not \"%s\".\n", qPrintable(parser.value(langOption)));
+            return 1;
+        }
+    }
+    // Before any text of a window is made: each is translated as it is made.
+    const std::unique_ptr<QTranslator> translator = LoadTranslator(*language);
+    if (translator)
+        QCoreApplication::installTranslator(translator.get());
     // The demonstration never reaches a real module, so it needs no login.
     const bool demo = parser.isSet(demoOption);
     const bool simulate = demo || parser.isSet(simulateOption);

@@ -16,9 +16,9 @@ DefaultAccountDialog::DefaultAccountDialog(Dialogs& dialogs, QWidget* parent)
     , m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmDefaultAccount"));
-    setWindowTitle(QStringLiteral("设置登录账户"));
+    setWindowTitle(tr("设置登录账户"));
 
-    auto* intro = new QLabel(QStringLiteral("首次使用，请设置登录本软件的用户名和密码。"));
+    auto* intro = new QLabel(tr("首次使用，请设置登录本软件的用户名和密码。"));
     txtUserName = new QLineEdit;
     txtUserName->setObjectName(QStringLiteral("txtUserName"));
     txtPassword = new QLineEdit;
@@ -29,15 +29,15 @@ DefaultAccountDialog::DefaultAccountDialog(Dialogs& dialogs, QWidget* parent)
     ShowAsStars(txtPasswordAgain);
 
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("用户名(&U):"), txtUserName);
-    fields->addRow(QStringLiteral("密  码(&P):"), txtPassword);
-    fields->addRow(QStringLiteral("确认密码(&C):"), txtPasswordAgain);
+    fields->addRow(tr("用户名(&U):"), txtUserName);
+    fields->addRow(tr("密  码(&P):"), txtPassword);
+    fields->addRow(tr("确认密码(&C):"), txtPasswordAgain);
 
     auto* buttons = new QDialogButtonBox;
-    cmdOK = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    cmdOK = buttons->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    cmdCancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    cmdCancel = buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &DefaultAccountDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DefaultAccountDialog::reject);
@@ -57,7 +57,7 @@ UserRecord DefaultAccountDialog::account() const
 void DefaultAccountDialog::accept()
 {
     if (const std::optional<QString> problem = DefaultAccountProblem(txtUserName->text(), txtPassword->text(), txtPasswordAgain->text())) {
-        m_dialogs.message(*problem, QStringLiteral("系统出错提示"), MsgIcon::Exclamation, MsgButtons::Ok);
+        m_dialogs.message(*problem, tr("系统出错提示"), MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
     QDialog::accept();

@@ -7,7 +7,7 @@
 
 void ShowAppMessage(Dialogs& dialogs, const QString& text)
 {
-    dialogs.message(text, ApplicationTitle, MsgIcon::None, MsgButtons::Ok);
+    dialogs.message(text, AppTitle(), MsgIcon::None, MsgButtons::Ok);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "ui/Twips.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -23,9 +24,20 @@ namespace {
 
 constexpr int EnterKey = 13;
 
-const QString ErrorTitle = QStringLiteral("系统出错提示");
-const QString NoticeTitle = QStringLiteral("提示");
-const QString LoginFailedText = QStringLiteral(" 登录失败，请检查您是否有此权限或与系统管理员联系！");
+QString ErrorTitle()
+{
+    return QCoreApplication::translate("LoginWindow", "系统出错提示");
+}
+
+QString NoticeTitle()
+{
+    return QCoreApplication::translate("LoginWindow", "提示");
+}
+
+QString LoginFailedText()
+{
+    return QCoreApplication::translate("LoginWindow", " 登录失败，请检查您是否有此权限或与系统管理员联系！");
+}
 
 QRect R(double left, double top, double width, double height)
 {
@@ -63,7 +75,7 @@ LoginWindow::LoginWindow(Dialogs& dialogs, CredentialStore& credentials, const Q
     , m_credentials(credentials)
 {
     setObjectName(QStringLiteral("frmLogin"));
-    setWindowTitle(QStringLiteral("登录"));
+    setWindowTitle(tr("登录"));
     // A tool window stays out of the task bar; without a minimise or maximise button.
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
@@ -92,7 +104,7 @@ void LoginWindow::buildLayout()
     Picture3->setGeometry(R(0, 0, 6615, 3615));
     Picture3->setAutoFillBackground(true);
 
-    Label1 = new QLabel(QStringLiteral("QX8300多通道温度采集仪工具软件"), Picture3);
+    Label1 = new QLabel(tr("QX8300多通道温度采集仪工具软件"), Picture3);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(R(720, 240, 5055, 375));
     QFont titleFont;
@@ -108,20 +120,20 @@ void LoginWindow::buildLayout()
     Picture1->setGeometry(R(240, 720, 5535, 2655));
     Picture1->setAutoFillBackground(true);
 
-    lblLabels[0] = new QLabel(QStringLiteral("用户名(&U):"), Picture1);
+    lblLabels[0] = new QLabel(tr("用户名(&U):"), Picture1);
     lblLabels[0]->setGeometry(R(2160, 600, 960, 270));
     txtUserName = new QLineEdit(Picture1);
     txtUserName->setObjectName(QStringLiteral("txtUserName"));
     txtUserName->setGeometry(R(3120, 480, 1605, 345));
 
-    lblLabels[1] = new QLabel(QStringLiteral("密  码(&P):"), Picture1);
+    lblLabels[1] = new QLabel(tr("密  码(&P):"), Picture1);
     lblLabels[1]->setGeometry(R(2160, 1080, 960, 270));
     txtPassword = new QLineEdit(Picture1);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setGeometry(R(3120, 1080, 1605, 345));
     ShowAsStars(txtPassword);
 
-    Check1 = new QCheckBox(QStringLiteral("记住用户名和密码"), Picture1);
+    Check1 = new QCheckBox(tr("记住用户名和密码"), Picture1);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setGeometry(R(2160, 1560, 2295, 255));
     OnTitleBarTextColour(Check1);
@@ -133,10 +145,10 @@ void LoginWindow::buildLayout()
     lblLabels[0]->setBuddy(txtUserName);
     lblLabels[1]->setBuddy(txtPassword);
 
-    cmdOK = new QPushButton(QStringLiteral("确定"), Picture1);
+    cmdOK = new QPushButton(tr("确定"), Picture1);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(R(2040, 2040, 1140, 390));
-    cmdCancel = new QPushButton(QStringLiteral("取消"), Picture1);
+    cmdCancel = new QPushButton(tr("取消"), Picture1);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(R(3360, 2040, 1140, 390));
     // Enter on a focused button presses that button, not OK through the window.
@@ -170,23 +182,23 @@ bool LoginWindow::Load()
         if (!account)
             return false;
         if (!CreateDefaultAccount(userList, account->name, account->password)) {
-            showError(QStringLiteral("无法创建文件 %1!").arg(Shown(userList)), ErrorTitle);
+            showError(tr("无法创建文件 %1!").arg(Shown(userList)), ErrorTitle());
             return false;
         }
     }
 
     if (!QFile::exists(remembered) && !WriteUserRecords(remembered, {UserRecord{}}))
-        showError(QStringLiteral("无法创建文件 %1!").arg(Shown(remembered)), ErrorTitle);
+        showError(tr("无法创建文件 %1!").arg(Shown(remembered)), ErrorTitle());
 
     fillRememberedLogin();
 
     UserFileReport report;
     ReadUserList(userList, UserNames, UserPasswords, &report);
     if (report.unreadable)
-        showError(QStringLiteral("无法读取文件 %1!").arg(Shown(userList)), ErrorTitle);
+        showError(tr("无法读取文件 %1!").arg(Shown(userList)), ErrorTitle());
     if (report.moreThanMax)
-        dialogs.message(QStringLiteral("%1 中的账户超过 %2 个，只使用前 %2 个。").arg(Shown(userList)).arg(MaxUserRecords),
-                        NoticeTitle, MsgIcon::Information, MsgButtons::Ok);
+        dialogs.message(tr("%1 中的账户超过 %2 个，只使用前 %2 个。").arg(Shown(userList)).arg(MaxUserRecords),
+                        NoticeTitle(), MsgIcon::Information, MsgButtons::Ok);
     return true;
 }
 
@@ -196,7 +208,7 @@ void LoginWindow::fillRememberedLogin()
     UserFileReport report;
     const std::optional<UserRecord> last = ReadLastUserRecord(remembered, &report);
     if (report.unreadable)
-        showError(QStringLiteral("无法读取文件 %1!").arg(Shown(remembered)), ErrorTitle);
+        showError(tr("无法读取文件 %1!").arg(Shown(remembered)), ErrorTitle());
     if (!last)
         return;
     txtUserName->setText(last->name);
@@ -217,11 +229,11 @@ void LoginWindow::OK()
     const QString name = txtUserName->text();
     const QString password = txtPassword->text();
     if (name.isEmpty()) {
-        showError(QStringLiteral("用户名不能为空!"), ErrorTitle);
+        showError(tr("用户名不能为空!"), ErrorTitle());
         return;
     }
     if (!PasswordHashingReady()) {
-        showError(LoginFailedText, NoticeTitle);
+        showError(LoginFailedText(), NoticeTitle());
         return;
     }
 
@@ -229,13 +241,13 @@ void LoginWindow::OK()
         CurrentUser = UserNames[i];
         // Only the user name goes into the file; the password goes to the credential store below.
         if (Check1->isChecked() && !AppendUserRecord(appFilePath(QStringLiteral("startlogin.set")), UserRecord{UserNames[i], QString()})) {
-            showError(LoginFailedText, NoticeTitle);
+            showError(LoginFailedText(), NoticeTitle());
             return;
         }
     }
 
     if (CurrentUser.isEmpty()) {
-        showError(QStringLiteral("用户名或密码错误!"), ErrorTitle);
+        showError(tr("用户名或密码错误!"), ErrorTitle());
         return;
     }
     if (Check1->isChecked())

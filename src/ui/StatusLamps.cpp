@@ -1,5 +1,6 @@
 #include "ui/StatusLamps.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
@@ -9,8 +10,8 @@ QLabel* CreateStatusLamp(QWidget* parent, const QString& name, const QColor& col
     auto* lamp = new QLabel(parent);
     lamp->setObjectName(name);
     lamp->setGeometry(geometry);
-    lamp->setToolTip(QStringLiteral("数据采集通讯状态指示"));
-    lamp->setAccessibleName(QStringLiteral("数据采集通讯状态指示"));
+    lamp->setToolTip(QCoreApplication::translate("StatusLamps", "数据采集通讯状态指示"));
+    lamp->setAccessibleName(QCoreApplication::translate("StatusLamps", "数据采集通讯状态指示"));
     lamp->setAccessibleDescription(name);
     lamp->setScaledContents(true);
     QPixmap pixmap(32, 32);

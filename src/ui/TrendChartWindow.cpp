@@ -114,17 +114,17 @@ TrendChartWindow::TrendChartWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmTrend"));
-    setWindowTitle(QStringLiteral("趋势图"));
+    setWindowTitle(tr("趋势图"));
     resize(1100, 650);
 
     chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignRight);
     axisX = new QDateTimeAxis;
-    axisX->setTitleText(QStringLiteral("时间"));
+    axisX->setTitleText(tr("时间"));
     axisX->setTickCount(7);
     axisY = new QValueAxis;
-    axisY->setTitleText(QStringLiteral("数值"));
+    axisY->setTitleText(tr("数值"));
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
     const auto userChange = [this] {
@@ -135,19 +135,19 @@ TrendChartWindow::TrendChartWindow(QWidget* parent)
     connect(axisY, &QValueAxis::rangeChanged, this, userChange);
     chartView = new TrendChartView(chart, this);
 
-    cmdTrendReset = new QPushButton(QStringLiteral("复位视图"), this);
+    cmdTrendReset = new QPushButton(tr("复位视图"), this);
     cmdTrendReset->setObjectName(QStringLiteral("cmdTrendReset"));
-    cmdTrendPng = new QPushButton(QStringLiteral("导出图片"), this);
+    cmdTrendPng = new QPushButton(tr("导出图片"), this);
     cmdTrendPng->setObjectName(QStringLiteral("cmdTrendPng"));
-    cmdTrendCsv = new QPushButton(QStringLiteral("导出数据"), this);
+    cmdTrendCsv = new QPushButton(tr("导出数据"), this);
     cmdTrendCsv->setObjectName(QStringLiteral("cmdTrendCsv"));
     spnTrendHours = new QSpinBox(this);
     spnTrendHours->setObjectName(QStringLiteral("spnTrendHours"));
     spnTrendHours->setRange(1, 72);
     spnTrendHours->setValue(24);
-    spnTrendHours->setPrefix(QStringLiteral("保留 "));
-    spnTrendHours->setSuffix(QStringLiteral(" 小时"));
-    spnTrendHours->setAccessibleName(QStringLiteral("保留小时数"));
+    spnTrendHours->setPrefix(tr("保留 "));
+    spnTrendHours->setSuffix(tr(" 小时"));
+    spnTrendHours->setAccessibleName(tr("保留小时数"));
     lblTrendNote = new QLabel(this);
     lblTrendNote->setObjectName(QStringLiteral("lblTrendNote"));
     lblTrendNote->setWordWrap(true);

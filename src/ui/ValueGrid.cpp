@@ -1,5 +1,6 @@
 #include "ui/ValueGrid.h"
 
+#include "measure/Decoding.h"
 #include "ui/Twips.h"
 
 #include <QAccessible>
@@ -32,8 +33,11 @@ constexpr int LabelTextRoom = 2; // from a label's text to its box
 constexpr int FrameLine = 1;     // the group frame's line, which nothing may cover
 constexpr int ColumnSpacing = 8; // from a box to the next column's label, and after the last column
 
-const char* const GroupCaptions[10] = {"温度组1", "温度组2", "温度组3", "温湿度组", "温度组5",
-                                       "温度组6", "温度组7", "温度组8", "温度组9", "温度组10"};
+const char* const GroupCaptions[10] = {
+    QT_TRANSLATE_NOOP("ValueGrid", "温度组1"), QT_TRANSLATE_NOOP("ValueGrid", "温度组2"), QT_TRANSLATE_NOOP("ValueGrid", "温度组3"),
+    QT_TRANSLATE_NOOP("ValueGrid", "温湿度组"), QT_TRANSLATE_NOOP("ValueGrid", "温度组5"), QT_TRANSLATE_NOOP("ValueGrid", "温度组6"),
+    QT_TRANSLATE_NOOP("ValueGrid", "温度组7"), QT_TRANSLATE_NOOP("ValueGrid", "温度组8"), QT_TRANSLATE_NOOP("ValueGrid", "温度组9"),
+    QT_TRANSLATE_NOOP("ValueGrid", "温度组10")};
 
 // Design places of the group frames; group 1 is 1395 x 6315 at 0, 0.
 const QRectF GroupDesign[10] = {
@@ -92,7 +96,8 @@ struct TextRoom {
             if (metrics.horizontalAdvance(QString(10, QChar(c))) > metrics.horizontalAdvance(QString(10, digit)))
                 digit = QChar(c);
         const int number = metrics.horizontalAdvance(QStringLiteral("-%1.%2").arg(QString(3, digit), QString(2, digit)));
-        const int words = std::max(metrics.horizontalAdvance(QStringLiteral("未接线")), metrics.horizontalAdvance(QStringLiteral("未识别")));
+        const int words = std::max(metrics.horizontalAdvance(measure::ShownFaultWord(measure::Fault::NotWired)),
+                                   metrics.horizontalAdvance(measure::ShownFaultWord(measure::Fault::NotRecognised)));
         valueWidth = std::max(number, words) + BoxTextIndent;
         const int designLabel = twips::px(LabelWidth);
         for (int r = 0; r < std::max(sensors, 1); ++r)
@@ -240,8 +245,8 @@ public:
             return m_item->text();
         case QAccessible::Description:
             if (!m_item->isBox())
-                return QStringLiteral("行号");
-            return m_item->foreColor() == QColor(Qt::red) ? QStringLiteral("红色：等待数值") : QStringLiteral("黑色");
+                return QCoreApplication::translate("ValueGrid", "行号");
+            return m_item->foreColor() == QColor(Qt::red) ? QCoreApplication::translate("ValueGrid", "红色：等待数值") : QCoreApplication::translate("ValueGrid", "黑色");
         default:
             return {};
         }
@@ -721,7 +726,7 @@ void CreateValueGroups(ValueGrid& grid, QWidget* frame3)
     content->setAutoFillBackground(false);
     for (int g = 1; g <= 10; ++g)
         grid.FrameShow[static_cast<std::size_t>(g - 1)] =
-            new ValueGroup(g, QString::fromUtf8(GroupCaptions[g - 1]), GroupDesign[g - 1], designFirstRowTop(g), content);
+            new ValueGroup(g, QCoreApplication::translate("ValueGrid", GroupCaptions[g - 1]), GroupDesign[g - 1], designFirstRowTop(g), content);
 }
 
 void BuildValueGrid(ValueGrid& grid, double frame3Width, int channelCount, int sensorsPerChannel)

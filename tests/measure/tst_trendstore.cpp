@@ -18,9 +18,9 @@ std::uint16_t Raw(int hundredths)
 }
 
 // One reading a second from t = 0; values as hundredths, or a fault raw given as its negative code.
-std::deque<TrendSample> Samples(std::initializer_list<std::uint16_t> raws)
+TrendHistory Samples(const std::vector<std::uint16_t>& raws)
 {
-    std::deque<TrendSample> samples;
+    TrendHistory samples;
     qint64 ms = 0;
     for (std::uint16_t raw : raws) {
         samples.push_back({ms, raw, 1});
@@ -39,7 +39,7 @@ std::vector<double> Values(const std::vector<TrendPoint>& points)
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::deque<measure::TrendSample>)
+Q_DECLARE_METATYPE(measure::TrendHistory)
 
 class TestTrendStore : public QObject {
     Q_OBJECT
@@ -109,9 +109,12 @@ private slots:
     void decimationKeepsMinimumAndMaximum()
     {
         QRandomGenerator random(42);
-        std::deque<TrendSample> samples;
+        TrendHistory samples;
         for (qint64 ms = 0; ms < 100'000; ms += 7)
             samples.push_back({ms, Raw(random.bounded(-15000, 40000)) /* clear of the fault codes */, 1});
+        // Runs of readings taken whole then no longer start at the first reading held.
+        for (int dropped = 0; dropped < 5; ++dropped)
+            samples.pop_front();
         for (int buckets : {1, 37, 500, 20'000}) {
             const qint64 from = 10'000, to = 90'000;
             const TrendDrawing drawing = Decimate(samples, from, to, buckets);
@@ -146,7 +149,7 @@ private slots:
 
     void faultsBreakTheLine_data()
     {
-        QTest::addColumn<std::deque<TrendSample>>("samples");
+        QTest::addColumn<TrendHistory>("samples");
         QTest::addColumn<int>("buckets");
         QTest::addColumn<QList<QList<double>>>("segments");
         // Marks as time (s), kind (1 not wired, 2 not recognised) and level.
@@ -161,10 +164,20 @@ private slots:
         // One slice of all five: broken once, at its first fault, one mark a kind.
         QTest::newRow("both kinds in one slice") << Samples({Raw(500), NotWiredRaw, Raw(100), NotRecognisedRaw, NotWiredRaw, Raw(900)}) << 1
                                                  << QList<QList<double>>{{5}, {1, 9}} << QList<QList<double>>{{1, 1, 5}, {3, 2, 5}};
+        // Long enough that runs of readings are taken whole, up to the run that holds the fault.
+        std::vector<std::uint16_t> rising, fault{NotWiredRaw}, falling;
+        for (int i = 0; i < 20; ++i) {
+            rising.push_back(Raw(10 * i));
+            falling.push_back(Raw(300 - 10 * i));
+        }
+        rising.insert(rising.end(), fault.begin(), fault.end());
+        rising.insert(rising.end(), falling.begin(), falling.end());
+        QTest::newRow("a fault amid long runs") << Samples(rising) << 1 << QList<QList<double>>{{0, 1.9}, {3, 1.1}}
+                                                << QList<QList<double>>{{20, 1, 1.9}};
     }
     void faultsBreakTheLine()
     {
-        QFETCH(std::deque<TrendSample>, samples);
+        QFETCH(TrendHistory, samples);
         QFETCH(int, buckets);
         QFETCH(QList<QList<double>>, segments);
         QFETCH(QList<QList<double>>, marks);

@@ -1,4 +1,5 @@
-// The three programs as a user starts them: version and help; the sample files the package ships.
+// The three programs as a user starts them: version, help and the language option; the sample
+// files the package ships.
 
 #include "core/BuildInfo.h"
 #include "core/SettingsFolder.h"
@@ -58,6 +59,19 @@ private slots:
         // The build folder may be written, so a build keeps its settings beside the program.
         QVERIFY(Run(QStringLiteral("qxtool"), {"--help"}).contains("Settings folder: " + QDir::toNativeSeparators(ProgramFolder()) + '\n'));
         QVERIFY(Run(QStringLiteral("qxcli"), {"--help"}).contains(UserSettingsFolder()));
+    }
+
+    // --lang chooses the window's language; any other value than zh or en is refused before a window opens.
+    void languageOption()
+    {
+        QVERIFY(Run(QStringLiteral("qxtool"), {"--help"}).contains("--lang <zh|en>"));
+        QProcess process;
+        process.start(QDir(ProgramFolder()).filePath("qxtool"), {"--lang", "fr"});
+        QVERIFY(process.waitForFinished(30'000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(error.contains("--lang") && error.contains("zh") && error.contains("en") && error.contains("\"fr\""), qPrintable(error));
     }
 
     void samplesAreRead()

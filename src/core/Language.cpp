@@ -1,0 +1,32 @@
+#include "core/Language.h"
+
+#include <QTranslator>
+
+UiLanguage LanguageForLocale(const QStringList& uiLanguages)
+{
+    const QString preferred = uiLanguages.value(0);
+    // Qt names the C/POSIX locale "C"; a system that names no language at all counts the same.
+    if (preferred.isEmpty() || preferred == QLatin1String("C") || preferred == QLatin1String("POSIX"))
+        return UiLanguage::Chinese;
+    const QString language = preferred.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0);
+    return language.compare(QLatin1String("zh"), Qt::CaseInsensitive) == 0 ? UiLanguage::Chinese : UiLanguage::English;
+}
+
+std::optional<UiLanguage> ParseLanguage(const QString& text)
+{
+    if (text == QLatin1String("zh"))
+        return UiLanguage::Chinese;
+    if (text == QLatin1String("en"))
+        return UiLanguage::English;
+    return std::nullopt;
+}
+
+std::unique_ptr<QTranslator> LoadTranslator(UiLanguage language)
+{
+    if (language == UiLanguage::Chinese)
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral(":/i18n/qxtool_en.qm")))
+        return nullptr;
+    return translator;
+}

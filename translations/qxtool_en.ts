@@ -1,0 +1,1024 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>AppState</name>
+    <message>
+        <source>QX2760L 温湿度一体式模块工具软件</source>
+        <translation>QX2760L Temperature/Humidity Module Service Tool</translation>
+    </message>
+</context>
+<context>
+    <name>DefaultAccount</name>
+    <message>
+        <source>用户名不能为空!</source>
+        <translation>The user name must not be empty!</translation>
+    </message>
+    <message>
+        <source>密码不能为空!</source>
+        <translation>The password must not be empty!</translation>
+    </message>
+    <message>
+        <source>用户名和密码不能超过 %1 个字符!</source>
+        <translation>User name and password may not be longer than %1 characters!</translation>
+    </message>
+    <message>
+        <source>两次输入的密码不一致!</source>
+        <translation>The two passwords do not match!</translation>
+    </message>
+</context>
+<context>
+    <name>DefaultAccountDialog</name>
+    <message>
+        <source>设置登录账户</source>
+        <translation>Set Up the Login Account</translation>
+    </message>
+    <message>
+        <source>首次使用，请设置登录本软件的用户名和密码。</source>
+        <translation>First start: please choose the user name and password for logging in to this tool.</translation>
+    </message>
+    <message>
+        <source>用户名(&amp;U):</source>
+        <translation>&amp;User name:</translation>
+    </message>
+    <message>
+        <source>密  码(&amp;P):</source>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message>
+        <source>确认密码(&amp;C):</source>
+        <translation>&amp;Confirm password:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>系统出错提示</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>ImportCommand</name>
+    <message>
+        <source>输入的文件数据格式有误！请检查</source>
+        <translation>The file&apos;s data format is wrong! Please check it.</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>序列号文件 (*.txt)|*.txt|所有文件（*）|*.*</source>
+        <translation>Serial-number files (*.txt)|*.txt|All files (*)|*.*</translation>
+    </message>
+    <message>
+        <source>本次共导入%1个序列号</source>
+        <translation>%1 serial numbers imported</translation>
+    </message>
+    <message>
+        <source> [无效]</source>
+        <translation> [invalid]</translation>
+    </message>
+</context>
+<context>
+    <name>LoginWindow</name>
+    <message>
+        <source>系统出错提示</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source> 登录失败，请检查您是否有此权限或与系统管理员联系！</source>
+        <translation> Login failed. Please check that you are authorised, or contact the system administrator!</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>QX8300多通道温度采集仪工具软件</source>
+        <translation>QX8300 Temperature Logger Tool</translation>
+    </message>
+    <message>
+        <source>用户名(&amp;U):</source>
+        <translation>&amp;User:</translation>
+    </message>
+    <message>
+        <source>密  码(&amp;P):</source>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message>
+        <source>记住用户名和密码</source>
+        <translation>Remember login</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>无法创建文件 %1!</source>
+        <translation>Cannot create the file %1!</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1!</source>
+        <translation>Cannot read the file %1!</translation>
+    </message>
+    <message>
+        <source>%1 中的账户超过 %2 个，只使用前 %2 个。</source>
+        <translation>%1 holds more than %2 accounts; only the first %2 are used.</translation>
+    </message>
+    <message>
+        <source>用户名不能为空!</source>
+        <translation>The user name must not be empty!</translation>
+    </message>
+    <message>
+        <source>用户名或密码错误!</source>
+        <translation>Wrong user name or password!</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>数据查询</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>传感器操作</source>
+        <translation>Sensors</translation>
+    </message>
+    <message>
+        <source>仪器设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>关于软件</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>命令执行状态</source>
+        <translation>Command Status</translation>
+    </message>
+    <message>
+        <source>发送命令:</source>
+        <translation>Sent:</translation>
+    </message>
+    <message>
+        <source>发送命令</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>MODBUS设置</source>
+        <translation>MODBUS Settings</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>超始地址</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>功 能 码</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>通道号</source>
+        <translation>Chan.</translation>
+    </message>
+    <message>
+        <source>数据长度</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>运行状态指示</source>
+        <translation>Run Status</translation>
+    </message>
+    <message>
+        <source>单通道操作</source>
+        <translation>Single Channel</translation>
+    </message>
+    <message>
+        <source>定时时长(ms)</source>
+        <translation>Interval (ms)</translation>
+    </message>
+    <message>
+        <source>单次</source>
+        <translation>Once</translation>
+    </message>
+    <message>
+        <source>循环</source>
+        <translation>Cycle</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>4通道操作</source>
+        <translation>4 Channels</translation>
+    </message>
+    <message>
+        <source>循 坏</source>
+        <translation>Cycle</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>把每次读到的数值追加到一个 CSV 文件</source>
+        <translation>Append every value read to a CSV file</translation>
+    </message>
+    <message>
+        <source>每天新文件</source>
+        <translation>Daily file</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>打开趋势图；打开时单击数值框可添加或移除该传感器</source>
+        <translation>Open the trend chart; while it is open, click a value box to add or remove that sensor</translation>
+    </message>
+    <message>
+        <source>状态观察窗</source>
+        <translation>Observation Window</translation>
+    </message>
+    <message>
+        <source> - 编号</source>
+        <translation> - Numbers</translation>
+    </message>
+    <message>
+        <source>清空观察窗</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>传感器序列号自动搜索</source>
+        <translation>Automatic Serial-Number Search</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Addr.</translation>
+    </message>
+    <message>
+        <source>通道数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>自动搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>对选定1个或多个通道进行序列号自动搜索并写入到模块序列号存储器</source>
+        <translation>Search the chosen channels for sensor serial numbers and store them in the module&apos;s serial-number memory</translation>
+    </message>
+    <message>
+        <source>写传感器序列号</source>
+        <translation>Write Sensor Serial Number</translation>
+    </message>
+    <message>
+        <source>位置编号</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>手动读入</source>
+        <translation>Read In</translation>
+    </message>
+    <message>
+        <source>操作前请确保传感器已接入到需要操作的设备指定通道</source>
+        <translation>Before starting, make sure the sensor is connected to the chosen channel of the device</translation>
+    </message>
+    <message>
+        <source>读传感器序列号</source>
+        <translation>Read Sensor Serial Numbers</translation>
+    </message>
+    <message>
+        <source>读取总数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>读序列号</source>
+        <translation>Read Serials</translation>
+    </message>
+    <message>
+        <source>保存序列号</source>
+        <translation>Save Serials</translation>
+    </message>
+    <message>
+        <source>批量导入序列号到设备</source>
+        <translation>Batch Import of Serial Numbers into the Device</translation>
+    </message>
+    <message>
+        <source>序列号校对窗口</source>
+        <translation>Serial Number Check</translation>
+    </message>
+    <message>
+        <source>64位一线传感器序列号</source>
+        <translation>64-bit 1-Wire serial no.</translation>
+    </message>
+    <message>
+        <source>(十六进制)</source>
+        <translation>(hex)</translation>
+    </message>
+    <message>
+        <source>字节 %1</source>
+        <translation>Byte %1</translation>
+    </message>
+    <message>
+        <source>传感器序号</source>
+        <translation>Sensor no.</translation>
+    </message>
+    <message>
+        <source>定时时长</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>从文件导入</source>
+        <translation>Import File</translation>
+    </message>
+    <message>
+        <source>第一个</source>
+        <translation>First</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>自动导入</source>
+        <translation>Auto Import</translation>
+    </message>
+    <message>
+        <source>停止导入</source>
+        <translation>Stop Import</translation>
+    </message>
+    <message>
+        <source>串口设置</source>
+        <translation>Serial Port Settings</translation>
+    </message>
+    <message>
+        <source>串口号</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>打开端口</source>
+        <translation>Open Port</translation>
+    </message>
+    <message>
+        <source>关闭端口</source>
+        <translation>Close Port</translation>
+    </message>
+    <message>
+        <source>保存设置</source>
+        <translation>Save Settings</translation>
+    </message>
+    <message>
+        <source>设备ID修改操作(子功能号0x0B )</source>
+        <translation>Change Device Address (sub-function 0x0B)</translation>
+    </message>
+    <message>
+        <source>当前地址：</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>当前地址</source>
+        <translation>Current address</translation>
+    </message>
+    <message>
+        <source>读取地址</source>
+        <translation>Read Address</translation>
+    </message>
+    <message>
+        <source>设备地址的值范围为1-249,250为通配地址</source>
+        <translation>Addresses 1 to 249; 250 is the wildcard address</translation>
+    </message>
+    <message>
+        <source>地址不允许为00,若为00，下位机不响应</source>
+        <translation>Address 00 is not allowed: a module at 00 does not answer</translation>
+    </message>
+    <message>
+        <source>以下仅限于无拔码开关的设备进行地址修改操作</source>
+        <translation>Below: only for devices without DIP switches</translation>
+    </message>
+    <message>
+        <source>将地址</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>改为</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>模块设置</source>
+        <translation>Module Settings</translation>
+    </message>
+    <message>
+        <source>默认操作设备地址</source>
+        <translation>Default address</translation>
+    </message>
+    <message>
+        <source>模块总数</source>
+        <translation>Modules</translation>
+    </message>
+    <message>
+        <source>检测系统中存储的模块总数，本设置表示检测循环中，被检测到的模块总数</source>
+        <translation>Modules in the measuring system: how many modules the measuring cycle reads</translation>
+    </message>
+    <message>
+        <source>每个模块包含通道数，QX8300L共10通道，使用几通道，此处可输入几</source>
+        <translation>Channels per module: the QX8300L has 10 channels; enter how many are in use</translation>
+    </message>
+    <message>
+        <source>每个通道支持传感器数</source>
+        <translation>Sensors per channel</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;本软件配合多通道温度采集模块使用，通过标准 MODBUS-RTU 协议通讯，因此同样适用于使用该协议的其他模块和仪表。&lt;/p&gt;&lt;p&gt;技术支持：请联系设备供应商。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;This tool works with the multi-channel temperature acquisition module over the standard MODBUS-RTU protocol, so it also suits other modules and instruments that use this protocol.&lt;/p&gt;&lt;p&gt;Technical support: please contact your equipment supplier.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>设置文件夹：%1</source>
+        <translation>Settings folder: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ManualReadIn</name>
+    <message>
+        <source>通道 </source>
+        <translation>Channel </translation>
+    </message>
+    <message>
+        <source> 编号</source>
+        <translation> position </translation>
+    </message>
+    <message>
+        <source> -&gt;序列号：</source>
+        <translation> -&gt; serial number: </translation>
+    </message>
+    <message>
+        <source>识别  [成功]</source>
+        <translation>recognition  [succeeded]</translation>
+    </message>
+    <message>
+        <source>识别  [失败]</source>
+        <translation>recognition  [failed]</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleSettingsPanel</name>
+    <message>
+        <source>不是 -32768 到 32767 之间的数</source>
+        <translation>is not a number from -32768 to 32767</translation>
+    </message>
+    <message>
+        <source>模块通道数最大为1，最大为10，请检查后再保存</source>
+        <translation>Channels per module must be from 1 to 10. Please check and save again.</translation>
+    </message>
+    <message>
+        <source>设备地址最小值为1，最大为250，请检查后再保存</source>
+        <translation>The device address must be from 1 to 250. Please check and save again.</translation>
+    </message>
+    <message>
+        <source>一个通道最多接传感器数为160，最少为1，请检查后再保存</source>
+        <translation>A channel takes 1 to 160 sensors. Please check and save again.</translation>
+    </message>
+    <message>
+        <source>设备初始设置保存失败：%1</source>
+        <translation>The module settings could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>System Message</translation>
+    </message>
+    <message>
+        <source>设备初始设置保存成功</source>
+        <translation>Module settings saved</translation>
+    </message>
+</context>
+<context>
+    <name>PortMap</name>
+    <message>
+        <source>ports.map 第 %1 条记录的网络地址 %2 无法使用：%3</source>
+        <translation>ports.map, record %1: the network address %2 cannot be used: %3</translation>
+    </message>
+    <message>
+        <source>ports.map 第 %1 条记录无法识别（应为：端口号,&quot;设备路径&quot; 或 端口号,&quot;tcp://主机:端口&quot;，端口号 %2 至 %3）</source>
+        <translation>ports.map, record %1 is not understood (it should be number,&quot;device path&quot; or number,&quot;tcp://host:port&quot;, with a number from %2 to %3)</translation>
+    </message>
+    <message>
+        <source>ports.map 第 %1 条记录重复了端口 COM%2</source>
+        <translation>ports.map, record %1 repeats port COM%2</translation>
+    </message>
+    <message>
+        <source>ports.map 无法读取</source>
+        <translation>ports.map cannot be read</translation>
+    </message>
+</context>
+<context>
+    <name>PortTransport</name>
+    <message>
+        <source>ports.map 没有给端口 COM%1 指定设备</source>
+        <translation>ports.map names no device for port COM%1</translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingLogging</name>
+    <message>
+        <source>记录到文件</source>
+        <translation>Log to File</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*</source>
+        <translation>CSV files (*.csv)|*.csv|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>无法写入记录文件：
+%1</source>
+        <translation>Cannot write the log file:
+%1</translation>
+    </message>
+    <message>
+        <source>正在记录到 %1</source>
+        <translation>Logging to %1</translation>
+    </message>
+    <message>
+        <source>记录文件无法写入，记录已停止：
+%1</source>
+        <translation>The log file cannot be written; logging has stopped:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ReceivePath</name>
+    <message>
+        <source>校验错误</source>
+        <translation>Checksum error</translation>
+    </message>
+    <message>
+        <source>地址不符</source>
+        <translation>Wrong address</translation>
+    </message>
+    <message>
+        <source>功能码不符</source>
+        <translation>Wrong function code</translation>
+    </message>
+    <message>
+        <source>长度不符</source>
+        <translation>Wrong length</translation>
+    </message>
+</context>
+<context>
+    <name>RequestSequence</name>
+    <message>
+        <source>等待响应中...(如果3秒内未响应，请检查命令或硬件！)</source>
+        <translation>Waiting for the answer... (if none comes within 3 seconds, check the command or the hardware!)</translation>
+    </message>
+    <message>
+        <source>“%1”中的“%2”%3，命令未发送。</source>
+        <translation>&quot;%2&quot; in &quot;%1&quot; %3; the command was not sent.</translation>
+    </message>
+    <message>
+        <source>#设备下：</source>
+        <translation># device:</translation>
+    </message>
+    <message>
+        <source>不是 0 到 255 之间的数</source>
+        <translation>is not a number from 0 to 255</translation>
+    </message>
+    <message>
+        <source>不是数</source>
+        <translation>is not a number</translation>
+    </message>
+    <message>
+        <source>请指定正确的模块及通道编号</source>
+        <translation>Please give a valid module and channel number</translation>
+    </message>
+</context>
+<context>
+    <name>SerialDevices</name>
+    <message>
+        <source>没有权限打开 %1：只有用户 %2 能读写它。请让管理员修改该设备的权限。</source>
+        <translation>No permission to open %1: only the user %2 may read and write it. Ask the administrator to change the device&apos;s permissions.</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1：用户 %2 已加入用户组 %3，但要重新登录后才生效。请注销并重新登录。</source>
+        <translation>No permission to open %1: the user %2 has been added to the group %3, but that takes effect only at the next login. Please log out and log in again.</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1：它属于用户组 %2。请让管理员把用户 %3 加入该组（sudo usermod -aG %2 %3），然后重新登录。</source>
+        <translation>No permission to open %1: it belongs to the group %2. Ask the administrator to add the user %3 to that group (sudo usermod -aG %2 %3), then log in again.</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortTransport</name>
+    <message>
+        <source>%1 已被其他程序占用</source>
+        <translation>%1 is in use by another program</translation>
+    </message>
+    <message>
+        <source>找不到设备 %1，请检查适配器是否已插好</source>
+        <translation>Device %1 not found; check that the adapter is plugged in</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 不再响应，适配器可能已被拔出</source>
+        <translation>%1 no longer responds; the adapter may have been unplugged</translation>
+    </message>
+</context>
+<context>
+    <name>SerialReading</name>
+    <message>
+        <source>超过了一次最多可读取的 %1 个位置</source>
+        <translation>is more than the %1 positions one read can cover</translation>
+    </message>
+    <message>
+        <source>#设备,通道</source>
+        <translation># device, channel </translation>
+    </message>
+    <message>
+        <source>下：</source>
+        <translation>:</translation>
+    </message>
+    <message>
+        <source>“%1”中的“%2”不是 0 到 %3 之间的数，序列号未保存。</source>
+        <translation>&quot;%2&quot; in &quot;%1&quot; is not a number from 0 to %3; the serial numbers were not saved.</translation>
+    </message>
+    <message>
+        <source>序列号文件“%1”保存失败：%2</source>
+        <translation>The serial-number file &quot;%1&quot; could not be saved: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SerialSearch</name>
+    <message>
+        <source>通道</source>
+        <translation>Channel </translation>
+    </message>
+    <message>
+        <source> 发现传感器个数为：</source>
+        <translation> sensors found: </translation>
+    </message>
+</context>
+<context>
+    <name>SerialWriting</name>
+    <message>
+        <source>请按正确的格式，先导入正确的传感器序列号</source>
+        <translation>First import valid sensor serial numbers in the right format</translation>
+    </message>
+    <message>
+        <source>不是 0 到 255 之间的数</source>
+        <translation>is not a number from 0 to 255</translation>
+    </message>
+    <message>
+        <source>不是 00 到 FF 之间的十六进制数</source>
+        <translation>is not a hexadecimal number from 00 to FF</translation>
+    </message>
+    <message>
+        <source>不在导入的序列号 1 到 128 之间</source>
+        <translation>is not among the imported serial numbers 1 to 128</translation>
+    </message>
+    <message>
+        <source>导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。</source>
+        <translation>Imported serial number %1 &quot;%2&quot; has fewer than 8 bytes; the command was not sent.</translation>
+    </message>
+    <message>
+        <source>不是数</source>
+        <translation>is not a number</translation>
+    </message>
+    <message>
+        <source>已是最后一个了</source>
+        <translation>This is already the last one</translation>
+    </message>
+    <message>
+        <source>不是 0 到 65535 之间的毫秒数</source>
+        <translation>is not a number of milliseconds from 0 to 65535</translation>
+    </message>
+    <message>
+        <source>操作结束</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>导入到 %1通道 %2#位置 %3</source>
+        <translation>Written to channel %1, position %2 %3</translation>
+    </message>
+    <message>
+        <source>[成功]</source>
+        <translation>[OK]</translation>
+    </message>
+    <message>
+        <source>[失败]</source>
+        <translation>[failed]</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLamps</name>
+    <message>
+        <source>数据采集通讯状态指示</source>
+        <translation>Data acquisition communication status</translation>
+    </message>
+</context>
+<context>
+    <name>TcpEndpoint</name>
+    <message>
+        <source>网络地址中不能有空格</source>
+        <translation>no spaces are allowed in it</translation>
+    </message>
+    <message>
+        <source>网络地址应写成 tcp://主机:端口</source>
+        <translation>write it as tcp://host:port</translation>
+    </message>
+    <message>
+        <source>tcp:// 后面缺少主机名或 IP 地址</source>
+        <translation>tcp:// needs a host name or IP address</translation>
+    </message>
+    <message>
+        <source>主机应为主机名、IPv4 地址或方括号中的 IPv6 地址（如 tcp://[fe80::1]:4001）</source>
+        <translation>the host must be a host name, an IPv4 address or an IPv6 address in brackets (tcp://[fe80::1]:4001)</translation>
+    </message>
+    <message>
+        <source>缺少端口号（tcp://主机:端口）</source>
+        <translation>the port number is missing (tcp://host:port)</translation>
+    </message>
+    <message>
+        <source>端口号应为 1 至 65535 的整数</source>
+        <translation>the port must be a whole number from 1 to 65535</translation>
+    </message>
+</context>
+<context>
+    <name>TcpTransport</name>
+    <message>
+        <source>正在连接 %1，请稍候</source>
+        <translation>Connecting to %1, please wait</translation>
+    </message>
+    <message>
+        <source>连接 %1 超时：%2 毫秒内没有建立连接，请检查地址和网络</source>
+        <translation>Connecting to %1 timed out: no connection within %2 ms; check the address and the network</translation>
+    </message>
+    <message>
+        <source>%1 拒绝了连接：该端口上没有服务在监听</source>
+        <translation>%1 refused the connection: nothing listens on that port</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1，请检查主机名</source>
+        <translation>Host %1 not found; check the host name</translation>
+    </message>
+    <message>
+        <source>无法到达 %1（没有通往该地址的网络路由）：%2</source>
+        <translation>Cannot reach %1 (no network route to that address): %2</translation>
+    </message>
+    <message>
+        <source>已取消连接 %1</source>
+        <translation>Connecting to %1 was cancelled</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：%2</source>
+        <translation>Cannot connect to %1: %2</translation>
+    </message>
+    <message>
+        <source>对方关闭了连接</source>
+        <translation>the other side closed the connection</translation>
+    </message>
+    <message>
+        <source>与 %1 的连接已断开（%2）</source>
+        <translation>The connection to %1 was lost (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>TrendChart</name>
+    <message>
+        <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别</source>
+        <translation>Click a value box to add or remove its sensor (16 at most). Drag a frame to zoom in, right-click to zoom out, turn the wheel to zoom, drag with the middle button or with Shift to pan, Home to reset. ◆ not wired  ▲ no ID</translation>
+    </message>
+    <message>
+        <source>图中已有 16 个传感器：先单击其中一个的数值框把它移除，再添加“%1”。</source>
+        <translation>The chart already shows 16 sensors: click the value box of one of them to remove it, then add &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>  最小 %1  最大 %2  平均 %3</source>
+        <translation>  min %1  max %2  mean %3</translation>
+    </message>
+    <message>
+        <source>  无数值</source>
+        <translation>  no values</translation>
+    </message>
+    <message>
+        <source>  故障 %1 次</source>
+        <translation>  %1 faults</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export Picture</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)|*.png</source>
+        <translation>PNG images (*.png)|*.png</translation>
+    </message>
+    <message>
+        <source>图片无法保存：
+%1</source>
+        <translation>The picture could not be saved:
+%1</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export Data</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)|*.csv</source>
+        <translation>CSV files (*.csv)|*.csv</translation>
+    </message>
+    <message>
+        <source>数据无法保存：
+%1</source>
+        <translation>The data could not be saved:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>TrendChartWindow</name>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend Chart</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>复位视图</source>
+        <translation>Reset View</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export Picture</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export Data</translation>
+    </message>
+    <message>
+        <source>保留 </source>
+        <translation>Keep </translation>
+    </message>
+    <message>
+        <source> 小时</source>
+        <translation> hours</translation>
+    </message>
+    <message>
+        <source>保留小时数</source>
+        <translation>Hours kept</translation>
+    </message>
+</context>
+<context>
+    <name>ValueGrid</name>
+    <message>
+        <source>温度组1</source>
+        <translation>Temp. 1</translation>
+    </message>
+    <message>
+        <source>温度组2</source>
+        <translation>Temp. 2</translation>
+    </message>
+    <message>
+        <source>温度组3</source>
+        <translation>Temp. 3</translation>
+    </message>
+    <message>
+        <source>温湿度组</source>
+        <translation>Temp./RH</translation>
+    </message>
+    <message>
+        <source>温度组5</source>
+        <translation>Temp. 5</translation>
+    </message>
+    <message>
+        <source>温度组6</source>
+        <translation>Temp. 6</translation>
+    </message>
+    <message>
+        <source>温度组7</source>
+        <translation>Temp. 7</translation>
+    </message>
+    <message>
+        <source>温度组8</source>
+        <translation>Temp. 8</translation>
+    </message>
+    <message>
+        <source>温度组9</source>
+        <translation>Temp. 9</translation>
+    </message>
+    <message>
+        <source>温度组10</source>
+        <translation>Temp. 10</translation>
+    </message>
+    <message>
+        <source>行号</source>
+        <translation>row number</translation>
+    </message>
+    <message>
+        <source>红色：等待数值</source>
+        <translation>red: awaiting a value</translation>
+    </message>
+    <message>
+        <source>黑色</source>
+        <translation>black</translation>
+    </message>
+</context>
+<context>
+    <name>measure</name>
+    <message>
+        <source>未接线</source>
+        <translation>not wired</translation>
+    </message>
+    <message>
+        <source>未识别</source>
+        <translation>no ID</translation>
+    </message>
+</context>
+<context>
+    <name>measure::Measurement</name>
+    <message>
+        <source>“%1”中的“%2”不是 0 到 65535 之间的毫秒数，循环未启动。</source>
+        <translation>&quot;%2&quot; in &quot;%1&quot; is not a number of milliseconds from 0 to 65535; the cycle was not started.</translation>
+    </message>
+</context>
+<context>
+    <name>qxtool</name>
+    <message>
+        <source>无法创建设置文件夹 %1，设置将无法保存。</source>
+        <translation>Cannot create the settings folder %1; settings will not be saved.</translation>
+    </message>
+    <message>
+        <source>设置文件夹 %1 不可写入，设置将无法保存。</source>
+        <translation>The settings folder %1 cannot be written; settings will not be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>serial::SerialPanel</name>
+    <message>
+        <source>所选的串行端口已被其他设备所使用!</source>
+        <translation>The selected serial port is already in use by another device!</translation>
+    </message>
+    <message>
+        <source>系统信息</source>
+        <translation>System Information</translation>
+    </message>
+    <message>
+        <source>请在列表中选择串口（COM1 至 COM25）。</source>
+        <translation>Please choose a serial port from the list (COM1 to COM25).</translation>
+    </message>
+    <message>
+        <source>无法打开串口 COM%1：%2</source>
+        <translation>Cannot open serial port COM%1: %2</translation>
+    </message>
+    <message>
+        <source>串口设置保存失败：%1</source>
+        <translation>The serial port settings could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>System Message</translation>
+    </message>
+    <message>
+        <source>串口设置保存成功</source>
+        <translation>Serial port settings saved</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 已断开（%2），请检查连接后重新打开端口。</source>
+        <translation>Serial port COM%1 was disconnected (%2). Check the connection, then open the port again.</translation>
+    </message>
+</context>
+</TS>
