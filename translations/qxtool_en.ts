@@ -462,6 +462,14 @@
         <source>设置文件夹：%1</source>
         <translation>Settings folder: %1</translation>
     </message>
+    <message>
+        <source>总线监视</source>
+        <translation>Bus monitor</translation>
+    </message>
+    <message>
+        <source>打开总线监视：线路上发送和接收的每一帧及其含义</source>
+        <translation>Open the bus monitor: every frame sent and received on the line, and what it means</translation>
+    </message>
 </context>
 <context>
     <name>ManualReadIn</name>
@@ -813,6 +821,165 @@
     </message>
 </context>
 <context>
+    <name>TrafficMonitor</name>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>已记录 %1 帧（最多保留 %2 帧），显示 %3 帧</source>
+        <translation>%1 frames recorded (at most %2 kept), %3 shown</translation>
+    </message>
+    <message>
+        <source>，已暂停</source>
+        <translation>, paused</translation>
+    </message>
+    <message>
+        <source>请输入要查找的十六进制字节，例如 28 5C。</source>
+        <translation>Enter the hex bytes to find, for example 28 5C.</translation>
+    </message>
+    <message>
+        <source>未找到 %1</source>
+        <translation>%1 not found</translation>
+    </message>
+    <message>
+        <source>请先选择要复制的行</source>
+        <translation>Select the rows to copy first</translation>
+    </message>
+    <message>
+        <source>已复制 %1 行</source>
+        <translation>%1 rows copied</translation>
+    </message>
+    <message>
+        <source>保存监视记录</source>
+        <translation>Save the monitor record</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)|*.txt|CSV 文件 (*.csv)|*.csv</source>
+        <translation>Text file (*.txt)|*.txt|CSV file (*.csv)|*.csv</translation>
+    </message>
+    <message>
+        <source>监视记录无法保存：
+%1</source>
+        <translation>The monitor record cannot be saved:
+%1</translation>
+    </message>
+    <message>
+        <source>已保存 %1 帧到 %2</source>
+        <translation>%1 frames saved to %2</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficMonitorWindow</name>
+    <message>
+        <source>总线监视</source>
+        <translation>Bus monitor</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>十六进制字节，如 28 5C</source>
+        <translation>Hex bytes, such as 28 5C</translation>
+    </message>
+    <message>
+        <source>查找字节</source>
+        <translation>Find bytes</translation>
+    </message>
+    <message>
+        <source>查找下一个</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>保存...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>最多 </source>
+        <translation>At most </translation>
+    </message>
+    <message>
+        <source> 帧</source>
+        <translation> frames</translation>
+    </message>
+    <message>
+        <source>最多保留帧数</source>
+        <translation>Frames kept at most</translation>
+    </message>
+    <message>
+        <source>总线帧</source>
+        <translation>Bus frames</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficTable</name>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>时刻(微秒)</source>
+        <translation>Monotonic (µs)</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>字节数</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Checksum</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>间隔(毫秒)</source>
+        <translation>Latency (ms)</translation>
+    </message>
+    <message>
+        <source>含义</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+</context>
+<context>
     <name>TrendChart</name>
     <message>
         <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别</source>
@@ -973,6 +1140,257 @@
     <message>
         <source>“%1”中的“%2”不是 0 到 65535 之间的毫秒数，循环未启动。</source>
         <translation>&quot;%2&quot; in &quot;%1&quot; is not a number of milliseconds from 0 to 65535; the cycle was not started.</translation>
+    </message>
+</context>
+<context>
+    <name>monitor</name>
+    <message>
+        <source>异常 %1</source>
+        <translation>Exception %1</translation>
+    </message>
+    <message>
+        <source> 非法功能</source>
+        <translation> illegal function</translation>
+    </message>
+    <message>
+        <source> 非法数据地址</source>
+        <translation> illegal data address</translation>
+    </message>
+    <message>
+        <source> 非法数据值</source>
+        <translation> illegal data value</translation>
+    </message>
+    <message>
+        <source> 从站设备故障</source>
+        <translation> server device failure</translation>
+    </message>
+    <message>
+        <source>读测量值 地址%1 通道%2 起始%3 数量%4</source>
+        <translation>Read values address %1 channel %2 start %3 count %4</translation>
+    </message>
+    <message>
+        <source> 功能码%1</source>
+        <translation> function %1</translation>
+    </message>
+    <message>
+        <source>读地址 地址%1</source>
+        <translation>Read address address %1</translation>
+    </message>
+    <message>
+        <source>改地址 地址%1 新地址%2</source>
+        <translation>Change address address %1 new address %2</translation>
+    </message>
+    <message>
+        <source>搜索传感器 地址%1 首通道%2 通道数%3</source>
+        <translation>Search sensors address %1 first channel %2 channels %3</translation>
+    </message>
+    <message>
+        <source>读序列号 地址%1 通道%2 数量%3</source>
+        <translation>Read serials address %1 channel %2 count %3</translation>
+    </message>
+    <message>
+        <source>读入序列号 地址%1 通道%2 位置%3</source>
+        <translation>Read in serial address %1 channel %2 position %3</translation>
+    </message>
+    <message>
+        <source>写序列号 地址%1 通道%2 位置%3 %4</source>
+        <translation>Write serial address %1 channel %2 position %3 %4</translation>
+    </message>
+    <message>
+        <source>功能码%1 地址%2</source>
+        <translation>Function %1 address %2</translation>
+    </message>
+    <message>
+        <source>应答 %1 个值: %2</source>
+        <translation>Answer %1 values: %2</translation>
+    </message>
+    <message>
+        <source>%1 个未接线</source>
+        <translation>%1 not wired</translation>
+    </message>
+    <message>
+        <source>%1 个未识别</source>
+        <translation>%1 no ID</translation>
+    </message>
+    <message>
+        <source>应答 %1 个序列号: %2</source>
+        <translation>Answer %1 serials: %2</translation>
+    </message>
+    <message>
+        <source> (%1 个空)</source>
+        <translation> (%1 empty)</translation>
+    </message>
+    <message>
+        <source>应答 模块地址%1</source>
+        <translation>Answer module address %1</translation>
+    </message>
+    <message>
+        <source>应答 新地址%1</source>
+        <translation>Answer new address %1</translation>
+    </message>
+    <message>
+        <source>通道%1 %2 个</source>
+        <translation>channel %1: %2</translation>
+    </message>
+    <message>
+        <source>应答 找到传感器: %1</source>
+        <translation>Answer sensors found: %1</translation>
+    </message>
+    <message>
+        <source>应答 未读到传感器</source>
+        <translation>Answer no sensor read</translation>
+    </message>
+    <message>
+        <source>应答 读入 %1</source>
+        <translation>Answer read in %1</translation>
+    </message>
+    <message>
+        <source>位置%1 %2</source>
+        <translation>position %1 %2</translation>
+    </message>
+    <message>
+        <source>应答 写序列号 %1</source>
+        <translation>Answer write serial %1</translation>
+    </message>
+    <message>
+        <source>应答 已写入 %1</source>
+        <translation>Answer written %1</translation>
+    </message>
+    <message>
+        <source>应答 未写入 %1</source>
+        <translation>Answer not written %1</translation>
+    </message>
+    <message>
+        <source>应答 写入不符 %1</source>
+        <translation>Answer written differently %1</translation>
+    </message>
+    <message>
+        <source>应答 功能码%1 地址%2</source>
+        <translation>Answer function %1 address %2</translation>
+    </message>
+    <message>
+        <source>读测量值</source>
+        <translation>Read values</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read address</translation>
+    </message>
+    <message>
+        <source>改地址</source>
+        <translation>Change address</translation>
+    </message>
+    <message>
+        <source>搜索传感器</source>
+        <translation>Search sensors</translation>
+    </message>
+    <message>
+        <source>读序列号</source>
+        <translation>Read serials</translation>
+    </message>
+    <message>
+        <source>读入序列号</source>
+        <translation>Read in serial</translation>
+    </message>
+    <message>
+        <source>写序列号</source>
+        <translation>Write serial</translation>
+    </message>
+    <message>
+        <source>其他功能码</source>
+        <translation>Other function</translation>
+    </message>
+    <message>
+        <source>杂散字节</source>
+        <translation>Stray bytes</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>校验正确</source>
+        <translation>Checksum good</translation>
+    </message>
+    <message>
+        <source>校验错误</source>
+        <translation>Checksum bad</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>No checksum</translation>
+    </message>
+    <message>
+        <source>不完整</source>
+        <translation>Incomplete</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source> (%1/%2 字节)</source>
+        <translation> (%1/%2 bytes)</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>%1 字节</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>应答%1</source>
+        <translation>answers %1</translation>
+    </message>
+    <message>
+        <source>应答%1 %2 ms</source>
+        <translation>answers %1 %2 ms</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>时刻(us)</source>
+        <translation>Monotonic (us)</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>字节数</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Checksum</translation>
+    </message>
+    <message>
+        <source>间隔(ms)</source>
+        <translation>Latency (ms)</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>含义</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "measure/Decoding.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace monitor {
@@ -63,12 +64,12 @@ Command GuessAnswerCommand(std::span<const std::uint8_t> frame)
 
 QString ExceptionText(std::uint8_t code)
 {
-    QString text = QStringLiteral("异常 %1").arg(Hex(code));
+    QString text = QCoreApplication::translate("monitor", "异常 %1").arg(Hex(code));
     switch (code) {
-    case 1: return text + QStringLiteral(" 非法功能");
-    case 2: return text + QStringLiteral(" 非法数据地址");
-    case 3: return text + QStringLiteral(" 非法数据值");
-    case 4: return text + QStringLiteral(" 从站设备故障");
+    case 1: return text + QCoreApplication::translate("monitor", " 非法功能");
+    case 2: return text + QCoreApplication::translate("monitor", " 非法数据地址");
+    case 3: return text + QCoreApplication::translate("monitor", " 非法数据值");
+    case 4: return text + QCoreApplication::translate("monitor", " 从站设备故障");
     default: return text;
     }
 }
@@ -78,26 +79,26 @@ QString RequestText(std::span<const std::uint8_t> f, Command command)
     const int address = f[0];
     switch (command) {
     case Command::Measurement: {
-        QString text = QStringLiteral("读测量值 地址%1 通道%2 起始%3 数量%4").arg(address).arg(f[2]).arg(f[3]).arg(f[4] << 8 | f[5]);
-        return f[1] == 0x03 ? text : text + QStringLiteral(" 功能码%1").arg(Hex(f[1]));
+        QString text = QCoreApplication::translate("monitor", "读测量值 地址%1 通道%2 起始%3 数量%4").arg(address).arg(f[2]).arg(f[3]).arg(f[4] << 8 | f[5]);
+        return f[1] == 0x03 ? text : text + QCoreApplication::translate("monitor", " 功能码%1").arg(Hex(f[1]));
     }
     case Command::ReadAddress:
-        return QStringLiteral("读地址 地址%1").arg(address);
+        return QCoreApplication::translate("monitor", "读地址 地址%1").arg(address);
     case Command::ChangeAddress:
-        return QStringLiteral("改地址 地址%1 新地址%2").arg(address).arg(f[5]);
+        return QCoreApplication::translate("monitor", "改地址 地址%1 新地址%2").arg(address).arg(f[5]);
     case Command::Search:
-        return QStringLiteral("搜索传感器 地址%1 首通道%2 通道数%3").arg(address).arg(f[3]).arg(f[5]);
+        return QCoreApplication::translate("monitor", "搜索传感器 地址%1 首通道%2 通道数%3").arg(address).arg(f[3]).arg(f[5]);
     case Command::ReadSerials:
-        return QStringLiteral("读序列号 地址%1 通道%2 数量%3").arg(address).arg(f[3]).arg(f[5]);
+        return QCoreApplication::translate("monitor", "读序列号 地址%1 通道%2 数量%3").arg(address).arg(f[3]).arg(f[5]);
     case Command::ReadIn:
-        return QStringLiteral("读入序列号 地址%1 通道%2 位置%3").arg(address).arg(f[3]).arg(f[4]);
+        return QCoreApplication::translate("monitor", "读入序列号 地址%1 通道%2 位置%3").arg(address).arg(f[3]).arg(f[4]);
     case Command::WriteSerial:
-        return QStringLiteral("写序列号 地址%1 通道%2 位置%3 %4").arg(address).arg(f[3]).arg(f[4]).arg(SerialText(f, 5));
+        return QCoreApplication::translate("monitor", "写序列号 地址%1 通道%2 位置%3 %4").arg(address).arg(f[3]).arg(f[4]).arg(SerialText(f, 5));
     case Command::OtherFunction:
     case Command::None:
         break;
     }
-    return QStringLiteral("功能码%1 地址%2").arg(Hex(f[1])).arg(address);
+    return QCoreApplication::translate("monitor", "功能码%1 地址%2").arg(Hex(f[1])).arg(address);
 }
 
 QString ValuesText(std::span<const std::uint8_t> f, std::size_t count)
@@ -113,16 +114,16 @@ QString ValuesText(std::span<const std::uint8_t> f, std::size_t count)
         case measure::Fault::None: break;
         }
         if (k < ShownItems)
-            shown << measure::ValueText(raw);
+            shown << measure::ShownValueText(raw);
     }
-    QString text = QStringLiteral("应答 %1 个值: %2").arg(count).arg(shown.join(QLatin1Char(' ')));
+    QString text = QCoreApplication::translate("monitor", "应答 %1 个值: %2").arg(count).arg(shown.join(QLatin1Char(' ')));
     if (count > ShownItems)
         text += QStringLiteral(" …");
     QStringList faults;
     if (notWired)
-        faults << QStringLiteral("%1 个未接线").arg(notWired);
+        faults << QCoreApplication::translate("monitor", "%1 个未接线").arg(notWired);
     if (notRecognised)
-        faults << QStringLiteral("%1 个未识别").arg(notRecognised);
+        faults << QCoreApplication::translate("monitor", "%1 个未识别").arg(notRecognised);
     if (!faults.isEmpty())
         text += QStringLiteral(" (%1)").arg(faults.join(QStringLiteral(", ")));
     return text;
@@ -139,11 +140,11 @@ QString SerialsText(std::span<const std::uint8_t> f, std::size_t count)
         if (k < ShownItems / 2)
             shown << SerialText(f, 3 + 8 * k);
     }
-    QString text = QStringLiteral("应答 %1 个序列号: %2").arg(count).arg(shown.join(QStringLiteral(", ")));
+    QString text = QCoreApplication::translate("monitor", "应答 %1 个序列号: %2").arg(count).arg(shown.join(QStringLiteral(", ")));
     if (count > ShownItems / 2)
         text += QStringLiteral(" …");
     if (empty)
-        text += QStringLiteral(" (%1 个空)").arg(empty);
+        text += QCoreApplication::translate("monitor", " (%1 个空)").arg(empty);
     return text;
 }
 
@@ -158,30 +159,30 @@ QString AnswerText(const Frame& frame, Command command)
         return ValuesText(f, std::min(asked, data / 2));
     }
     case Command::ReadAddress:
-        return QStringLiteral("应答 模块地址%1").arg(f[3]);
+        return QCoreApplication::translate("monitor", "应答 模块地址%1").arg(f[3]);
     case Command::ChangeAddress:
-        return QStringLiteral("应答 新地址%1").arg(f[3]);
+        return QCoreApplication::translate("monitor", "应答 新地址%1").arg(f[3]);
     case Command::Search: {
         const int first = request.size() >= 6 ? request[3] : 1;
         QStringList channels;
         for (std::size_t k = 0; k < data; ++k)
-            channels << QStringLiteral("通道%1 %2 个").arg(first + int(k)).arg(f[3 + k]);
-        return QStringLiteral("应答 找到传感器: %1").arg(channels.join(QStringLiteral(", ")));
+            channels << QCoreApplication::translate("monitor", "通道%1 %2 个").arg(first + int(k)).arg(f[3 + k]);
+        return QCoreApplication::translate("monitor", "应答 找到传感器: %1").arg(channels.join(QStringLiteral(", ")));
     }
     case Command::ReadSerials:
         return SerialsText(f, data / 8);
     case Command::ReadIn:
         if (f[3] != serial::FamilyCode)
-            return QStringLiteral("应答 未读到传感器");
-        return QStringLiteral("应答 读入 %1").arg(SerialText(f, 3));
+            return QCoreApplication::translate("monitor", "应答 未读到传感器");
+        return QCoreApplication::translate("monitor", "应答 读入 %1").arg(SerialText(f, 3));
     case Command::WriteSerial: {
-        const QString echo = QStringLiteral("位置%1 %2").arg(serial::WrittenPosition(f)).arg(SerialText(f, 3));
+        const QString echo = QCoreApplication::translate("monitor", "位置%1 %2").arg(serial::WrittenPosition(f)).arg(SerialText(f, 3));
         if (request.size() < 13)
-            return QStringLiteral("应答 写序列号 %1").arg(echo);
+            return QCoreApplication::translate("monitor", "应答 写序列号 %1").arg(echo);
         switch (serial::JudgeWrite(f, request[4], serial::SerialAt(request, 5))) {
-        case serial::WriteOutcome::Stored: return QStringLiteral("应答 已写入 %1").arg(echo);
-        case serial::WriteOutcome::NotStored: return QStringLiteral("应答 未写入 %1").arg(echo);
-        case serial::WriteOutcome::EchoDiffers: return QStringLiteral("应答 写入不符 %1").arg(echo);
+        case serial::WriteOutcome::Stored: return QCoreApplication::translate("monitor", "应答 已写入 %1").arg(echo);
+        case serial::WriteOutcome::NotStored: return QCoreApplication::translate("monitor", "应答 未写入 %1").arg(echo);
+        case serial::WriteOutcome::EchoDiffers: return QCoreApplication::translate("monitor", "应答 写入不符 %1").arg(echo);
         }
         break;
     }
@@ -189,7 +190,7 @@ QString AnswerText(const Frame& frame, Command command)
     case Command::None:
         break;
     }
-    return QStringLiteral("应答 功能码%1 地址%2").arg(Hex(f[1])).arg(f[0]);
+    return QCoreApplication::translate("monitor", "应答 功能码%1 地址%2").arg(Hex(f[1])).arg(f[0]);
 }
 
 // The bytes an answer of this command must have at least for its meaning to be read from them.
@@ -289,32 +290,32 @@ Command CommandOf(const Frame& frame)
 QString CommandName(Command command)
 {
     switch (command) {
-    case Command::Measurement: return QStringLiteral("读测量值");
-    case Command::ReadAddress: return QStringLiteral("读地址");
-    case Command::ChangeAddress: return QStringLiteral("改地址");
-    case Command::Search: return QStringLiteral("搜索传感器");
-    case Command::ReadSerials: return QStringLiteral("读序列号");
-    case Command::ReadIn: return QStringLiteral("读入序列号");
-    case Command::WriteSerial: return QStringLiteral("写序列号");
-    case Command::OtherFunction: return QStringLiteral("其他功能码");
+    case Command::Measurement: return QCoreApplication::translate("monitor", "读测量值");
+    case Command::ReadAddress: return QCoreApplication::translate("monitor", "读地址");
+    case Command::ChangeAddress: return QCoreApplication::translate("monitor", "改地址");
+    case Command::Search: return QCoreApplication::translate("monitor", "搜索传感器");
+    case Command::ReadSerials: return QCoreApplication::translate("monitor", "读序列号");
+    case Command::ReadIn: return QCoreApplication::translate("monitor", "读入序列号");
+    case Command::WriteSerial: return QCoreApplication::translate("monitor", "写序列号");
+    case Command::OtherFunction: return QCoreApplication::translate("monitor", "其他功能码");
     case Command::None: break;
     }
-    return QStringLiteral("杂散字节");
+    return QCoreApplication::translate("monitor", "杂散字节");
 }
 
 QString DirectionText(Direction direction)
 {
-    return direction == Direction::Sent ? QStringLiteral("发送") : QStringLiteral("接收");
+    return direction == Direction::Sent ? QCoreApplication::translate("monitor", "发送") : QCoreApplication::translate("monitor", "接收");
 }
 
 QString ChecksumText(Checksum checksum)
 {
     switch (checksum) {
-    case Checksum::Good: return QStringLiteral("校验正确");
-    case Checksum::Bad: return QStringLiteral("校验错误");
+    case Checksum::Good: return QCoreApplication::translate("monitor", "校验正确");
+    case Checksum::Bad: return QCoreApplication::translate("monitor", "校验错误");
     case Checksum::None: break;
     }
-    return QStringLiteral("无校验");
+    return QCoreApplication::translate("monitor", "无校验");
 }
 
 QString Meaning(const Frame& frame)
@@ -322,28 +323,28 @@ QString Meaning(const Frame& frame)
     const std::span<const std::uint8_t> f = frame.bytes;
     switch (frame.role) {
     case Role::Stray:
-        return QStringLiteral("杂散字节");
+        return QCoreApplication::translate("monitor", "杂散字节");
     case Role::Fragment: {
         const Command command = CommandOf(frame);
-        QString text = QStringLiteral("不完整");
+        QString text = QCoreApplication::translate("monitor", "不完整");
         if (command != Command::None)
-            text += QLatin1Char(' ') + CommandName(command) + QStringLiteral("应答");
+            text += QLatin1Char(' ') + CommandName(command) + QCoreApplication::translate("monitor", "应答");
         if (const auto known = RecogniseRequest(frame.request))
-            return text + QStringLiteral(" (%1/%2 字节)").arg(f.size()).arg(known->answer.length);
+            return text + QCoreApplication::translate("monitor", " (%1/%2 字节)").arg(f.size()).arg(known->answer.length);
         return text;
     }
     case Role::Exception:
-        return f.size() >= 3 ? ExceptionText(f[2]) : QStringLiteral("异常");
+        return f.size() >= 3 ? ExceptionText(f[2]) : QCoreApplication::translate("monitor", "异常");
     case Role::Request:
         if (const auto known = RecogniseRequest(f))
             return RequestText(f, known->command);
-        return f.size() >= 2 ? RequestText(f, Command::OtherFunction) : QStringLiteral("杂散字节");
+        return f.size() >= 2 ? RequestText(f, Command::OtherFunction) : QCoreApplication::translate("monitor", "杂散字节");
     case Role::Answer:
         break;
     }
     const Command command = CommandOf(frame);
     if (!LongEnough(frame, command))
-        return QStringLiteral("应答");
+        return QCoreApplication::translate("monitor", "应答");
     return AnswerText(frame, command);
 }
 

@@ -4,6 +4,7 @@
 #include "monitor/FrameMeaning.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace monitor {
@@ -59,12 +60,12 @@ QString HexText(std::span<const std::uint8_t> bytes)
 QString TextLine(const Frame& frame)
 {
     QStringList parts{WallText(frame.wallMs), QStringLiteral("%1 us").arg(frame.monoUs), QStringLiteral("#%1").arg(frame.number),
-                      DirectionText(frame.direction), QStringLiteral("%1 字节").arg(frame.bytes.size()),
+                      DirectionText(frame.direction), QCoreApplication::translate("monitor", "%1 字节").arg(frame.bytes.size()),
                       ChecksumText(frame.checksum)};
     if (frame.answers) {
         const QString latency = LatencyText(frame);
-        parts << (latency.isEmpty() ? QStringLiteral("应答%1").arg(AnswersText(frame))
-                                    : QStringLiteral("应答%1 %2 ms").arg(AnswersText(frame), latency));
+        parts << (latency.isEmpty() ? QCoreApplication::translate("monitor", "应答%1").arg(AnswersText(frame))
+                                    : QCoreApplication::translate("monitor", "应答%1 %2 ms").arg(AnswersText(frame), latency));
     }
     parts << Meaning(frame);
     return parts.join(QStringLiteral("  ")) + QStringLiteral(" | ") + HexText(frame.bytes);
@@ -72,8 +73,13 @@ QString TextLine(const Frame& frame)
 
 void WriteCsvHeader(DelimitedWriter& writer)
 {
-    for (const char* name : {"序号", "时间", "时刻(us)", "方向", "字节数", "校验", "应答", "间隔(ms)", "命令", "含义", "字节"})
-        writer.text(QString::fromUtf8(name));
+    static const char* const names[] = {
+        QT_TRANSLATE_NOOP("monitor", "序号"), QT_TRANSLATE_NOOP("monitor", "时间"),   QT_TRANSLATE_NOOP("monitor", "时刻(us)"),
+        QT_TRANSLATE_NOOP("monitor", "方向"), QT_TRANSLATE_NOOP("monitor", "字节数"), QT_TRANSLATE_NOOP("monitor", "校验"),
+        QT_TRANSLATE_NOOP("monitor", "应答"), QT_TRANSLATE_NOOP("monitor", "间隔(ms)"), QT_TRANSLATE_NOOP("monitor", "命令"),
+        QT_TRANSLATE_NOOP("monitor", "含义"), QT_TRANSLATE_NOOP("monitor", "字节")};
+    for (const char* name : names)
+        writer.text(QCoreApplication::translate("monitor", name));
     writer.endRecord();
 }
 
