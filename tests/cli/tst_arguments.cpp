@@ -58,7 +58,7 @@ private slots:
         QTest::newRow("monitor without configuration") << "monitor --check" << "--config";
         QTest::newRow("monitor with a port") << "-p 3 monitor --config a.ini" << "--port";
         QTest::newRow("monitor with a trace") << "monitor --config a.ini --trace" << "--trace";
-        QTest::newRow("sniff with a channel") << "-p 3 sniff -c 2" << "channel";
+        QTest::newRow("sniff with a channel") << "-p 3 sniff -c 2" << "Unknown option 'c'";
     }
     void refused()
     {
