@@ -1,10 +1,10 @@
 // The bus monitor's cost:
 //  1. recording alone: the request and answer chunks of 10 x 160 all-channel cycles through the recorder
 //     into the ring, processor time per frame (goal: under 0.05 ms);
-//  2. the window on the simulated module at 19200 bit/s, ten channels of 160 sensors: processor time of
-//     an all-channel read with the monitor closed and open (following the bus), the difference per frame
-//     (goal: under 0.05 ms) and as a share of the cycle's time on the wire (the decode-and-paint budget:
-//     under 1 %);
+//  2. the window on the simulated module at 19200 bit/s, ten channels of 160 sensors read in a cycle at 1 s:
+//     processor time per read with the monitor closed and open (following the bus), and the open monitor's
+//     own work, its refreshes and its window's events, per frame and as a share of the read's time on
+//     the wire (with the window's decoding and painting, within the decode-and-paint budget of 1 %);
 //  3. memory of 1,000,000 recorded frames of that cycle (goal: under 200 MB);
 //  4. a flood of random bytes at 19200 bit/s into the window with the monitor open: the longest the event
 //     loop was kept from running (responsiveness) and the resident memory as it goes (bounded).
@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -34,14 +35,48 @@
 
 namespace {
 
-constexpr int Channels = 10;
-constexpr int Sensors = 160;
-constexpr int BaudRate = 19200;
-
 double CpuMs()
 {
     return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
 }
+
+// Counts the processor time of what the event loop hands to the open monitor: its refresh timer (a
+// child of the handler) and every event of its window, paints included. Nested deliveries count once.
+class MonitorTimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    const QObject* monitor = nullptr;
+    const QWidget* monitorWindow = nullptr;
+    double monitorMs = 0;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_inside || !isMonitors(receiver))
+            return QApplication::notify(receiver, event);
+        m_inside = true;
+        const double start = CpuMs();
+        const bool handled = QApplication::notify(receiver, event);
+        monitorMs += CpuMs() - start;
+        m_inside = false;
+        return handled;
+    }
+
+private:
+    bool isMonitors(const QObject* receiver) const
+    {
+        if (monitor && receiver->parent() == monitor)
+            return true;
+        return monitorWindow && receiver->isWidgetType() && static_cast<const QWidget*>(receiver)->window() == monitorWindow;
+    }
+
+    bool m_inside = false;
+};
+
+constexpr int Channels = 10;
+constexpr int Sensors = 160;
+constexpr int BaudRate = 19200;
+constexpr int WarmUpReads = 35;
 
 QByteArray Raw(const serial::Bytes& bytes)
 {
@@ -113,7 +148,7 @@ void WriteSettings(const QTemporaryDir& dir, const QByteArray& modSet)
 int main(int argc, char* argv[])
 {
     useOffscreenWithoutDisplay();
-    QApplication app(argc, argv);
+    MonitorTimingApplication app(argc, argv);
     const int cycles = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
     const int floodSeconds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 60;
 
@@ -142,7 +177,7 @@ int main(int argc, char* argv[])
                     perFrame);
     }
 
-    // 2. The all-channel read with the monitor closed and open.
+    // 2. The all-channel cycle with the monitor closed and open.
     {
         QTemporaryDir dir;
         WriteSettings(dir, "1,10,160,1\r\n");
@@ -156,40 +191,33 @@ int main(int argc, char* argv[])
         tool.view().show();
         RunEventsFor(300);
         TrafficMonitor& monitor = tool.handlers().trafficMonitor;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        double wallMs = 0;
-        auto cycle = [&] {
-            const std::size_t before = monitor.ring().size();
-            const double start = CpuMs();
-            const qint64 startWall = elapsed.elapsed();
-            tool.view().cmdOnceDo1->click(); // returns once every channel has been read
-            RunEventsFor(2 * TrafficMonitor::RefreshMs); // the open table takes the frames in
-            wallMs = double(elapsed.elapsed() - startWall);
-            return std::pair{CpuMs() - start, monitor.ring().size() - before};
+        app.monitor = &monitor;
+        tool.view().txtTimerSet[1]->setText(QStringLiteral("1000"));
+        tool.view().CmdReadDataCircle->click();
+        // The processor time of `reads` reads of the cycle, and of the monitor's own work in them.
+        auto run = [&](int reads) {
+            const std::size_t until = monitor.ring().size() + std::size_t(reads) * 2 * Channels;
+            const double start = CpuMs(), monitorStart = app.monitorMs;
+            while (monitor.ring().size() < until)
+                RunEventsFor(50);
+            return std::pair{(CpuMs() - start) / reads, (app.monitorMs - monitorStart) / reads};
         };
-        cycle(); // warm up
-        std::vector<double> closed, open;
-        std::size_t frames = 0;
-        for (int i = 0; i < cycles; ++i)
-            closed.push_back(cycle().first);
+        // A few minutes of cycling first: the table then holds rows enough for its scroll bar's thumb to
+        // be at its shortest, as it stays for the rest of a long run.
+        run(WarmUpReads);
+        const double closed = run(cycles).first;
         tool.view().cmdMonitor->click();
-        RunEventsFor(500); // the window's first paint is not the cycles'
-        for (int i = 0; i < cycles; ++i) {
-            const auto [ms, n] = cycle();
-            open.push_back(ms);
-            frames = n;
-        }
+        app.monitorWindow = monitor.view();
+        RunEventsFor(500); // the window's first paint is not the cycle's
+        const auto [open, own] = run(cycles);
+        tool.view().cmdStopCircle->click();
+        const int frames = 2 * Channels;
         const double wireMs = Channels * static_cast<double>(sim::LineTime(BaudRate, 8 + 2 * Sensors + 5).count()) / 1e3;
-        const double extra = median(open) - median(closed);
-        std::printf("2. all-channel read of 10 x 160 at %d bit/s, %zu frames, medians of %d: processor time %.2f ms with the "
-                    "monitor closed, %.2f ms open\n",
-                    BaudRate, frames, cycles, median(closed), median(open));
-        std::printf("   the open monitor adds %.4f ms per frame (goal: under 0.05 ms), %.3f %% of the %.0f ms on the wire "
-                    "(decode-and-paint budget: under 1 %%);\n   that is its table's repaint once a second: %.1f ms in the "
-                    "%.1f s of a read and its wait, %.2f %% of one core\n",
-                    extra / double(std::max<std::size_t>(frames, 1)), 100.0 * extra / wireMs, wireMs, extra,
-                    wallMs / 1000, 100.0 * extra / wallMs);
+        std::printf("2. all-channel cycle of 10 x 160 at 1 s and %d bit/s (a read of %d frames every 2 s, %.0f ms of it on "
+                    "the wire), %d reads each:\n   processor time per read %.1f ms with the monitor closed, %.1f ms open; "
+                    "the open monitor's own work (its refreshes and its window) %.2f ms per read:\n   %.3f ms per frame, "
+                    "%.3f %% of the time on the wire\n",
+                    BaudRate, frames, wireMs, cycles, closed, open, own, own / frames, 100.0 * own / wireMs);
     }
 
     // 3. Memory of a million frames.

@@ -6,6 +6,7 @@
 #include "monitor/TrafficRecorder.h"
 #include "monitor/TrafficTable.h"
 #include "ui/Dialogs.h"
+#include "ui/StatusLine.h"
 #include "ui/TrafficMonitorWindow.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>

@@ -52,5 +52,5 @@ private:
     monitor::FrameRing m_ring;
     std::unique_ptr<monitor::TrafficTable> m_table;
     TrafficMonitorWindow* m_view = nullptr; // owned by the main window, as its child
-    QTimer m_refresh;
+    QTimer m_refresh{this}; // a child, so that its work is known as the monitor's (the benchmark counts it)
 };

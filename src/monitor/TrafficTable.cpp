@@ -10,6 +10,7 @@ namespace monitor {
 namespace {
 
 constexpr std::size_t ShownBytes = 24;
+constexpr std::size_t DropBatchDivisor = 50; // rows of dropped frames go once they are 2 % of the ring
 
 } // namespace
 
@@ -52,9 +53,13 @@ void TrafficTable::refresh()
         return;
     }
     const std::uint64_t first = m_ring.firstNumber();
+    // Rows whose frames the full ring has dropped go in batches, blank until then: removing rows
+    // repaints the whole table and moves what a user scrolled up is reading, too much to do each
+    // time the table follows the bus.
     const auto kept = std::ranges::lower_bound(m_rows, first);
-    if (kept != m_rows.begin()) {
-        beginRemoveRows({}, 0, int(kept - m_rows.begin()) - 1);
+    const auto dropped = std::size_t(kept - m_rows.begin());
+    if (dropped > 0 && (dropped >= std::max<std::size_t>(m_ring.capacity() / DropBatchDivisor, 1) || kept == m_rows.end())) {
+        beginRemoveRows({}, 0, int(dropped) - 1);
         m_rows.erase(m_rows.begin(), kept);
         endRemoveRows();
     }
@@ -81,6 +86,18 @@ std::optional<Frame> TrafficTable::frameAt(int row) const
     if (!m_ring.holds(number))
         return std::nullopt;
     return m_ring.at(std::size_t(number - m_ring.firstNumber()));
+}
+
+const Frame* TrafficTable::shownFrame(int row) const
+{
+    // A row is painted cell by cell: its frame is taken from the ring once, not once a cell.
+    const std::uint64_t number = row >= 0 && std::size_t(row) < m_rows.size() ? m_rows[std::size_t(row)] : 0;
+    if (!m_shown || m_shown->number != number || !m_ring.holds(number)) {
+        m_shown = frameAt(row);
+        if (!m_shown)
+            return nullptr;
+    }
+    return &*m_shown;
 }
 
 int TrafficTable::find(std::span<const std::uint8_t> pattern, int from) const
@@ -114,7 +131,7 @@ QVariant TrafficTable::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    const auto frame = frameAt(index.row());
+    const Frame* frame = shownFrame(index.row());
     if (!frame)
         return {};
     switch (index.column()) {

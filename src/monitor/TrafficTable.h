@@ -44,11 +44,13 @@ public:
 
 private:
     bool passes(std::size_t index) const;
+    const Frame* shownFrame(int row) const;
 
     const FrameRing& m_ring;
     Filter m_filter;
     std::deque<std::uint64_t> m_rows; // frame numbers, oldest first
     std::uint64_t m_seen = 0;         // frames up to this number have been looked at
+    mutable std::optional<Frame> m_shown; // the frame of the row last asked for
 };
 
 } // namespace monitor

@@ -1,14 +1,15 @@
 #include "ui/TrafficMonitorWindow.h"
 
+#include "ui/StatusLine.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QSpinBox>
-#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -22,9 +23,9 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text)
     return button;
 }
 
-// One line of text a cell, drawn straight from laid-out texts kept between paints: the style's item
-// drawing and laying out every cell's text anew cost far more than the pixels, and the table repaints
-// as it follows the bus.
+// One line of text a cell, drawn at its baseline: the style's item drawing lays each text out into
+// its rectangle with alignment and elision, which costs far more than the pixels, and the table
+// paints every new row as it follows the bus.
 class PlainCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -36,26 +37,81 @@ public:
         const QString text = index.data().toString();
         if (text.isEmpty())
             return;
-        if (m_texts.size() > MaxTexts)
-            m_texts.clear();
-        auto laidOut = m_texts.find(text);
-        if (laidOut == m_texts.end()) {
-            laidOut = m_texts.insert(text, QStaticText(text));
-            laidOut->setTextFormat(Qt::PlainText);
-            laidOut->prepare(QTransform(), option.font);
-        }
         const QRect cell = option.rect.adjusted(4, 0, -4, 0);
+        const QFontMetrics metrics(option.font);
         painter->save();
         painter->setClipRect(cell);
         painter->setFont(option.font);
         painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
-        painter->drawStaticText(cell.left(), cell.top() + (cell.height() - int(laidOut->size().height())) / 2, *laidOut);
+        painter->drawText(QPoint(cell.left(), cell.top() + (cell.height() - metrics.height()) / 2 + metrics.ascent()), text);
         painter->restore();
+    }
+};
+
+// A table that follows a growing list: rows added at its end repaint only themselves and what a scroll
+// to them uncovers, where the view's own layout repaints all it shows. Following a busy bus, that
+// full repaint once a second was most of the monitor's cost. Any other change lays out in full.
+class FollowingTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    void setModel(QAbstractItemModel* model) override
+    {
+        for (const auto& connection : m_connections)
+            disconnect(connection);
+        m_connections.clear();
+        QTableView::setModel(model);
+        m_rowsLaidOut = -1;
+        if (!model)
+            return;
+        const auto changed = [this] { m_rowsLaidOut = -1; };
+        m_connections = {connect(model, &QAbstractItemModel::layoutChanged, this, changed),
+                         connect(model, &QAbstractItemModel::rowsMoved, this, changed),
+                         connect(model, &QAbstractItemModel::columnsInserted, this, changed),
+                         connect(model, &QAbstractItemModel::columnsRemoved, this, changed)};
+    }
+
+    void doItemsLayout() override
+    {
+        const int laidOut = std::exchange(m_rowsLaidOut, model() ? model()->rowCount() : -1);
+        if (laidOut < 0 || !m_onlyAppended) {
+            m_onlyAppended = true;
+            QTableView::doItemsLayout();
+            return;
+        }
+        // Laying out may move the rows on screen a part of a row (a view at its end keeps its last row
+        // at the bottom edge); the pixels move with them.
+        const int offset = verticalOffset();
+        updateGeometries();
+        if (const int moved = offset - verticalOffset())
+            viewport()->scroll(0, moved);
+        const int top = rowViewportPosition(laidOut);
+        if (top >= 0 && top < viewport()->height())
+            viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+    }
+
+protected:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        QTableView::rowsInserted(parent, start, end);
+        if (end + 1 != model()->rowCount())
+            m_onlyAppended = false;
+    }
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override
+    {
+        QTableView::rowsAboutToBeRemoved(parent, start, end);
+        m_onlyAppended = false;
+    }
+    void reset() override
+    {
+        QTableView::reset();
+        m_rowsLaidOut = -1;
     }
 
 private:
-    static constexpr int MaxTexts = 4000; // a few screens of rows
-    mutable QHash<QString, QStaticText> m_texts;
+    int m_rowsLaidOut = -1; // rows at the last layout; -1 when the next must be a full one
+    bool m_onlyAppended = true;
+    std::vector<QMetaObject::Connection> m_connections;
 };
 
 } // namespace
@@ -89,10 +145,10 @@ TrafficMonitorWindow::TrafficMonitorWindow(QWidget* parent)
     spnMonitorLimit->setSuffix(tr(" 帧"));
     spnMonitorLimit->setAccessibleName(tr("最多保留帧数"));
     spnMonitorLimit->setSingleStep(10'000);
-    lblMonitorStatus = new QLabel(this);
+    lblMonitorStatus = new StatusLine(this);
     lblMonitorStatus->setObjectName(QStringLiteral("lblMonitorStatus"));
 
-    tblMonitor = new QTableView(this);
+    tblMonitor = new FollowingTableView(this);
     tblMonitor->setObjectName(QStringLiteral("tblMonitor"));
     tblMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblMonitor->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableView;
+class StatusLine;
 
 class TrafficMonitorWindow : public QWidget {
     Q_OBJECT
@@ -27,6 +28,6 @@ public:
     QPushButton* cmdMonitorCopy = nullptr;
     QPushButton* cmdMonitorSave = nullptr;
     QSpinBox* spnMonitorLimit = nullptr;      // frames kept at most
-    QLabel* lblMonitorStatus = nullptr;
+    StatusLine* lblMonitorStatus = nullptr;
     QTableView* tblMonitor = nullptr;
 };

@@ -1,9 +1,13 @@
 #include "handlers/TrafficMonitor.h"
 #include "monitor/TrafficTable.h"
 #include "support/TestWindow.h"
+#include "ui/StatusLine.h"
 #include "ui/TrafficMonitorWindow.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -183,6 +187,56 @@ private slots:
             m.w.line->feed(DesignAnswer);
         Monitor(m.w).Refresh();
         QCOMPARE(m.table().rowCount(), 1010);
+    }
+
+    // The rows of frames a full ring drops go in batches of a fiftieth of the ring, blank until then.
+    void droppedRowsGoInBatches()
+    {
+        MonitoredWindow m;
+        TrafficMonitorWindow* view = m.open();
+        view->spnMonitorLimit->setValue(1000);
+        const auto feed = [&](int frames) {
+            for (int i = 0; i < frames; ++i)
+                m.w.line->feed(DesignAnswer);
+            Monitor(m.w).Refresh();
+        };
+        feed(1000);
+        feed(19);
+        QCOMPARE(m.table().rowCount(), 1019);
+        QCOMPARE(m.text(18, monitor::TrafficTable::NumberColumn), QString());
+        QCOMPARE(m.text(19, monitor::TrafficTable::NumberColumn), QStringLiteral("20"));
+        QVERIFY(!m.table().frameAt(0));
+        feed(1);
+        QCOMPARE(m.table().rowCount(), 1000);
+        QCOMPARE(m.text(0, monitor::TrafficTable::NumberColumn), QStringLiteral("21"));
+        QCOMPARE(m.text(999, monitor::TrafficTable::NumberColumn), QStringLiteral("1020"));
+    }
+
+    // Following the bus, the table paints only the rows it adds and what scrolling to them uncovers;
+    // what it shows is then exactly what painting it whole shows, before it scrolls and after.
+    void followingPaintsWhatAFullPaintWould()
+    {
+        MonitoredWindow m;
+        TrafficMonitorWindow* view = m.open();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTableView* table = view->tblMonitor;
+        const auto shown = [&] {
+            QCoreApplication::processEvents();
+            return view->screen()->grabWindow(view->winId()).toImage();
+        };
+        const int rowsOnScreen = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+        for (int read = 1; read <= rowsOnScreen; ++read) {
+            m.readOnce();
+            Monitor(m.w).Refresh();
+            QCoreApplication::processEvents();
+            if (read == rowsOnScreen / 4 || read == rowsOnScreen) {
+                const QImage followed = shown();
+                table->viewport()->repaint();
+                QCOMPARE(shown(), followed);
+            }
+        }
+        QCOMPARE(table->verticalScrollBar()->value(), table->verticalScrollBar()->maximum());
+        QVERIFY(table->verticalScrollBar()->maximum() > 0);
     }
 };
 
