@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -48,12 +50,69 @@ public:
     }
 };
 
+// A scroll bar that repaints only when what it shows has changed: following a growing table, its range
+// and value change at every refresh, and back (the end moves away, then the view follows it), while a
+// thumb at its shortest stays at the bottom. The changes of one turn of the event loop are weighed
+// together once it is over.
+class SteadyScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderRangeChange && change != SliderValueChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (std::exchange(m_weighing, true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_weighing = false;
+            if (look() != m_painted)
+                update();
+        }, Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_painted = look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    // The thumb, and whether each end is reached (the arrow there may be drawn disabled).
+    struct Look {
+        QRect thumb;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    std::optional<Look> m_painted;
+    bool m_weighing = false;
+};
+
 // A table that follows a growing list: rows added at its end repaint only themselves and what a scroll
 // to them uncovers, where the view's own layout repaints all it shows. Following a busy bus, that
 // full repaint once a second was most of the monitor's cost. Any other change lays out in full.
 class FollowingTableView : public QTableView {
 public:
-    using QTableView::QTableView;
+    explicit FollowingTableView(QWidget* parent)
+        : QTableView(parent)
+    {
+        auto* bar = new SteadyScrollBar(Qt::Vertical, this);
+        setVerticalScrollBar(bar);
+        // The view ties itself to the scroll bar it makes; a bar put in its place is tied again here.
+        connect(bar, &QScrollBar::actionTriggered, this, &FollowingTableView::verticalScrollbarAction);
+        connect(bar, &QScrollBar::valueChanged, this, &FollowingTableView::verticalScrollbarValueChanged);
+    }
 
     void setModel(QAbstractItemModel* model) override
     {

@@ -212,8 +212,9 @@ private slots:
         QCOMPARE(m.text(999, monitor::TrafficTable::NumberColumn), QStringLiteral("1020"));
     }
 
-    // Following the bus, the table paints only the rows it adds and what scrolling to them uncovers;
-    // what it shows is then exactly what painting it whole shows, before it scrolls and after.
+    // Following the bus, the table paints only the rows it adds and what scrolling to them uncovers,
+    // and its scroll bar only when its thumb moves; the window then shows exactly what painting it
+    // whole shows, before the table scrolls and after.
     void followingPaintsWhatAFullPaintWould()
     {
         MonitoredWindow m;
@@ -231,12 +232,20 @@ private slots:
             QCoreApplication::processEvents();
             if (read == rowsOnScreen / 4 || read == rowsOnScreen) {
                 const QImage followed = shown();
-                table->viewport()->repaint();
+                view->repaint();
                 QCOMPARE(shown(), followed);
             }
         }
-        QCOMPARE(table->verticalScrollBar()->value(), table->verticalScrollBar()->maximum());
-        QVERIFY(table->verticalScrollBar()->maximum() > 0);
+        QScrollBar* bar = table->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(bar->maximum() > 0);
+        // The scroll bar still moves the rows.
+        const int topRow = table->rowAt(0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QVERIFY(table->rowAt(0) < topRow);
+        const QImage scrolledUp = shown();
+        view->repaint();
+        QCOMPARE(shown(), scrolledUp);
     }
 };
 
