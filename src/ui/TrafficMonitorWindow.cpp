@@ -138,12 +138,9 @@ public:
             QTableView::doItemsLayout();
             return;
         }
-        // Laying out may move the rows on screen a part of a row (a view at its end keeps its last row
-        // at the bottom edge); the pixels move with them.
-        const int offset = verticalOffset();
+        // Scrolled by pixels, the rows on screen stay where they are as rows are added (scrolled by
+        // rows, a view at its end would shift them by a part of a row to keep the last at the edge).
         updateGeometries();
-        if (const int moved = offset - verticalOffset())
-            viewport()->scroll(0, moved);
         const int top = rowViewportPosition(laidOut);
         if (top >= 0 && top < viewport()->height())
             viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
@@ -213,6 +210,7 @@ TrafficMonitorWindow::TrafficMonitorWindow(QWidget* parent)
     tblMonitor->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tblMonitor->setWordWrap(false);
     tblMonitor->setItemDelegate(new PlainCellDelegate(tblMonitor));
+    tblMonitor->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel); // see FollowingTableView
     tblMonitor->verticalHeader()->hide();
     // Fixed row heights: the view then never measures rows it does not show.
     tblMonitor->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
