@@ -40,7 +40,7 @@ public:
         if (text.isEmpty())
             return;
         const QRect cell = option.rect.adjusted(4, 0, -4, 0);
-        const QFontMetrics metrics(option.font);
+        const QFontMetrics& metrics = option.fontMetrics;
         painter->save();
         painter->setClipRect(cell);
         painter->setFont(option.font);
