@@ -192,6 +192,48 @@ private slots:
         QCOMPARE(json.value("latency_ms").toDouble(), 15.24);
         QCOMPARE(json.value("meaning").toString(), QStringLiteral("异常 02 非法数据地址"));
     }
+
+    // Times of day keep the local offset a quarter hour at a time: they must still match the zone's own
+    // conversion on both sides of every change of offset, in zones a quarter or a half hour off the hour
+    // and for changes off the quarter hours (as zones made in the past).
+    void wallTimesAcrossZoneChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("changeDays");
+        QTest::newRow("UTC") << QByteArray("UTC0") << 0;
+        QTest::newRow("central Europe") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << 2;
+        QTest::newRow("half hour, summer time") << QByteArray("NST3:30NDT,M3.2.0,M11.1.0") << 2;
+        QTest::newRow("quarter hour") << QByteArray("NPT-5:45") << 0;
+        QTest::newRow("summer time of half an hour") << QByteArray("LHST-10:30LHDT-11,M10.1.0,M4.1.0") << 2;
+        QTest::newRow("change off the quarter hours") << QByteArray("XST-1XDT,M3.5.0/2:07,M10.5.0/3:07") << 2;
+    }
+    void wallTimesAcrossZoneChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, changeDays);
+        const QByteArray saved = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        const auto restore = qScopeGuard([&] { hadZone ? qputenv("TZ", saved) : qunsetenv("TZ"); });
+        const auto expected = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString("yyyy-MM-dd HH:mm:ss.zzz"); };
+        const auto offset = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc(); };
+        constexpr qint64 Day = 86'400'000, Quarter = 900'000;
+        for (const qint64 ms : {qint64(-1), -Day * 365 - 1, qint64(0)})
+            QCOMPARE(WallText(ms), expected(ms));
+        const qint64 year = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        int changes = 0;
+        for (qint64 day = year; day < year + 365 * Day; day += Day) {
+            if (offset(day) == offset(day + Day)) {
+                QCOMPARE(WallText(day + 45'296'789), expected(day + 45'296'789));
+                continue;
+            }
+            ++changes;
+            for (qint64 quarter = day; quarter <= day + Day; quarter += Quarter)
+                for (const qint64 ms : {quarter - 1, quarter, quarter + 1, quarter + Quarter / 2})
+                    QCOMPARE(WallText(ms), expected(ms));
+        }
+        QCOMPARE(changes, changeDays);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFrameMeaning)
