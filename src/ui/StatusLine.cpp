@@ -24,8 +24,10 @@ QSize StatusLine::sizeHint() const
 
 void StatusLine::paintEvent(QPaintEvent*)
 {
+    // Drawn at its baseline: laying the text out into the rectangle costs more than drawing it.
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(m_text, Qt::ElideRight, width()));
+    const QFontMetrics metrics = fontMetrics();
+    painter.drawText(QPoint(0, (height() - metrics.height()) / 2 + metrics.ascent()),
+                     metrics.elidedText(m_text, Qt::ElideRight, width()));
 }

@@ -27,25 +27,27 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text)
 
 // One line of text a cell, drawn at its baseline: the style's item drawing lays each text out into
 // its rectangle with alignment and elision, which costs far more than the pixels, and the table
-// paints every new row as it follows the bus.
+// paints every new row as it follows the bus. Each cell fills its own background (rows alternate), so
+// a text too long for its cell is covered by the next one, painted after it: clipping each cell
+// cost more than its text.
 class PlainCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
-        if (selected)
-            painter->fillRect(option.rect, option.palette.highlight());
+        painter->fillRect(option.rect, selected ? option.palette.highlight()
+                                       : index.row() % 2 ? option.palette.alternateBase()
+                                                         : option.palette.base());
         const QString text = index.data().toString();
         if (text.isEmpty())
             return;
-        const QRect cell = option.rect.adjusted(4, 0, -4, 0);
         const QFontMetrics& metrics = option.fontMetrics;
         painter->save();
-        painter->setClipRect(cell);
         painter->setFont(option.font);
         painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
-        painter->drawText(QPoint(cell.left(), cell.top() + (cell.height() - metrics.height()) / 2 + metrics.ascent()), text);
+        painter->drawText(QPoint(option.rect.left() + 4, option.rect.top() + (option.rect.height() - metrics.height()) / 2 + metrics.ascent()),
+                          text);
         painter->restore();
     }
 };
@@ -178,6 +180,11 @@ TrafficMonitorWindow::TrafficMonitorWindow(QWidget* parent)
     setObjectName(QStringLiteral("frmMonitor"));
     setWindowTitle(tr("总线监视"));
     resize(1200, 650);
+    // Nothing the monitor shows needs shaping (hex, numbers, Chinese), and shaping each new text was a
+    // good part of following the bus.
+    QFont unshaped = font();
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(unshaped);
 
     cboMonitorDirection = new QComboBox(this);
     cboMonitorDirection->setObjectName(QStringLiteral("cboMonitorDirection"));
@@ -209,6 +216,7 @@ TrafficMonitorWindow::TrafficMonitorWindow(QWidget* parent)
     tblMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblMonitor->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tblMonitor->setWordWrap(false);
+    tblMonitor->setShowGrid(false);
     tblMonitor->setItemDelegate(new PlainCellDelegate(tblMonitor));
     tblMonitor->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel); // see FollowingTableView
     tblMonitor->verticalHeader()->hide();

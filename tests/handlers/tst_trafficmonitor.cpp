@@ -247,6 +247,26 @@ private slots:
         view->repaint();
         QCOMPARE(shown(), scrolledUp);
     }
+
+    // A text longer than its cell does not run on into the next cell.
+    void longTextsStayInTheirCells()
+    {
+        MonitoredWindow m;
+        TrafficMonitorWindow* view = m.open();
+        m.readOnce();
+        Monitor(m.w).Refresh();
+        QTableView* table = view->tblMonitor;
+        table->horizontalHeader()->resizeSection(monitor::TrafficTable::MeaningColumn, 40);
+        const QImage shown = table->viewport()->grab().toImage();
+        for (int row = 0; row < m.table().rowCount(); ++row) {
+            const QRect next = table->visualRect(m.table().index(row, monitor::TrafficTable::BytesColumn));
+            // The cell's margin before its own text shows its background alone.
+            const QRgb background = shown.pixel(next.left(), next.center().y());
+            for (int x = next.left(); x < next.left() + 3; ++x)
+                for (int y = next.top(); y <= next.bottom(); ++y)
+                    QCOMPARE(shown.pixel(x, y), background);
+        }
+    }
 };
 
 QTEST_MAIN(TestTrafficMonitor)
