@@ -43,11 +43,11 @@ public:
         if (text.isEmpty())
             return;
         const QFontMetrics& metrics = option.fontMetrics;
+        const int baseline = option.rect.top() + (option.rect.height() - metrics.height()) / 2 + metrics.ascent();
         painter->save();
         painter->setFont(option.font);
         painter->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
-        painter->drawText(QPoint(option.rect.left() + 4, option.rect.top() + (option.rect.height() - metrics.height()) / 2 + metrics.ascent()),
-                          text);
+        painter->drawText(QPoint(option.rect.left() + 4, baseline), text);
         painter->restore();
     }
 };
