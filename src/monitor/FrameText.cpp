@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QCoreApplication>
 #include <QStringList>
-#include <cstdio>
 
 namespace monitor {
 
@@ -42,29 +41,23 @@ QString WallText(std::int64_t wallMs)
     // monitor and --trace give every frame a time. Zones change their offsets on quarter hours only, so
     // an offset found holds for the quarter hour around it; one with a change inside is not kept.
     constexpr std::int64_t QuarterMs = 15 * 60 * 1000;
-    constexpr std::int64_t DayMs = 24 * 60 * 60 * 1000;
     struct Quarter {
-        std::int64_t from = 0, until = 0, offsetMs = 0;
+        std::int64_t from = 0, until = 0;
+        int offsetSeconds = 0;
     };
     static thread_local Quarter known;
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
     if (wallMs < known.from || wallMs >= known.until) {
-        const auto offsetAt = [](std::int64_t ms) { return std::int64_t(QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc()) * 1000; };
+        const auto offsetAt = [](std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc(); };
         const std::int64_t from = wallMs - ((wallMs % QuarterMs) + QuarterMs) % QuarterMs;
-        const std::int64_t offsetMs = offsetAt(from);
-        if (offsetAt(from + QuarterMs - 1) != offsetMs) {
+        const int offsetSeconds = offsetAt(from);
+        if (offsetAt(from + QuarterMs - 1) != offsetSeconds) {
             known = {};
-            return QDateTime::fromMSecsSinceEpoch(wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            return QDateTime::fromMSecsSinceEpoch(wallMs).toString(format);
         }
-        known = {from, from + QuarterMs, offsetMs};
+        known = {from, from + QuarterMs, offsetSeconds};
     }
-    const std::int64_t local = wallMs + known.offsetMs;
-    const std::int64_t day = local / DayMs - (local % DayMs < 0 ? 1 : 0);
-    const auto ms = int(local - day * DayMs);
-    const QDate date = QDate::fromJulianDay(QDate(1970, 1, 1).toJulianDay() + day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
-                  ms / 3'600'000, ms / 60'000 % 60, ms / 1000 % 60, ms % 1000);
-    return QString::fromLatin1(text);
+    return QDateTime::fromMSecsSinceEpoch(wallMs, Qt::OffsetFromUTC, known.offsetSeconds).toString(format);
 }
 
 QString LatencyText(const Frame& frame)
