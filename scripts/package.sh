@@ -4,8 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # The programs know the folder they are installed in (a build folder made before may say otherwise).
-cmake -S . -B build -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-bash scripts/build.sh
+bash scripts/build.sh -DCMAKE_INSTALL_PREFIX=/usr
 mkdir -p out
 rm -rf out/_CPack_Packages
 (cd build && cpack -G DEB -B "$PWD/../out")

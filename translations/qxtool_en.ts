@@ -147,6 +147,10 @@
         <source>用户名或密码错误!</source>
         <translation>Wrong user name or password!</translation>
     </message>
+    <message>
+        <source>%1 中账户 %2 的密码散列已损坏或强度参数超出本软件所写的范围，该账户不能登录。</source>
+        <translation>In %1 the password hash of account %2 is damaged or asks for more than this program ever writes; that account cannot log in.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -1437,6 +1441,10 @@
     <message>
         <source>串口 COM%1 已断开（%2），请检查连接后重新打开端口。</source>
         <translation>Serial port COM%1 was disconnected (%2). Check the connection, then open the port again.</translation>
+    </message>
+    <message>
+        <source>无法连接 COM%1 的串口服务器：%2</source>
+        <translation>Cannot connect to the serial device server of COM%1: %2</translation>
     </message>
 </context>
 </TS>

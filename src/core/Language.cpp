@@ -2,6 +2,25 @@
 
 #include <QTranslator>
 
+#include <cstring>
+
+namespace {
+
+class CompanionTranslator : public QTranslator {
+public:
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        for (const char* kept : {"monitor", "measure", "TrafficTable"})
+            if (std::strcmp(context, kept) == 0)
+                return {};
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+const QString EnglishTranslation = QStringLiteral(":/i18n/qxtool_en.qm");
+
+} // namespace
+
 UiLanguage LanguageForLocale(const QStringList& uiLanguages)
 {
     const QString preferred = uiLanguages.value(0);
@@ -26,7 +45,15 @@ std::unique_ptr<QTranslator> LoadTranslator(UiLanguage language)
     if (language == UiLanguage::Chinese)
         return nullptr;
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral(":/i18n/qxtool_en.qm")))
+    if (!translator->load(EnglishTranslation))
+        return nullptr;
+    return translator;
+}
+
+std::unique_ptr<QTranslator> LoadCompanionTranslator()
+{
+    auto translator = std::make_unique<CompanionTranslator>();
+    if (!translator->load(EnglishTranslation))
         return nullptr;
     return translator;
 }

@@ -20,3 +20,7 @@ std::optional<UiLanguage> ParseLanguage(const QString& text);
 // The translator into the language, loaded from the programs' resources: nothing for Chinese,
 // which needs none, or when the translation is missing.
 std::unique_ptr<QTranslator> LoadTranslator(UiLanguage language);
+
+// The translator of the command-line programs: their messages in English, while the bus monitor's
+// words and the fault words keep the Chinese their output has always had, as scripts expect.
+std::unique_ptr<QTranslator> LoadCompanionTranslator();

@@ -2,6 +2,7 @@
 
 #include "core/SettingsFiles.h"
 #include "handlers/WindowContext.h"
+#include "link/TcpEndpoint.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
 
@@ -90,8 +91,12 @@ void SerialPanel::OpenPort()
     comm.setInBufferCount(0);
     comm.setOutBufferCount(0);
     comm.setRThreshold(1);
-    if (!comm.setPortOpen(true))
-        ShowAppMessage(m_window.dialogs, tr("无法打开串口 COM%1：%2").arg(comm.CommPort()).arg(comm.LastError()));
+    if (!comm.setPortOpen(true)) {
+        // A device server is no serial port of this computer; its error names the endpoint and why.
+        const bool server = NamesTcpEndpoint(comm.transport().describePort(comm.CommPort()));
+        const QString text = server ? tr("无法连接 COM%1 的串口服务器：%2") : tr("无法打开串口 COM%1：%2");
+        ShowAppMessage(m_window.dialogs, text.arg(comm.CommPort()).arg(comm.LastError()));
+    }
     m_window.state.PortOpened = true;
 }
 

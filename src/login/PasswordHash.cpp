@@ -1,5 +1,7 @@
 #include "login/PasswordHash.h"
 
+#include <QRegularExpression>
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -59,12 +61,25 @@ bool SecretEquals(const QString& a, const QString& b)
     return sameUnits & sameLength;
 }
 
+bool HashCostsAllowed(const QString& field)
+{
+    // libsodium's encoded form: memory in KiB, passes, lanes.
+    static const QRegularExpression costs(QStringLiteral("^\\$argon2id\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,3})\\$"));
+    const QRegularExpressionMatch match = costs.match(field);
+    if (!match.hasMatch())
+        return false;
+    const qulonglong memoryKiB = match.captured(1).toULongLong();
+    const qulonglong passes = match.captured(2).toULongLong();
+    const qulonglong lanes = match.captured(3).toULongLong();
+    return memoryKiB <= HashMemLimit / 1024 && passes <= HashOpsLimit && lanes == 1;
+}
+
 bool PasswordMatches(const QString& typed, const QString& stored)
 {
     if (!IsPasswordHash(stored))
         return SecretEquals(typed, stored);
     const QByteArray encoded = stored.toLatin1();
-    if (!PasswordHashingReady() || encoded.size() >= crypto_pwhash_STRBYTES)
+    if (!PasswordHashingReady() || encoded.size() >= crypto_pwhash_STRBYTES || !HashCostsAllowed(stored))
         return false;
     const QByteArray bytes = typed.toUtf8();
     return crypto_pwhash_str_verify(encoded.constData(), bytes.constData(), static_cast<unsigned long long>(bytes.size())) == 0;

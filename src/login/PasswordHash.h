@@ -19,5 +19,11 @@ bool IsPasswordHash(const QString& field);
 // either text (up to a few thousand characters) nor where they first differ.
 bool SecretEquals(const QString& a, const QString& b);
 
-// The typed password against a stored field: a hash is verified, a plain field compared exactly.
+// True when a hash field asks for no more memory, passes or lanes than the program's own hashes:
+// a hand-edited or damaged hash may ask for gigabytes or run for ever, and the check runs on the
+// window's thread. False for a field that is not a well-formed Argon2id hash.
+bool HashCostsAllowed(const QString& field);
+
+// The typed password against a stored field: a hash within the allowed costs is verified, any
+// other hash never matches, a plain field is compared exactly.
 bool PasswordMatches(const QString& typed, const QString& stored);

@@ -1,6 +1,7 @@
 #include "login/UserFile.h"
 
 #include "core/DelimitedText.h"
+#include "login/PasswordHash.h"
 
 #include <QFile>
 
@@ -67,6 +68,8 @@ void ReadUserList(const QString& path, UserTable& names, UserTable& passwords, U
     for (std::size_t i = 0; i < records.size(); ++i) {
         names[i] = records[i].name;
         passwords[i] = records[i].password;
+        if (report && IsPasswordHash(records[i].password) && !HashCostsAllowed(records[i].password))
+            report->refusedHashes.push_back(records[i].name);
     }
 }
 

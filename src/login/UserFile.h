@@ -21,6 +21,7 @@ using UserTable = std::array<QString, MaxUserRecords>;
 struct UserFileReport {
     bool unreadable = false;  // the file exists but cannot be read
     bool moreThanMax = false; // login.set holds more than MaxUserRecords records
+    std::vector<QString> refusedHashes; // accounts whose hash is damaged or costs more than ours
 };
 
 // The first MaxUserRecords complete records, in file order; a record cut off by the end of the

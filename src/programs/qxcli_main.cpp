@@ -7,6 +7,7 @@
 #include "cli/ModuleClient.h"
 #include "cli/ProgressBar.h"
 #include "cli/Sniff.h"
+#include "core/Language.h"
 #include "core/SettingsFolder.h"
 #include "core/TerminationSignals.h"
 #include "fleet/Monitor.h"
@@ -15,6 +16,7 @@
 #include "monitor/TrafficRecorder.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
 #include <QDir>
 #include <QTextStream>
 
@@ -24,6 +26,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qxcli"));
+    const std::unique_ptr<QTranslator> translator = LoadCompanionTranslator();
+    if (translator)
+        QCoreApplication::installTranslator(translator.get());
     QTextStream out(stdout);
     QTextStream err(stderr);
 

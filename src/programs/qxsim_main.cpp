@@ -2,6 +2,7 @@
 // trying the tool (or any MODBUS client) without hardware. The first line on stdout is what to open.
 
 #include "core/BuildInfo.h"
+#include "core/Language.h"
 #include "core/TerminationSignals.h"
 #include "sim/ModuleLink.h"
 #include "sim/ModuleServer.h"
@@ -11,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSerialPort>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +33,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qxsim"));
+    const std::unique_ptr<QTranslator> translator = LoadCompanionTranslator();
+    if (translator)
+        QCoreApplication::installTranslator(translator.get());
     QCoreApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
 
     QCommandLineParser parser;

@@ -58,14 +58,44 @@ QString FolderProblemText(FolderProblem problem, const QString& folder)
     return {};
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// Qt's own window-system options, which QApplication takes out of the arguments before the
+// program sees them; the first reading, made before there is a QApplication, leaves them out too.
+QStringList WithoutWindowSystemOptions(QStringList arguments)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qxtool"));
-    QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
+    static const QStringList withValue{"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                       "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style", "stylesheet"};
+    static const QStringList alone{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i == 0 || !argument.startsWith(QLatin1Char('-'))) {
+            kept.append(argument);
+            continue;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+        if (withValue.contains(name) || name.startsWith(QLatin1String("qmljsdebugger"))) {
+            if (!argument.contains(QLatin1Char('=')) && !name.startsWith(QLatin1String("qmljsdebugger")))
+                ++i;
+            continue;
+        }
+        if (!alone.contains(name))
+            kept.append(argument);
+    }
+    return kept;
+}
 
+struct ToolOptions {
+    QString appFolder;
+    QString stateFile;
+    QString screenshot;
+    bool simulate = false;
+    bool demo = false;
+    std::optional<UiLanguage> language;
+};
+
+// Reads the arguments; help, version and mistakes are printed and end the program here.
+ToolOptions ParseArguments(QStringList arguments)
+{
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addVersionOption();
@@ -76,34 +106,57 @@ int main(int argc, char* argv[])
     const QCommandLineOption langOption(QStringLiteral("lang"), QStringLiteral("Language of the window: zh (Chinese) or en (English). Default: Chinese when the system's language is Chinese or not set (C/POSIX locale), else English."), QStringLiteral("zh|en"));
     parser.addOptions({folderOption, screenshotOption, simulateOption, demoOption, langOption});
     // The parser knows options that always or never take a value; --simulate takes one optionally.
-    QStringList arguments = QCoreApplication::arguments();
-    QString stateFile;
+    ToolOptions options;
     for (QString& argument : arguments) {
         if (argument.startsWith(QLatin1String("--simulate="))) {
-            stateFile = argument.mid(int(qstrlen("--simulate=")));
+            options.stateFile = argument.mid(int(qstrlen("--simulate=")));
             argument = QStringLiteral("--simulate");
         }
     }
     parser.parse(arguments); // only for the folder named in the help; process() reports mistakes
-    const QString appFolder = ChooseSettingsFolder(parser.value(folderOption), QCoreApplication::applicationDirPath(), UserSettingsFolder());
+    options.appFolder = ChooseSettingsFolder(parser.value(folderOption), QCoreApplication::applicationDirPath(), UserSettingsFolder());
     parser.setApplicationDescription(QStringLiteral("Service tool for the multi-channel temperature acquisition module.\n"
-                                                    "Settings folder: %1").arg(QDir::toNativeSeparators(appFolder)));
+                                                    "Settings folder: %1").arg(QDir::toNativeSeparators(options.appFolder)));
     parser.process(arguments);
-    std::optional<UiLanguage> language = LanguageForLocale(QLocale::system().uiLanguages());
+    options.language = LanguageForLocale(QLocale::system().uiLanguages());
     if (parser.isSet(langOption)) {
-        language = ParseLanguage(parser.value(langOption));
-        if (!language) {
+        options.language = ParseLanguage(parser.value(langOption));
+        if (!options.language) {
             std::fprintf(stderr, "qxtool: --lang takes zh (Chinese) or en (English), not \"%s\".\n", qPrintable(parser.value(langOption)));
-            return 1;
+            std::exit(1);
         }
     }
+    options.screenshot = parser.value(screenshotOption);
+    // The demonstration never reaches a real module, so it needs no login.
+    options.demo = parser.isSet(demoOption);
+    options.simulate = options.demo || parser.isSet(simulateOption);
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Help, version and mistakes are answered before the window system is touched, so they work
+    // over ssh and on a server without a display.
+    ToolOptions options;
+    {
+        const QCoreApplication beforeTheWindows(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("qxtool"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
+        options = ParseArguments(WithoutWindowSystemOptions(QCoreApplication::arguments()));
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qxtool"));
+    QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
+    const QString& appFolder = options.appFolder;
+    const QString& stateFile = options.stateFile;
+    const bool demo = options.demo;
+    const bool simulate = options.simulate;
     // Before any text of a window is made: each is translated as it is made.
-    const std::unique_ptr<QTranslator> translator = LoadTranslator(*language);
+    const std::unique_ptr<QTranslator> translator = LoadTranslator(*options.language);
     if (translator)
         QCoreApplication::installTranslator(translator.get());
-    // The demonstration never reaches a real module, so it needs no login.
-    const bool demo = parser.isSet(demoOption);
-    const bool simulate = demo || parser.isSet(simulateOption);
 
     const QString folderProblem = FolderProblemText(PrepareSettingsFolder(appFolder), appFolder);
     QtDialogs dialogs;
@@ -120,10 +173,10 @@ int main(int argc, char* argv[])
     };
     QObject::connect(&login, &LoginWindow::LoggedIn, openMainWindow);
 
-    if (parser.isSet(screenshotOption)) {
+    if (!options.screenshot.isEmpty()) {
         // The window on screen: the first-account dialog at a first start, the login window, or
         // the main window once logged in.
-        const QString file = parser.value(screenshotOption);
+        const QString file = options.screenshot;
         QTimer::singleShot(1000, [&window, &login, file, demo] {
             if (demo && window) {
                 window->view().SSTab1->setCurrentIndex(0);
@@ -144,7 +197,7 @@ int main(int argc, char* argv[])
     if (demo) {
         openMainWindow();
         window->view().SSTab1->setCurrentIndex(0);
-        if (!parser.isSet(screenshotOption))
+        if (options.screenshot.isEmpty())
             QTimer::singleShot(500, &window->view(), [&window] { window->view().cmdOnceDo1->click(); });
         return app.exec();
     }

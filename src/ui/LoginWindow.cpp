@@ -199,6 +199,10 @@ bool LoginWindow::Load()
     if (report.moreThanMax)
         dialogs.message(tr("%1 中的账户超过 %2 个，只使用前 %2 个。").arg(Shown(userList)).arg(MaxUserRecords),
                         NoticeTitle(), MsgIcon::Information, MsgButtons::Ok);
+    if (!report.refusedHashes.empty())
+        showError(tr("%1 中账户 %2 的密码散列已损坏或强度参数超出本软件所写的范围，该账户不能登录。")
+                      .arg(Shown(userList), QStringList(report.refusedHashes.begin(), report.refusedHashes.end()).join(QStringLiteral(", "))),
+                  ErrorTitle());
     return true;
 }
 

@@ -230,10 +230,10 @@ private slots:
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("err");
-        QTest::newRow("refused") << QString("tcp://127.0.0.1:%1").arg(ClosedPort()) << "拒绝了连接";
-        QTest::newRow("name not found") << "tcp://no-such-host.invalid:4001" << "找不到主机";
-        QTest::newRow("connect timeout") << "stalled" << "超时";
-        QTest::newRow("port number of a malformed record") << "9" << "第 1 条记录的网络地址 tcp://host";
+        QTest::newRow("refused") << QString("tcp://127.0.0.1:%1").arg(ClosedPort()) << "refused the connection";
+        QTest::newRow("name not found") << "tcp://no-such-host.invalid:4001" << "not found";
+        QTest::newRow("connect timeout") << "stalled" << "timed out";
+        QTest::newRow("port number of a malformed record") << "9" << "record 1: the network address tcp://host";
     }
     void unreachableEndpoints()
     {

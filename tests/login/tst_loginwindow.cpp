@@ -428,6 +428,23 @@ private slots:
         QVERIFY(main.dialogs.messages.isEmpty());
     }
 
+    // A hash that would cost gigabytes is refused at once and named when the window opens; the
+    // other accounts log in as before.
+    void costlyHash()
+    {
+        Login login("\"admin\",\"$argon2id$v=19$m=4194304,t=1,p=1$c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g\"\r\n"
+                    "\"tech\",\"pw1\"\r\n");
+        QVERIFY(login.open());
+        QCOMPARE(login.dialogs.messages.size(), 1);
+        QCOMPARE(login.dialogs.messages[0].title, QStringLiteral("系统出错提示"));
+        QVERIFY(login.dialogs.messages[0].text.contains(QStringLiteral("login.set")));
+        QVERIFY(login.dialogs.messages[0].text.contains(QStringLiteral("admin")));
+        login.logIn(QStringLiteral("admin"), QStringLiteral("hashhash"), false);
+        QCOMPARE(login.dialogs.texts().last(), WrongText);
+        login.logIn(QStringLiteral("tech"), QStringLiteral("pw1"), false);
+        QCOMPARE(login.loggedIn->count(), 1);
+    }
+
     void filesThatCannotBeCreated()
     {
         Login login;

@@ -51,6 +51,35 @@ private slots:
         QCOMPARE(SecretEquals(stored, typed), equal);
         QCOMPARE(PasswordMatches(typed, stored), equal);
     }
+
+    // A stored hash states its own costs; one above ours is refused before any hashing, so a
+    // hand-edited file cannot hold the window for seconds or exhaust the memory.
+    void storedCosts_data()
+    {
+        QTest::addColumn<QString>("costs");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("ours") << "m=65536,t=2,p=1" << true;
+        QTest::newRow("cheaper") << "m=8,t=1,p=1" << true;
+        QTest::newRow("4 GiB") << "m=4194304,t=1,p=1" << false;
+        QTest::newRow("one KiB more") << "m=65537,t=2,p=1" << false;
+        QTest::newRow("endless passes") << "m=8,t=4294967295,p=1" << false;
+        QTest::newRow("past 64 bits") << "m=99999999999999999999,t=1,p=1" << false;
+        QTest::newRow("lanes") << "m=65536,t=2,p=4" << false;
+        QTest::newRow("reordered") << "t=2,m=65536,p=1" << false;
+        QTest::newRow("no costs") << "" << false;
+    }
+    void storedCosts()
+    {
+        QFETCH(QString, costs);
+        QFETCH(bool, allowed);
+        const QString stored = QStringLiteral("$argon2id$v=19$%1$c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g").arg(costs);
+        QCOMPARE(HashCostsAllowed(stored), allowed);
+        if (!allowed) {
+            QVERIFY(!PasswordMatches(QStringLiteral("pw"), stored));
+        }
+        // What the program writes always passes.
+        QVERIFY(HashCostsAllowed(*HashPassword(QStringLiteral("pw"))));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPasswordHash)

@@ -74,6 +74,43 @@ private slots:
         QVERIFY2(error.contains("--lang") && error.contains("zh") && error.contains("en") && error.contains("\"fr\""), qPrintable(error));
     }
 
+    // Over ssh or on a server there is no display: help, version and mistakes still print.
+    void withoutADisplay_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("printed");
+        for (const char* name : {"qxtool", "qxcli", "qxsim"}) {
+            const QString program = QString::fromLatin1(name);
+            QTest::addRow("%s help", name) << program << QStringList{"--help"} << 0 << "--version";
+            QTest::addRow("%s version", name) << program << QStringList{"--version"} << 0 << QStringLiteral(QX_VERSION);
+        }
+        QTest::newRow("qxtool unknown option") << "qxtool" << QStringList{"--bogus"} << 1 << "bogus";
+        QTest::newRow("qxtool language") << "qxtool" << QStringList{"--lang", "fr"} << 1 << "\"fr\"";
+        QTest::newRow("qxtool window-system option") << "qxtool" << QStringList{"-platform", "xcb", "--version"} << 0 << QStringLiteral(QX_VERSION);
+        QTest::newRow("qxsim unknown option") << "qxsim" << QStringList{"--bogus"} << 1 << "bogus";
+    }
+    void withoutADisplay()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, printed);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(variable));
+        process.setProcessEnvironment(environment);
+        process.start(QDir(ProgramFolder()).filePath(program), arguments);
+        QVERIFY(process.waitForFinished(30'000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == exitCode, qPrintable(output));
+        QVERIFY2(output.contains(printed), qPrintable(output));
+        QVERIFY2(!output.contains("display"), qPrintable(output));
+    }
+
     void samplesAreRead()
     {
         const QDir examples(QStringLiteral(SOURCE_DIR "/examples"));

@@ -122,14 +122,19 @@ private slots:
     void cannotOpen_data()
     {
         QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("opening");
         QTest::addColumn<QString>("says");
-        QTest::newRow("refused") << QString("tcp://127.0.0.1:%1").arg(ClosedPort()) << "拒绝了连接";
-        QTest::newRow("name not found") << "tcp://no-such-host.invalid:4001" << "找不到主机 no-such-host.invalid";
-        QTest::newRow("malformed record") << "tcp://192.168.1.50" << "第 1 条记录的网络地址 tcp://192.168.1.50 无法使用：缺少端口号";
+        const QString refused = QString("tcp://127.0.0.1:%1").arg(ClosedPort());
+        QTest::newRow("refused") << refused << "无法连接 COM7 的串口服务器：" << refused + " 拒绝了连接";
+        QTest::newRow("name not found") << "tcp://no-such-host.invalid:4001" << "无法连接 COM7 的串口服务器："
+                                        << "找不到主机 no-such-host.invalid";
+        QTest::newRow("malformed record") << "tcp://192.168.1.50" << "无法打开串口 COM7："
+                                          << "第 1 条记录的网络地址 tcp://192.168.1.50 无法使用：缺少端口号";
     }
     void cannotOpen()
     {
         QFETCH(QString, endpoint);
+        QFETCH(QString, opening);
         QFETCH(QString, says);
         WindowOnServer server(endpoint);
         TestWindow& w = server.w;
@@ -138,7 +143,7 @@ private slots:
         QVERIFY(!w.comm()->PortOpen());
         QCOMPARE(w.dialogs.messages.size(), 1);
         const QString text = w.dialogs.texts().last();
-        QVERIFY2(text.startsWith("无法打开串口 COM7：") && text.contains(says), qPrintable(text));
+        QVERIFY2(text.startsWith(opening) && text.contains(says), qPrintable(text));
     }
 };
 
