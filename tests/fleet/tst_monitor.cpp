@@ -62,6 +62,12 @@ QString SimState(const QTemporaryDir& dir, int address, const QByteArray& channe
                      "address " + QByteArray::number(address) + "\n" + channels);
 }
 
+// qxsim with module 1 (channel 1, two sensors) on a pseudo-terminal: the device, or empty.
+QString OneModuleBus(sim::SimProcess& bus, const QTemporaryDir& dir)
+{
+    return bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n")});
+}
+
 // qxcli monitor running beside the test.
 class MonitorProcess {
 public:
@@ -338,7 +344,7 @@ private slots:
         }
         WriteFile(dir.filePath("spool.dat"), spool);
         sim::SimProcess bus;
-        const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n")});
+        const QString device = OneModuleBus(bus, dir);
         QVERIFY(device.startsWith("/dev/"));
         const QDateTime start = QDateTime::currentDateTime();
         MonitorProcess monitor;
@@ -368,7 +374,7 @@ private slots:
         MqttSubscriber before, after;
         QVERIFY(before.start(broker.port(), "qx/lab/1/1", "durable"));
         sim::SimProcess bus;
-        const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n")});
+        const QString device = OneModuleBus(bus, dir);
         QVERIFY(device.startsWith("/dev/"));
         const QString config = WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}}}});
         MonitorProcess first;
@@ -422,7 +428,7 @@ private slots:
         MqttSubscriber watch;
         QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
         sim::SimProcess bus;
-        const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n")});
+        const QString device = OneModuleBus(bus, dir);
         QVERIFY(device.startsWith("/dev/"));
         MonitorProcess monitor;
         QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}}}})));
