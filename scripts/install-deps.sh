@@ -11,7 +11,7 @@ packages=(
     xvfb xauth
     mbpoll
     dpkg-dev file desktop-file-utils appstream
-    libmosquitto-dev mosquitto mosquitto-clients
+    libmosquitto-dev mosquitto mosquitto-clients libssl-dev
 )
 missing=()
 for p in "${packages[@]}"; do

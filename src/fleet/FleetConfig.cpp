@@ -37,7 +37,7 @@ public:
     {
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return {std::nullopt, {QStringLiteral("%1: cannot read: %2").arg(m_path, file.errorString())}};
+            return {std::nullopt, {QStringLiteral("%1: cannot read: %2").arg(m_path, file.errorString())}, {}};
         scan(file);
 
         FleetConfig config;
@@ -50,17 +50,29 @@ public:
             config.broker.clientId = QStringLiteral("qx-") + config.station;
 
         if (m_errors.empty())
-            return {config, {}};
-        std::stable_sort(m_errors.begin(), m_errors.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        QStringList texts;
-        for (const auto& [line, text] : m_errors)
-            texts << (line > 0 ? QStringLiteral("%1: line %2: %3").arg(m_path).arg(line).arg(text)
-                               : QStringLiteral("%1: %2").arg(m_path, text));
-        return {std::nullopt, texts};
+            return {config, {}, texts(m_warnings)};
+        return {std::nullopt, texts(m_errors), texts(m_warnings)};
     }
 
 private:
     void error(int line, const QString& text) { m_errors.emplace_back(line, text); }
+
+    // In the order of the lines; a file of junk gives a screenful, not thousands of lines.
+    QStringList texts(std::vector<std::pair<int, QString>> notes) const
+    {
+        constexpr qsizetype Shown = 20;
+        std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList texts;
+        for (const auto& [line, text] : notes) {
+            if (texts.size() == Shown) {
+                texts << QStringLiteral("%1: %2 more").arg(Printable(m_path)).arg(qsizetype(notes.size()) - Shown);
+                break;
+            }
+            texts << Printable(line > 0 ? QStringLiteral("%1: line %2: %3").arg(m_path).arg(line).arg(text)
+                                        : QStringLiteral("%1: %2").arg(m_path, text));
+        }
+        return texts;
+    }
 
     void scan(QFile& file)
     {
@@ -194,8 +206,8 @@ private:
         }
         unknownKeys(*s, {"host", "port", "client_id", "user", "password", "password_file", "tls", "tls_ca"});
         if (const auto host = text(*s, QStringLiteral("host"))) {
-            if (host->isEmpty())
-                error(lineOf(*s, QStringLiteral("host")), QStringLiteral("host needs a name or an address"));
+            if (host->isEmpty() || std::ranges::any_of(*host, [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }))
+                error(lineOf(*s, QStringLiteral("host")), QStringLiteral("host needs a name or an address, not '%1'").arg(*host));
             broker.host = *host;
         }
         broker.port = int(integer(*s, QStringLiteral("port"), 1, 65535, broker.port));
@@ -212,6 +224,11 @@ private:
                 if (broker.password.isEmpty())
                     error(line, QStringLiteral("password_file: %1 is empty").arg(path));
             }
+#ifdef Q_OS_UNIX // elsewhere Qt's permissions are a guess from the read-only flag
+            if (file.permissions() & QFileDevice::ReadOther)
+                m_warnings.emplace_back(line, QStringLiteral("password_file: %1 can be read by every user of this "
+                                                             "computer; chmod o-r it").arg(path));
+#endif
         }
         broker.tlsCaFile = readableFile(*s, QStringLiteral("tls_ca"));
         broker.tls = boolean(*s, QStringLiteral("tls"), !broker.tlsCaFile.isEmpty());
@@ -351,11 +368,25 @@ private:
     QSettings m_values;
     std::vector<Section> m_sections;
     std::vector<std::pair<int, QString>> m_errors;
+    std::vector<std::pair<int, QString>> m_warnings;
     std::vector<int> m_busLines;    // the line of each bus's port
     std::vector<int> m_moduleLines; // the first line of each module, all buses in order
 };
 
 } // namespace
+
+QString Printable(const QString& text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            printable += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            printable += c;
+    }
+    return printable;
+}
 
 ConfigReading ReadFleetConfig(const QString& path)
 {

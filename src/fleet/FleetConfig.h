@@ -47,10 +47,14 @@ struct FleetConfig {
 struct ConfigReading {
     std::optional<FleetConfig> config; // nothing when there were errors
     QStringList errors;                // "FILE: line N: what is wrong", in the order of the lines
+    QStringList warnings;              // the same, for what works but should be mended
 };
 
 // Relative file names in the configuration (spool, password, CA) count from the file's folder.
 ConfigReading ReadFleetConfig(const QString& path);
+
+// Text from the configuration, fit for a terminal or the journal: control characters as \xNN.
+QString Printable(const QString& text);
 
 // The smallest spool that still holds a few full readings.
 constexpr qint64 MinimumSpoolBytes = 65'536;

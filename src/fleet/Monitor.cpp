@@ -32,6 +32,10 @@ Monitor::Monitor(const FleetConfig& config, const QString& appFolder, QTextStrea
     connect(&m_link, &MqttLink::connected, this, &Monitor::onConnected);
     connect(&m_link, &MqttLink::disconnected, this, &Monitor::onDisconnected);
     connect(&m_link, &MqttLink::acknowledged, this, [this](int id) { m_outbox.acknowledged(id); });
+    m_spool.onNotice = [this](const QString& notice) {
+        say(notice);
+        publishStation(true);
+    };
     m_outbox.onDrained = [this] {
         say(QStringLiteral("the spool is delivered"));
         publishStation(true);
@@ -48,13 +52,15 @@ Monitor::~Monitor()
 
 void Monitor::say(const QString& line)
 {
-    m_log << "qxcli: " << line << '\n' << Qt::flush;
+    m_log << "qxcli: " << Printable(line) << '\n' << Qt::flush;
 }
 
-bool Monitor::start(QString* error)
+void Monitor::start()
 {
-    if (!m_spool.open(error))
-        return false;
+    QString error;
+    if (!m_spool.open(&error))
+        say(QStringLiteral("the spool cannot be used: %1; readings go out only while the broker is up, and are "
+                           "counted as dropped while it is away").arg(error));
     m_since = measure::ReadingTime(QDateTime::currentDateTime());
     std::size_t modules = 0;
     for (const BusSettings& bus : m_config.buses)
@@ -64,6 +70,7 @@ bool Monitor::start(QString* error)
             .arg(m_config.broker.port));
     if (m_spool.count() > 0)
         say(QStringLiteral("%1 readings wait in the spool %2").arg(m_spool.count()).arg(m_config.spoolFile));
+    reportSpool();
     m_link.open();
 
     for (const BusSettings& bus : m_config.buses) {
@@ -81,7 +88,6 @@ bool Monitor::start(QString* error)
         ++m_pollersRunning;
         thread->start();
     }
-    return true;
 }
 
 void Monitor::onReading(const ChannelReading& reading)
@@ -89,17 +95,29 @@ void Monitor::onReading(const ChannelReading& reading)
     QString error;
     if (!m_outbox.post(ReadingMessage(m_config.station, reading), &error)) {
         if (error != m_lastSpoolProblem)
-            say(QStringLiteral("a reading is lost: %1").arg(error));
+            say(QStringLiteral("a reading is dropped: %1").arg(error));
         m_lastSpoolProblem = error;
     } else {
         m_lastSpoolProblem.clear();
     }
-    if (m_spool.dropped() != m_droppedReported) {
-        m_droppedReported = m_spool.dropped();
-        say(QStringLiteral("the spool is full (%1 bytes): %2 oldest readings dropped so far")
-                .arg(m_config.spoolMaxBytes).arg(m_droppedReported));
-        publishStation(true);
-    }
+    reportSpool();
+}
+
+void Monitor::reportSpool()
+{
+    if (m_spool.damaged() == m_damagedReported && m_spool.dropped() == m_droppedReported)
+        return;
+    if (m_spool.damaged() != m_damagedReported)
+        say(QStringLiteral("the spool %1 holds damaged lines: %2 skipped so far").arg(m_config.spoolFile)
+                .arg(m_spool.damaged()));
+    // Said at the first drop and after every thousand more; the station's status has the count.
+    if (m_spool.dropped() != m_droppedReported
+        && (m_droppedReported == 0 || m_spool.dropped() / 1000 != m_droppedReported / 1000))
+        say(QStringLiteral("the spool is full (%1 bytes or the disk): %2 readings dropped so far")
+                .arg(m_config.spoolMaxBytes).arg(m_spool.dropped()));
+    m_damagedReported = m_spool.damaged();
+    m_droppedReported = m_spool.dropped();
+    publishStation(true);
 }
 
 void Monitor::onModuleChanged(const ModuleCondition& condition)
@@ -136,8 +154,8 @@ void Monitor::onDisconnected(const QString& reason)
 std::optional<int> Monitor::publishStation(bool online)
 {
     const QString since = online ? m_since : measure::ReadingTime(QDateTime::currentDateTime());
-    return m_link.publish(
-        StationStatusMessage(m_config.station, {online, since, m_spool.count(), m_spool.dropped()}));
+    return m_link.publish(StationStatusMessage(
+        m_config.station, {online, since, m_spool.count(), m_spool.dropped(), m_spool.damaged(), m_spool.problem()}));
 }
 
 void Monitor::stop()
@@ -195,8 +213,13 @@ void Monitor::finishStopping()
     disconnect(watch);
 
     m_outbox.disconnected(); // what was not acknowledged stays for the next run
+    const bool usable = m_spool.isOpen();
     m_spool.close();
-    say(QStringLiteral("stopped; %1 readings kept in the spool").arg(m_spool.count()));
+    if (usable)
+        say(QStringLiteral("stopped; %1 readings kept in the spool").arg(m_spool.count()));
+    else
+        say(QStringLiteral("stopped; the spool cannot be used, nothing is kept (%1 readings dropped)")
+                .arg(m_spool.dropped()));
     emit finished();
 }
 
@@ -204,6 +227,8 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
                QTextStream& err)
 {
     const ConfigReading reading = ReadFleetConfig(configPath);
+    for (const QString& warning : reading.warnings)
+        err << "qxcli: " << warning << '\n';
     if (!reading.config) {
         for (const QString& error : reading.errors)
             err << "qxcli: " << error << '\n';
@@ -228,11 +253,7 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
     Monitor monitor(config, appFolder, err);
     if (!OnTerminationSignals(&monitor, [&monitor] { monitor.stop(); }))
         err << "qxcli: SIGTERM and SIGINT will end the monitor at once, without saying offline\n" << Qt::flush;
-    QString error;
-    if (!monitor.start(&error)) {
-        err << "qxcli: cannot open the spool: " << error << '\n' << Qt::flush;
-        return cli::BadFile;
-    }
+    monitor.start();
     QEventLoop loop;
     QObject::connect(&monitor, &Monitor::finished, &loop, &QEventLoop::quit);
     loop.exec();

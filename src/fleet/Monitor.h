@@ -27,8 +27,8 @@ public:
     Monitor(const FleetConfig& config, const QString& appFolder, QTextStream& log, QObject* parent = nullptr);
     ~Monitor() override;
 
-    // False (and why) when the spool cannot be opened; nothing has started then.
-    bool start(QString* error);
+    // A spool that cannot be opened is said, and readings go out live only, until it can.
+    void start();
     // Stops polling, delivers what is under way, says "offline" and keeps the rest in the spool;
     // finished() follows.
     void stop();
@@ -43,6 +43,8 @@ private:
     void onConnected();
     void onDisconnected(const QString& reason);
     void onPollerEnded();
+    // Says what the spool dropped or skipped since the last time, and publishes the counts.
+    void reportSpool();
     void finishStopping();
     std::optional<int> publishStation(bool online);
     void say(const QString& line);
@@ -62,6 +64,7 @@ private:
     QString m_lastBrokerProblem;
     QString m_lastSpoolProblem;
     qint64 m_droppedReported = 0;
+    qint64 m_damagedReported = 0;
     bool m_stopping = false;
 };
 

@@ -1,6 +1,8 @@
 #include "fleet/MqttLink.h"
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <QDir>
 
@@ -35,6 +37,35 @@ QString Phrase(const char* text)
 }
 
 } // namespace
+
+QString TlsProblem(long verifyResult, const QString& libraryText, const QString& host)
+{
+    switch (verifyResult) {
+    case X509_V_OK:
+        break;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return QStringLiteral("the broker's certificate is not signed by a known CA (tls_ca)");
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return QStringLiteral("the broker's certificate is not made out to %1 (host)").arg(host);
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return QStringLiteral("the broker's certificate has expired");
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return QStringLiteral("the broker's certificate is not valid yet (is the clock right?)");
+    default:
+        return QStringLiteral("the broker's certificate is refused: %1")
+            .arg(QString::fromUtf8(X509_verify_cert_error_string(verifyResult)));
+    }
+    // OpenSSL's texts end in the reason, after the last colon.
+    const QString reason = libraryText.section(QLatin1Char(':'), -1).trimmed();
+    if (reason == QLatin1String("wrong version number") || reason == QLatin1String("packet length too long"))
+        return QStringLiteral("the broker does not speak TLS on this port");
+    return reason.isEmpty() ? QStringLiteral("the TLS handshake failed") : QStringLiteral("TLS: %1").arg(reason);
+}
 
 MqttLink::MqttLink(const BrokerSettings& settings, const Message& will, QObject* parent)
     : QObject(parent)
@@ -89,6 +120,15 @@ void MqttLink::attempt()
     mosquitto_publish_callback_set(m_client, [](mosquitto*, void* self, int id) {
         static_cast<MqttLink*>(self)->m_acks.push_back(id);
     });
+    // libmosquitto logs OpenSSL's errors while the TLS session still exists, and closes it after.
+    mosquitto_log_callback_set(m_client, [](mosquitto* client, void* self, int level, const char* text) {
+        if (level != MOSQ_LOG_ERR || !QByteArrayView(text).startsWith("OpenSSL Error"))
+            return;
+        auto* link = static_cast<MqttLink*>(self);
+        link->m_tlsLibraryText = QString::fromUtf8(text);
+        if (const auto* session = static_cast<const SSL*>(mosquitto_ssl_get(client)))
+            link->m_tlsVerifyResult = SSL_get_verify_result(session);
+    });
     mosquitto_will_set(m_client, m_will.topic.constData(), int(m_will.payload.size()), m_will.payload.constData(), 1,
                        m_will.retain);
     if (!m_settings.user.isEmpty() || !m_settings.password.isEmpty()) {
@@ -140,6 +180,8 @@ void MqttLink::dropClient()
     m_client = nullptr;
     m_connackCode.reset();
     m_disconnectCode.reset();
+    m_tlsVerifyResult = X509_V_OK;
+    m_tlsLibraryText.clear();
     m_acks.clear();
 }
 
@@ -191,6 +233,12 @@ void MqttLink::handleReports(int code)
             emit acknowledged(id);
     if (m_client != client)
         return;
+    // The code alone says only "A TLS error occurred" (or "Protocol error"); the log said more.
+    if (code != MOSQ_ERR_SUCCESS && (code == MOSQ_ERR_TLS || !m_tlsLibraryText.isEmpty())) {
+        fail(QStringLiteral("TLS with %1:%2 failed: %3").arg(m_settings.host).arg(m_settings.port)
+                 .arg(TlsProblem(m_tlsVerifyResult, m_tlsLibraryText, m_settings.host)));
+        return;
+    }
     if (disconnect || code != MOSQ_ERR_SUCCESS) {
         fail(code != MOSQ_ERR_SUCCESS ? QStringLiteral("connection to %1:%2 lost: %3")
                                             .arg(m_settings.host).arg(m_settings.port).arg(ErrorText(code))

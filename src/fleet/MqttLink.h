@@ -69,8 +69,14 @@ private:
 
     // Reported by libmosquitto's callbacks, acted on once it has returned.
     std::optional<int> m_connackCode;
+    long m_tlsVerifyResult = 0; // the certificate check of the last failed handshake (X509_V_OK: none)
+    QString m_tlsLibraryText;   // OpenSSL's last error, as libmosquitto logged it
     std::optional<int> m_disconnectCode;
     std::vector<int> m_acks;
 };
+
+// What failed in a TLS handshake, in words that say what to mend: from the certificate check's result
+// (OpenSSL's X509_V_ERR_...) or else OpenSSL's error text ("error:0A00010B:SSL routines::wrong version number").
+QString TlsProblem(long verifyResult, const QString& libraryText, const QString& host);
 
 } // namespace fleet

@@ -12,30 +12,39 @@ Outbox::Outbox(Spool& spool, Publish publish)
 
 bool Outbox::post(const Message& message, QString* error)
 {
-    // Straight out only when nothing older waits; messages sent this way exist only while the spool
-    // is empty, so putting them back (respoolDirect) keeps the order.
-    if (m_connected && m_spool.isEmpty()) {
-        if (const auto id = m_publish(message)) {
-            m_loans.push_back({*id, false, std::nullopt, message});
+    if (m_connected) {
+        // Straight out when nothing older waits; otherwise behind the spool, or straight out after
+        // all when the disk has no room for it.
+        if (m_spool.isEmpty()) {
+            if (publishDirect(message))
+                return true;
+            respoolDirect(); // the connection is going: the readings under way first, in order
+        }
+        if (m_spool.append(message, error, Spool::WhenFull::Refuse)) {
+            pump();
             return true;
         }
-        if (!respoolDirect(error))
-            return false;
+        if (publishDirect(message))
+            return true;
     }
-    if (!m_spool.append(message, error))
-        return false;
-    pump();
-    return true;
+    return m_spool.append(message, error);
 }
 
-bool Outbox::respoolDirect(QString* error)
+bool Outbox::publishDirect(const Message& message)
 {
-    bool ok = true;
+    const auto id = m_publish(message);
+    if (id)
+        m_loans.push_back({*id, false, std::nullopt, message});
+    return id.has_value();
+}
+
+void Outbox::respoolDirect()
+{
+    QString ignored; // a reading the spool cannot keep is counted in its dropped
     for (const Loan& loan : m_loans)
         if (!loan.spooled && !loan.acknowledged)
-            ok = m_spool.append(loan.message, error) && ok;
+            m_spool.append(loan.message, &ignored);
     std::erase_if(m_loans, [](const Loan& loan) { return !loan.spooled; });
-    return ok;
 }
 
 void Outbox::connected()
@@ -47,9 +56,8 @@ void Outbox::connected()
 void Outbox::disconnected()
 {
     m_connected = false;
-    QString ignored; // a spool that cannot be written has been reported at the post that failed
     std::erase_if(m_loans, [](const Loan& loan) { return loan.spooled.has_value(); });
-    respoolDirect(&ignored);
+    respoolDirect();
     m_spool.rewind();
 }
 

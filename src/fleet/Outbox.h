@@ -3,7 +3,9 @@
 // While connected and nothing waits in the spool, a reading goes straight out; otherwise it joins
 // the spool's end, and the spool is delivered from its head once connected. A message leaves the
 // spool only when the broker has acknowledged it (QoS 1); what was not acknowledged when the
-// connection went goes out again, so a reading may arrive twice but never goes missing.
+// connection went goes out again, so a reading may arrive twice but never goes missing. When the
+// disk cannot take a reading while connected, it goes straight out, ahead of older ones: late order
+// rather than a loss.
 
 #include "fleet/Spool.h"
 
@@ -20,7 +22,8 @@ public:
 
     Outbox(Spool& spool, Publish publish);
 
-    // False (and why) when the reading could go neither out nor into the spool.
+    // False (and why) when the reading could go neither out nor into the spool; the spool counts it
+    // as dropped then.
     bool post(const Message& message, QString* error);
 
     void connected();
@@ -45,7 +48,9 @@ private:
     };
 
     void pump();
-    bool respoolDirect(QString* error);
+    bool publishDirect(const Message& message);
+    // The connection is gone: what went straight out and was not acknowledged joins the spool.
+    void respoolDirect();
 
     // Enough to keep the line to the broker busy without holding much of the spool in memory.
     static constexpr std::size_t Window = 32;

@@ -2,9 +2,13 @@
 
 #include "measure/Decoding.h"
 
+#include <mosquitto.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -91,16 +95,32 @@ Message ModuleStatusMessage(const QString& station, const ModuleCondition& condi
 
 Message StationStatusMessage(const QString& station, const StationCondition& condition)
 {
-    const QJsonObject payload{{"state", condition.online ? QStringLiteral("online") : QStringLiteral("offline")},
-                              {"since", condition.since},
-                              {"spooled", condition.spooled},
-                              {"dropped", condition.dropped}};
+    QJsonObject payload{{"state", condition.online ? QStringLiteral("online") : QStringLiteral("offline")},
+                        {"since", condition.since},
+                        {"spooled", condition.spooled},
+                        {"dropped", condition.dropped},
+                        {"damaged", condition.damaged}};
+    if (!condition.spoolProblem.isEmpty())
+        payload.insert("spool", condition.spoolProblem);
     return {Topic(station, QStringLiteral("status")), Compact(payload), true};
 }
 
 Message StationWill(const QString& station)
 {
     return {Topic(station, QStringLiteral("status")), Compact({{"state", QStringLiteral("offline")}}), true};
+}
+
+bool IsPublishable(const Message& message)
+{
+    const QByteArray& payload = message.payload;
+    if (mosquitto_pub_topic_check2(message.topic.constData(), std::size_t(message.topic.size())) != MOSQ_ERR_SUCCESS
+        || mosquitto_validate_utf8(message.topic.constData(), int(message.topic.size())) != MOSQ_ERR_SUCCESS
+        || !payload.startsWith('{') || !payload.endsWith('}')
+        || std::ranges::any_of(payload, [](char c) { return uchar(c) < 0x20 || c == 0x7f; }))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = utf8(payload);
+    return !utf8.hasError();
 }
 
 } // namespace fleet

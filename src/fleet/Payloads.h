@@ -32,7 +32,10 @@ struct StationCondition {
     bool online = true;
     QString since;
     qint64 spooled = 0; // readings waiting in the spool
-    qint64 dropped = 0; // readings dropped from the full spool since the start
+    qint64 dropped = 0; // readings given up since the start: the oldest from a full spool, or new ones
+                        // that neither the broker nor the spool could take
+    qint64 damaged = 0; // lines of the spool skipped as damaged since the start
+    QString spoolProblem; // why the spool cannot be used, or empty
 };
 
 struct Message {
@@ -48,6 +51,10 @@ Message ModuleStatusMessage(const QString& station, const ModuleCondition& condi
 // qx/<station>/status, retained; also the last will, "offline" without counters.
 Message StationStatusMessage(const QString& station, const StationCondition& condition);
 Message StationWill(const QString& station);
+
+// Whether the broker takes it: a topic without wildcards and a JSON object, both valid UTF-8 without
+// control characters.
+bool IsPublishable(const Message& message);
 
 } // namespace fleet
 

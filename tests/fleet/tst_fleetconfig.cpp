@@ -4,6 +4,7 @@
 #include "fleet/FleetConfig.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -142,6 +143,13 @@ private slots:
         QTest::newRow("password twice")
             << QByteArray("user=qx\n") << QByteArray("user=qx\npassword=a\n")
             << QStringList{"line 7: password and password_file exclude each other", "line 28"};
+        // A terminal would act on them: clear the screen, ring, change colours.
+        QTest::newRow("control bytes, shown escaped")
+            << QByteArray("user=qx\n") << QByteArray("user qx\x1b[2J\x07\n")
+            << QStringList{"line 5: 'user qx\\x1b[2J\\x07' is neither", "line 27"};
+        QTest::newRow("host with control bytes")
+            << QByteArray("host = broker.example") << QByteArray("host = bro\x1bker")
+            << QStringList{"line 3: host needs a name or an address, not 'bro\\x1bker'", "line 27"};
     }
     void refusesMistakes()
     {
@@ -166,6 +174,53 @@ private slots:
             QVERIFY2(r.errors[i].startsWith(path + ": "), qPrintable(r.errors[i]));
             QVERIFY2(r.errors[i].contains(errors[i]), qPrintable(r.errors.join('\n')));
         }
+    }
+
+    // A file of junk: a screenful of errors at most, none with a raw control character.
+    void junkIsNotEchoed()
+    {
+        QTemporaryDir dir;
+        QRandomGenerator random(2760);
+        QByteArray junk(50'000, Qt::Uninitialized);
+        for (char& b : junk)
+            b = char(random.bounded(256));
+        const ConfigReading r = ReadFleetConfig(Write(dir, "fleet.ini", junk));
+        QVERIFY(!r.config);
+        QVERIFY2(r.errors.size() <= 21, qPrintable(QString::number(r.errors.size())));
+        QVERIFY(r.errors.last().endsWith(" more"));
+        for (const QString& error : r.errors)
+            QVERIFY2(std::ranges::none_of(error, [](QChar c) { return c.category() == QChar::Other_Control; }),
+                     qPrintable(error.toUtf8().toPercentEncoding()));
+    }
+
+    // A password that every user of the computer can read is worth a warning, not a refusal.
+    void warnsOfAReadablePasswordFile_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("owner only") << int(QFile::ReadOwner | QFile::WriteOwner) << false;
+        QTest::newRow("group too") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup) << false;
+        QTest::newRow("everyone") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther) << true;
+    }
+    void warnsOfAReadablePasswordFile()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the permissions of other systems are not read");
+#endif
+        QFETCH(int, permissions);
+        QFETCH(bool, warned);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("spool"));
+        Write(dir, "ca.pem", "pem\n");
+        QVERIFY(QFile::setPermissions(Write(dir, "secret", "pw\n"), QFile::Permissions(permissions)));
+        QByteArray text = Good;
+        text.replace("a/address=3\n", "a/address=3\na/channels=2\na/sensors=1\n");
+        const ConfigReading r = ReadFleetConfig(Write(dir, "fleet.ini", text));
+        QVERIFY2(r.config, qPrintable(r.errors.join('\n')));
+        QCOMPARE(r.warnings.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY2(r.warnings[0].contains("line 6: password_file: " + dir.filePath("secret") + " can be read by every user"),
+                     qPrintable(r.warnings[0]));
     }
 
     void missingFile()

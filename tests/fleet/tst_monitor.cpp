@@ -1,7 +1,8 @@
 // qxcli monitor end to end: the program polls qxsim modules on pseudo-terminals and over TCP and
 // publishes to a mosquitto broker of the test's own, watched with mosquitto_sub. Payloads, module states that change
 // while the other modules go on, a broker outage that loses nothing, a refused login whose readings
-// wait in the spool for the next run, the goodbye on SIGTERM, and a configuration with errors.
+// wait in the spool for the next run, the goodbye on SIGTERM, and a configuration with errors; a spool
+// with damaged lines, one removed during an outage, and one that cannot be used at all.
 
 #include "cli/ExitCodes.h"
 #include "sim/ModuleState.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +60,12 @@ QString SimState(const QTemporaryDir& dir, int address, const QByteArray& channe
 {
     return WriteFile(dir.filePath(QStringLiteral("module%1.txt").arg(address)),
                      "address " + QByteArray::number(address) + "\n" + channels);
+}
+
+// qxsim with module 1 (channel 1, two sensors) on a pseudo-terminal: the device, or empty.
+QString OneModuleBus(sim::SimProcess& bus, const QTemporaryDir& dir)
+{
+    return bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n")});
 }
 
 // qxcli monitor running beside the test.
@@ -316,6 +324,119 @@ private slots:
         QVERIFY(TimeOf(readings.first()) < secondRun); // the first run's, from the spool
         for (qsizetype i = 1; i < readings.size(); ++i)
             QVERIFY(TimeOf(readings[i - 1]) <= TimeOf(readings[i]));
+    }
+
+    // Damaged lines in the spool of an earlier run: skipped, said and counted in the status, and the
+    // readings on both sides of them go out, then the live ones.
+    void skipsDamagedSpoolLines()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
+        QByteArray spool;
+        for (int second = 1; second <= 4; ++second) {
+            spool += "qx/lab/1/1 {\"time\":\"2025-03-01T10:00:0" + QByteArray::number(second)
+                     + ".000+01:00\",\"address\":1,\"channel\":1,\"values\":[]}\n";
+            if (second == 2)
+                spool += QByteArray("qx/lab/#/1 {\"values\":[]}\n") + QByteArrayLiteral("\0\xff\xfe junk\n");
+        }
+        WriteFile(dir.filePath("spool.dat"), spool);
+        sim::SimProcess bus;
+        const QString device = OneModuleBus(bus, dir);
+        QVERIFY(device.startsWith("/dev/"));
+        const QDateTime start = QDateTime::currentDateTime();
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}}}})));
+
+        QVERIFY2(watch.waitFor([&](const QStringList& lines) {
+            const auto readings = Payloads(lines, "qx/lab/1/1");
+            return !readings.isEmpty() && TimeOf(readings.last()) > start;
+        }, 10'000), qPrintable(monitor.err()));
+        const QList<QJsonObject> readings = Payloads(watch.lines(), "qx/lab/1/1");
+        QVERIFY(readings.size() >= 5);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(TimeOf(readings[i]).time().second(), i + 1);
+        QVERIFY(monitor.err().contains("qxcli: 4 readings wait in the spool"));
+        QVERIFY2(monitor.err().contains("holds damaged lines: 2 skipped so far"), qPrintable(monitor.err()));
+        QCOMPARE(Payloads(watch.lines(), "qx/lab/status").last()["damaged"].toInt(), 2);
+        QCOMPARE(monitor.terminate(), int(cli::Success));
+    }
+
+    // The spool removed during an outage is made again with what the monitor held, so what it says it
+    // keeps at the end is in the file, and the next run delivers every reading of the outage.
+    void remakesARemovedSpool()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber before, after;
+        QVERIFY(before.start(broker.port(), "qx/lab/1/1", "durable"));
+        sim::SimProcess bus;
+        const QString device = OneModuleBus(bus, dir);
+        QVERIFY(device.startsWith("/dev/"));
+        const QString config = WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}}}});
+        MonitorProcess first;
+        QVERIFY(first.start(config));
+        QVERIFY2(before.waitFor(CountAtLeast("qx/lab/1/1", 3), 10'000), qPrintable(first.err()));
+
+        before.stop();
+        broker.stop();
+        QVERIFY(first.waitForErr("readings wait in the spool", 5000));
+        QTest::qWait(2000);
+        QVERIFY(QFile::remove(dir.filePath("spool.dat")));
+        QTest::qWait(2000);
+        const QDateTime firstEnd = QDateTime::currentDateTime();
+        QCOMPARE(first.terminate(), int(cli::Success));
+        QVERIFY2(first.err().contains("was removed; made again with the"), qPrintable(first.err()));
+        static const QRegularExpression keptLine("stopped; (\\d+) readings kept in the spool");
+        const auto kept = keptLine.match(first.err());
+        QVERIFY2(kept.hasMatch(), qPrintable(first.err()));
+        QFile spool(dir.filePath("spool.dat"));
+        QVERIFY(spool.open(QIODevice::ReadOnly));
+        QCOMPARE(spool.readAll().count('\n'), kept.captured(1).toLongLong());
+        QVERIFY(kept.captured(1).toInt() >= 6); // four seconds of readings every half second
+
+        QVERIFY(broker.start());
+        QVERIFY(after.start(broker.port(), "qx/lab/1/1", "durable"));
+        MonitorProcess second;
+        QVERIFY(second.start(config));
+        QVERIFY2(second.waitForErr("the spool is delivered", 10'000), qPrintable(second.err()));
+        const QDateTime back = QDateTime::currentDateTime();
+        QVERIFY(after.waitFor([&](const QStringList& lines) {
+            const auto readings = Payloads(lines, "qx/lab/1/1");
+            return !readings.isEmpty() && TimeOf(readings.last()) > back;
+        }, 10'000));
+        QCOMPARE(second.terminate(), int(cli::Success));
+        // Complete up to the end of the first run; the pause between the runs is no loss.
+        QList<QJsonObject> firstRun;
+        for (const QJsonObject& reading : Payloads(before.lines() + after.lines(), "qx/lab/1/1"))
+            if (TimeOf(reading) < firstEnd)
+                firstRun << reading;
+        VerifyComplete(firstRun);
+    }
+
+    // A spool that cannot be opened (here a folder stands in its place) does not keep the monitor
+    // from publishing; it says so, and what it cannot keep.
+    void publishesLiveWithoutASpool()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("spool.dat"));
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
+        sim::SimProcess bus;
+        const QString device = OneModuleBus(bus, dir);
+        QVERIFY(device.startsWith("/dev/"));
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}}}})));
+        QVERIFY2(watch.waitFor(CountAtLeast("qx/lab/1/1", 3), 10'000), qPrintable(monitor.err()));
+        QVERIFY2(monitor.err().contains("the spool cannot be used: " + dir.filePath("spool.dat")), qPrintable(monitor.err()));
+        QVERIFY(Payloads(watch.lines(), "qx/lab/status").last()["spool"].toString().startsWith(dir.filePath("spool.dat")));
+        QCOMPARE(monitor.terminate(), int(cli::Success));
+        QVERIFY2(monitor.err().contains("stopped; the spool cannot be used, nothing is kept"), qPrintable(monitor.err()));
     }
 
     void refusesABadConfiguration()
