@@ -2,7 +2,7 @@
 // What the benchmark programs share.
 
 #include "cli/ModuleClient.h"
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

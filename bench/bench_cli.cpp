@@ -8,8 +8,8 @@
 
 #include "BenchSupport.h"
 #include "cli/ModuleClient.h"
-#include "link/Protocol.h"
-#include "link/SerialPortTransport.h"
+#include "serial/Protocol.h"
+#include "serial/SerialPortTransport.h"
 #include "sim/SimProcess.h"
 
 #include <QCoreApplication>

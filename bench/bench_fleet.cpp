@@ -9,7 +9,7 @@
 // QXTOOL_SIM says; mosquitto and mosquitto_sub from Debian)
 
 #include "BenchSupport.h"
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 #include "sim/SimProcess.h"
 #include "support/MqttBroker.h"
 

@@ -5,9 +5,9 @@
 // goal: ratio at most 1.1 plus the simulator's turnaround over the wire time)
 
 #include "BenchSupport.h"
-#include "core/AppState.h"
+#include "handlers/AppState.h"
 #include "handlers/RequestSequence.h"
-#include "link/PortTransport.h"
+#include "serial/PortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "window/ToolWindow.h"
@@ -54,10 +54,10 @@ int main(int argc, char* argv[])
     writeFile(dir.filePath("comm.set"), QByteArray::number(1) + "," + QByteArray::number(Baud) + "\r\n");
     writeFile(dir.filePath("ModSet.set"), "1,1,160,1\r\n");
     writeFile(dir.filePath("ports.map"), "1,\"" + device.toLocal8Bit() + "\"\r\n");
-    QtDialogs dialogs;
-    ToolWindow tool(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    ui::QtDialogs dialogs;
+    window::ToolWindow tool(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
     tool.Load();
-    MainWindow& window = tool.view();
+    ui::MainWindow& window = tool.view();
     if (!tool.comm()->PortOpen()) {
         std::fprintf(stderr, "bench_link: the tool could not open %s\n", qPrintable(device));
         return 1;
@@ -65,15 +65,15 @@ int main(int argc, char* argv[])
 
     QEventLoop waiting;
     std::vector<int> decoded;
-    tool.handlers().receive.setHandler(PendingKinds::Measurement, [&](const serial::Bytes& answer) {
+    tool.handlers().receive.setHandler(handlers::PendingKinds::Measurement, [&](const serial::Bytes& answer) {
         decoded.clear();
         for (std::size_t i = 3; i + 4 <= answer.size() && decoded.size() < Values; i += 2) // values, then the CRC
             decoded.push_back(std::int16_t(answer[i] << 8 | answer[i + 1]));
         waiting.quit();
-        return serial::ReplyOutcome::Done;
+        return handlers::ReplyOutcome::Done;
     });
-    serial::Command read;
-    read.pendingKind = PendingKinds::Measurement;
+    handlers::Command read;
+    read.pendingKind = handlers::PendingKinds::Measurement;
     read.request = serial::MeasurementRequest(0x01, 0x03, 0x01, 0x01, std::uint8_t(Values));
 
     QTimer giveUp;
@@ -85,7 +85,7 @@ int main(int argc, char* argv[])
         giveUp.start(3000);
         QElapsedTimer clock;
         clock.start();
-        serial::SendRequest(tool.context(), read);
+        handlers::SendRequest(tool.context(), read);
         waiting.exec();
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (decoded.size() != Values) {

@@ -96,10 +96,10 @@ int main(int argc, char* argv[])
             lastByte = now();
     });
 
-    QtDialogs dialogs;
-    ToolWindow tool(line, dialogs, dir.path());
+    ui::QtDialogs dialogs;
+    window::ToolWindow tool(line, dialogs, dir.path());
     tool.Load();
-    MainWindow& window = tool.view();
+    ui::MainWindow& window = tool.view();
     window.SSTab1->setCurrentIndex(0);
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
@@ -161,7 +161,7 @@ int main(int argc, char* argv[])
 
     // 2. The single-channel cycle at 1000 ms.
     std::vector<Moment> tickEnds;
-    QObject::connect(window.Timer2, &FormTimer::Timer, [&] { tickEnds.push_back(now()); });
+    QObject::connect(window.Timer2, &ui::FormTimer::Timer, [&] { tickEnds.push_back(now()); });
     line->sends.clear();
     window.txtTimerSet[0]->setText("1000");
     const Moment start = now();

@@ -185,12 +185,12 @@ int main(int argc, char* argv[])
         for (int c = 1; c <= Channels; ++c)
             state += QStringLiteral("channel %1 sensors 160 from 20.00 step 0.01\n").arg(c);
         auto* line = new sim::SimulatedTransport(*sim::ParseState(state.toStdString(), nullptr));
-        QtDialogs dialogs;
-        ToolWindow tool(line, dialogs, dir.path());
+        ui::QtDialogs dialogs;
+        window::ToolWindow tool(line, dialogs, dir.path());
         tool.Load();
         tool.view().show();
         RunEventsFor(300);
-        TrafficMonitor& monitor = tool.handlers().trafficMonitor;
+        handlers::TrafficMonitor& monitor = tool.handlers().trafficMonitor;
         app.monitor = &monitor;
         tool.view().txtTimerSet[1]->setText(QStringLiteral("1000"));
         tool.view().CmdReadDataCircle->click();
@@ -248,8 +248,8 @@ int main(int argc, char* argv[])
         QTemporaryDir dir;
         WriteSettings(dir, "1,1,40,1\r\n");
         auto* flood = new FloodLine;
-        QtDialogs dialogs;
-        ToolWindow tool(flood, dialogs, dir.path());
+        ui::QtDialogs dialogs;
+        window::ToolWindow tool(flood, dialogs, dir.path());
         tool.Load();
         tool.view().show();
         tool.view().cmdMonitor->click();

@@ -5,7 +5,7 @@
 // Run: build/bench/bench_sim   (goal: growth from read 500 to the last read under 256 KB, i.e. flat)
 
 #include "BenchSupport.h"
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 #include "sim/SimulatedTransport.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // Run: build/bench/bench_startup
 
 #include "BenchSupport.h"
-#include "link/PortTransport.h"
+#include "serial/PortTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "window/ToolWindow.h"
@@ -35,13 +35,13 @@ Timing startupMilliseconds(const QByteArray& modSet)
     file.open(QIODevice::WriteOnly);
     file.write(modSet);
     file.close();
-    QtDialogs dialogs;
+    ui::QtDialogs dialogs;
 
     QElapsedTimer clock;
     clock.start();
-    ToolWindow tool(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
+    window::ToolWindow tool(new serial::PortTransport(dir.filePath("ports.map")), dialogs, dir.path());
     tool.Load();
-    MainWindow& window = tool.view();
+    ui::MainWindow& window = tool.view();
     window.show();
     while (!window.windowHandle() || !window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

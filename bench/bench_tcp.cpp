@@ -8,8 +8,8 @@
 
 #include "BenchSupport.h"
 #include "cli/ModuleClient.h"
-#include "link/NamedLine.h"
-#include "link/Protocol.h"
+#include "serial/NamedLine.h"
+#include "serial/Protocol.h"
 #include "sim/SimProcess.h"
 
 #include <QCoreApplication>

@@ -75,9 +75,9 @@ int main(int argc, char* argv[])
 
     TestWindow w("4,19200\r\n", "1,10,160,1\r\n");
     w->show();
-    measure::Measurement& measurement = w.handlers().measurement;
-    TrendChart& chart = w.handlers().trendChart;
-    ReadingLogging& logging = w.handlers().readingLogging;
+    handlers::Measurement& measurement = w.handlers().measurement;
+    handlers::TrendChart& chart = w.handlers().trendChart;
+    handlers::ReadingLogging& logging = w.handlers().readingLogging;
     const QDateTime dayStart(QDate(2026, 1, 15), QTime(0, 0));
     QDateTime now = dayStart;
     chart.setClock([&] { return now; });

@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>AppState</name>
-    <message>
-        <source>QX2760L 温湿度一体式模块工具软件</source>
-        <translation>QX2760L Temperature/Humidity Module Service Tool</translation>
-    </message>
-</context>
-<context>
     <name>DefaultAccount</name>
     <message>
         <source>用户名不能为空!</source>
@@ -28,7 +21,932 @@
     </message>
 </context>
 <context>
-    <name>DefaultAccountDialog</name>
+    <name>Dialogs</name>
+    <message>
+        <source>QX2760L 温湿度一体式模块工具软件</source>
+        <translation>QX2760L Temperature/Humidity Module Service Tool</translation>
+    </message>
+</context>
+<context>
+    <name>LoginWindow</name>
+    <message>
+        <source>系统出错提示</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source> 登录失败，请检查您是否有此权限或与系统管理员联系！</source>
+        <translation> Login failed. Please check that you are authorised, or contact the system administrator!</translation>
+    </message>
+</context>
+<context>
+    <name>PortMap</name>
+    <message>
+        <source>ports.map 第 %1 条记录的网络地址 %2 无法使用：%3</source>
+        <translation>ports.map, record %1: the network address %2 cannot be used: %3</translation>
+    </message>
+    <message>
+        <source>ports.map 第 %1 条记录无法识别（应为：端口号,&quot;设备路径&quot; 或 端口号,&quot;tcp://主机:端口&quot;，端口号 %2 至 %3）</source>
+        <translation>ports.map, record %1 is not understood (it should be number,&quot;device path&quot; or number,&quot;tcp://host:port&quot;, with a number from %2 to %3)</translation>
+    </message>
+    <message>
+        <source>ports.map 第 %1 条记录重复了端口 COM%2</source>
+        <translation>ports.map, record %1 repeats port COM%2</translation>
+    </message>
+    <message>
+        <source>ports.map 无法读取</source>
+        <translation>ports.map cannot be read</translation>
+    </message>
+</context>
+<context>
+    <name>PortTransport</name>
+    <message>
+        <source>ports.map 没有给端口 COM%1 指定设备</source>
+        <translation>ports.map names no device for port COM%1</translation>
+    </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
+    </message>
+</context>
+<context>
+    <name>ReceivePath</name>
+    <message>
+        <source>校验错误</source>
+        <translation>Checksum error</translation>
+    </message>
+    <message>
+        <source>地址不符</source>
+        <translation>Wrong address</translation>
+    </message>
+    <message>
+        <source>功能码不符</source>
+        <translation>Wrong function code</translation>
+    </message>
+    <message>
+        <source>长度不符</source>
+        <translation>Wrong length</translation>
+    </message>
+</context>
+<context>
+    <name>RequestSequence</name>
+    <message>
+        <source>等待响应中...(如果3秒内未响应，请检查命令或硬件！)</source>
+        <translation>Waiting for the answer... (if none comes within 3 seconds, check the command or the hardware!)</translation>
+    </message>
+    <message>
+        <source>“%1”中的“%2”%3，命令未发送。</source>
+        <translation>&quot;%2&quot; in &quot;%1&quot; %3; the command was not sent.</translation>
+    </message>
+    <message>
+        <source>#设备下：</source>
+        <translation># device:</translation>
+    </message>
+    <message>
+        <source>不是 0 到 255 之间的数</source>
+        <translation>is not a number from 0 to 255</translation>
+    </message>
+    <message>
+        <source>不是数</source>
+        <translation>is not a number</translation>
+    </message>
+    <message>
+        <source>请指定正确的模块及通道编号</source>
+        <translation>Please give a valid module and channel number</translation>
+    </message>
+</context>
+<context>
+    <name>SerialDevices</name>
+    <message>
+        <source>没有权限打开 %1：只有用户 %2 能读写它。请让管理员修改该设备的权限。</source>
+        <translation>No permission to open %1: only the user %2 may read and write it. Ask the administrator to change the device&apos;s permissions.</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1：用户 %2 已加入用户组 %3，但要重新登录后才生效。请注销并重新登录。</source>
+        <translation>No permission to open %1: the user %2 has been added to the group %3, but that takes effect only at the next login. Please log out and log in again.</translation>
+    </message>
+    <message>
+        <source>没有权限打开 %1：它属于用户组 %2。请让管理员把用户 %3 加入该组（sudo usermod -aG %2 %3），然后重新登录。</source>
+        <translation>No permission to open %1: it belongs to the group %2. Ask the administrator to add the user %3 to that group (sudo usermod -aG %2 %3), then log in again.</translation>
+    </message>
+</context>
+<context>
+    <name>SerialPortTransport</name>
+    <message>
+        <source>%1 已被其他程序占用</source>
+        <translation>%1 is in use by another program</translation>
+    </message>
+    <message>
+        <source>找不到设备 %1，请检查适配器是否已插好</source>
+        <translation>Device %1 not found; check that the adapter is plugged in</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 不再响应，适配器可能已被拔出</source>
+        <translation>%1 no longer responds; the adapter may have been unplugged</translation>
+    </message>
+</context>
+<context>
+    <name>SerialWriting</name>
+    <message>
+        <source>请按正确的格式，先导入正确的传感器序列号</source>
+        <translation>First import valid sensor serial numbers in the right format</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLamps</name>
+    <message>
+        <source>数据采集通讯状态指示</source>
+        <translation>Data acquisition communication status</translation>
+    </message>
+</context>
+<context>
+    <name>TcpEndpoint</name>
+    <message>
+        <source>网络地址中不能有空格</source>
+        <translation>no spaces are allowed in it</translation>
+    </message>
+    <message>
+        <source>网络地址应写成 tcp://主机:端口</source>
+        <translation>write it as tcp://host:port</translation>
+    </message>
+    <message>
+        <source>tcp:// 后面缺少主机名或 IP 地址</source>
+        <translation>tcp:// needs a host name or IP address</translation>
+    </message>
+    <message>
+        <source>主机应为主机名、IPv4 地址或方括号中的 IPv6 地址（如 tcp://[fe80::1]:4001）</source>
+        <translation>the host must be a host name, an IPv4 address or an IPv6 address in brackets (tcp://[fe80::1]:4001)</translation>
+    </message>
+    <message>
+        <source>缺少端口号（tcp://主机:端口）</source>
+        <translation>the port number is missing (tcp://host:port)</translation>
+    </message>
+    <message>
+        <source>端口号应为 1 至 65535 的整数</source>
+        <translation>the port must be a whole number from 1 to 65535</translation>
+    </message>
+</context>
+<context>
+    <name>TcpTransport</name>
+    <message>
+        <source>正在连接 %1，请稍候</source>
+        <translation>Connecting to %1, please wait</translation>
+    </message>
+    <message>
+        <source>连接 %1 超时：%2 毫秒内没有建立连接，请检查地址和网络</source>
+        <translation>Connecting to %1 timed out: no connection within %2 ms; check the address and the network</translation>
+    </message>
+    <message>
+        <source>%1 拒绝了连接：该端口上没有服务在监听</source>
+        <translation>%1 refused the connection: nothing listens on that port</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1，请检查主机名</source>
+        <translation>Host %1 not found; check the host name</translation>
+    </message>
+    <message>
+        <source>无法到达 %1（没有通往该地址的网络路由）：%2</source>
+        <translation>Cannot reach %1 (no network route to that address): %2</translation>
+    </message>
+    <message>
+        <source>已取消连接 %1</source>
+        <translation>Connecting to %1 was cancelled</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：%2</source>
+        <translation>Cannot connect to %1: %2</translation>
+    </message>
+    <message>
+        <source>对方关闭了连接</source>
+        <translation>the other side closed the connection</translation>
+    </message>
+    <message>
+        <source>与 %1 的连接已断开（%2）</source>
+        <translation>The connection to %1 was lost (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>TrafficTable</name>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>时刻(微秒)</source>
+        <translation>Monotonic (µs)</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>字节数</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Checksum</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>间隔(毫秒)</source>
+        <translation>Latency (ms)</translation>
+    </message>
+    <message>
+        <source>含义</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+</context>
+<context>
+    <name>TrendChart</name>
+    <message>
+        <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别</source>
+        <translation>Click a value box to add or remove its sensor (16 at most). Drag a frame to zoom in, right-click to zoom out, turn the wheel to zoom, drag with the middle button or with Shift to pan, Home to reset. ◆ not wired  ▲ no ID</translation>
+    </message>
+</context>
+<context>
+    <name>ValueGrid</name>
+    <message>
+        <source>温度组1</source>
+        <translation>Temp. 1</translation>
+    </message>
+    <message>
+        <source>温度组2</source>
+        <translation>Temp. 2</translation>
+    </message>
+    <message>
+        <source>温度组3</source>
+        <translation>Temp. 3</translation>
+    </message>
+    <message>
+        <source>温湿度组</source>
+        <translation>Temp./RH</translation>
+    </message>
+    <message>
+        <source>温度组5</source>
+        <translation>Temp. 5</translation>
+    </message>
+    <message>
+        <source>温度组6</source>
+        <translation>Temp. 6</translation>
+    </message>
+    <message>
+        <source>温度组7</source>
+        <translation>Temp. 7</translation>
+    </message>
+    <message>
+        <source>温度组8</source>
+        <translation>Temp. 8</translation>
+    </message>
+    <message>
+        <source>温度组9</source>
+        <translation>Temp. 9</translation>
+    </message>
+    <message>
+        <source>温度组10</source>
+        <translation>Temp. 10</translation>
+    </message>
+    <message>
+        <source>行号</source>
+        <translation>row number</translation>
+    </message>
+    <message>
+        <source>红色：等待数值</source>
+        <translation>red: awaiting a value</translation>
+    </message>
+    <message>
+        <source>黑色</source>
+        <translation>black</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::ImportCommand</name>
+    <message>
+        <source>输入的文件数据格式有误！请检查</source>
+        <translation>The file&apos;s data format is wrong! Please check it.</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>序列号文件 (*.txt)|*.txt|所有文件（*）|*.*</source>
+        <translation>Serial-number files (*.txt)|*.txt|All files (*)|*.*</translation>
+    </message>
+    <message>
+        <source>本次共导入%1个序列号</source>
+        <translation>%1 serial numbers imported</translation>
+    </message>
+    <message>
+        <source> [无效]</source>
+        <translation> [invalid]</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::ManualReadIn</name>
+    <message>
+        <source>通道 </source>
+        <translation>Channel </translation>
+    </message>
+    <message>
+        <source> 编号</source>
+        <translation> position </translation>
+    </message>
+    <message>
+        <source> -&gt;序列号：</source>
+        <translation> -&gt; serial number: </translation>
+    </message>
+    <message>
+        <source>识别  [成功]</source>
+        <translation>recognition  [succeeded]</translation>
+    </message>
+    <message>
+        <source>识别  [失败]</source>
+        <translation>recognition  [failed]</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::Measurement</name>
+    <message>
+        <source>“%1”中的“%2”不是 0 到 65535 之间的毫秒数，循环未启动。</source>
+        <translation>&quot;%2&quot; in &quot;%1&quot; is not a number of milliseconds from 0 to 65535; the cycle was not started.</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::ModuleSettingsPanel</name>
+    <message>
+        <source>不是 -32768 到 32767 之间的数</source>
+        <translation>is not a number from -32768 to 32767</translation>
+    </message>
+    <message>
+        <source>模块通道数最大为1，最大为10，请检查后再保存</source>
+        <translation>Channels per module must be from 1 to 10. Please check and save again.</translation>
+    </message>
+    <message>
+        <source>设备地址最小值为1，最大为250，请检查后再保存</source>
+        <translation>The device address must be from 1 to 250. Please check and save again.</translation>
+    </message>
+    <message>
+        <source>一个通道最多接传感器数为160，最少为1，请检查后再保存</source>
+        <translation>A channel takes 1 to 160 sensors. Please check and save again.</translation>
+    </message>
+    <message>
+        <source>设备初始设置保存失败：%1</source>
+        <translation>The module settings could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>System Message</translation>
+    </message>
+    <message>
+        <source>设备初始设置保存成功</source>
+        <translation>Module settings saved</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::ReadingLogging</name>
+    <message>
+        <source>记录到文件</source>
+        <translation>Log to File</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*</source>
+        <translation>CSV files (*.csv)|*.csv|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>无法写入记录文件：
+%1</source>
+        <translation>Cannot write the log file:
+%1</translation>
+    </message>
+    <message>
+        <source>正在记录到 %1</source>
+        <translation>Logging to %1</translation>
+    </message>
+    <message>
+        <source>记录文件无法写入，记录已停止：
+%1</source>
+        <translation>The log file cannot be written; logging has stopped:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::SerialPanel</name>
+    <message>
+        <source>所选的串行端口已被其他设备所使用!</source>
+        <translation>The selected serial port is already in use by another device!</translation>
+    </message>
+    <message>
+        <source>系统信息</source>
+        <translation>System Information</translation>
+    </message>
+    <message>
+        <source>请在列表中选择串口（COM1 至 COM25）。</source>
+        <translation>Please choose a serial port from the list (COM1 to COM25).</translation>
+    </message>
+    <message>
+        <source>无法连接 COM%1 的串口服务器：%2</source>
+        <translation>Cannot connect to the serial device server of COM%1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开串口 COM%1：%2</source>
+        <translation>Cannot open serial port COM%1: %2</translation>
+    </message>
+    <message>
+        <source>串口设置保存失败：%1</source>
+        <translation>The serial port settings could not be saved: %1</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>System Message</translation>
+    </message>
+    <message>
+        <source>串口设置保存成功</source>
+        <translation>Serial port settings saved</translation>
+    </message>
+    <message>
+        <source>串口 COM%1 已断开（%2），请检查连接后重新打开端口。</source>
+        <translation>Serial port COM%1 was disconnected (%2). Check the connection, then open the port again.</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::SerialReading</name>
+    <message>
+        <source>超过了一次最多可读取的 %1 个位置</source>
+        <translation>is more than the %1 positions one read can cover</translation>
+    </message>
+    <message>
+        <source>#设备,通道</source>
+        <translation># device, channel </translation>
+    </message>
+    <message>
+        <source>下：</source>
+        <translation>:</translation>
+    </message>
+    <message>
+        <source>“%1”中的“%2”不是 0 到 %3 之间的数，序列号未保存。</source>
+        <translation>&quot;%2&quot; in &quot;%1&quot; is not a number from 0 to %3; the serial numbers were not saved.</translation>
+    </message>
+    <message>
+        <source>序列号文件“%1”保存失败：%2</source>
+        <translation>The serial-number file &quot;%1&quot; could not be saved: %2</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::SerialSearch</name>
+    <message>
+        <source>通道</source>
+        <translation>Channel </translation>
+    </message>
+    <message>
+        <source> 发现传感器个数为：</source>
+        <translation> sensors found: </translation>
+    </message>
+</context>
+<context>
+    <name>handlers::SerialWriting</name>
+    <message>
+        <source>不是 0 到 255 之间的数</source>
+        <translation>is not a number from 0 to 255</translation>
+    </message>
+    <message>
+        <source>不是 00 到 FF 之间的十六进制数</source>
+        <translation>is not a hexadecimal number from 00 to FF</translation>
+    </message>
+    <message>
+        <source>不在导入的序列号 1 到 128 之间</source>
+        <translation>is not among the imported serial numbers 1 to 128</translation>
+    </message>
+    <message>
+        <source>导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。</source>
+        <translation>Imported serial number %1 &quot;%2&quot; has fewer than 8 bytes; the command was not sent.</translation>
+    </message>
+    <message>
+        <source>不是数</source>
+        <translation>is not a number</translation>
+    </message>
+    <message>
+        <source>已是最后一个了</source>
+        <translation>This is already the last one</translation>
+    </message>
+    <message>
+        <source>不是 0 到 65535 之间的毫秒数</source>
+        <translation>is not a number of milliseconds from 0 to 65535</translation>
+    </message>
+    <message>
+        <source>操作结束</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>导入到 %1通道 %2#位置 %3</source>
+        <translation>Written to channel %1, position %2 %3</translation>
+    </message>
+    <message>
+        <source>[成功]</source>
+        <translation>[OK]</translation>
+    </message>
+    <message>
+        <source>[失败]</source>
+        <translation>[failed]</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::TrafficMonitor</name>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>已记录 %1 帧（最多保留 %2 帧），显示 %3 帧</source>
+        <translation>%1 frames recorded (at most %2 kept), %3 shown</translation>
+    </message>
+    <message>
+        <source>，已暂停</source>
+        <translation>, paused</translation>
+    </message>
+    <message>
+        <source>请输入要查找的十六进制字节，例如 28 5C。</source>
+        <translation>Enter the hex bytes to find, for example 28 5C.</translation>
+    </message>
+    <message>
+        <source>未找到 %1</source>
+        <translation>%1 not found</translation>
+    </message>
+    <message>
+        <source>请先选择要复制的行</source>
+        <translation>Select the rows to copy first</translation>
+    </message>
+    <message>
+        <source>已复制 %1 行</source>
+        <translation>%1 rows copied</translation>
+    </message>
+    <message>
+        <source>保存监视记录</source>
+        <translation>Save the monitor record</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)|*.txt|CSV 文件 (*.csv)|*.csv</source>
+        <translation>Text file (*.txt)|*.txt|CSV file (*.csv)|*.csv</translation>
+    </message>
+    <message>
+        <source>监视记录无法保存：
+%1</source>
+        <translation>The monitor record cannot be saved:
+%1</translation>
+    </message>
+    <message>
+        <source>已保存 %1 帧到 %2</source>
+        <translation>%1 frames saved to %2</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::TrendChart</name>
+    <message>
+        <source>图中已有 16 个传感器：先单击其中一个的数值框把它移除，再添加“%1”。</source>
+        <translation>The chart already shows 16 sensors: click the value box of one of them to remove it, then add &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>  最小 %1  最大 %2  平均 %3</source>
+        <translation>  min %1  max %2  mean %3</translation>
+    </message>
+    <message>
+        <source>  无数值</source>
+        <translation>  no values</translation>
+    </message>
+    <message>
+        <source>  故障 %1 次</source>
+        <translation>  %1 faults</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export Picture</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png)|*.png</source>
+        <translation>PNG images (*.png)|*.png</translation>
+    </message>
+    <message>
+        <source>图片无法保存：
+%1</source>
+        <translation>The picture could not be saved:
+%1</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export Data</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)|*.csv</source>
+        <translation>CSV files (*.csv)|*.csv</translation>
+    </message>
+    <message>
+        <source>数据无法保存：
+%1</source>
+        <translation>The data could not be saved:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>measure</name>
+    <message>
+        <source>未接线</source>
+        <translation>not wired</translation>
+    </message>
+    <message>
+        <source>未识别</source>
+        <translation>no ID</translation>
+    </message>
+</context>
+<context>
+    <name>monitor</name>
+    <message>
+        <source>异常 %1</source>
+        <translation>Exception %1</translation>
+    </message>
+    <message>
+        <source> 非法功能</source>
+        <translation> illegal function</translation>
+    </message>
+    <message>
+        <source> 非法数据地址</source>
+        <translation> illegal data address</translation>
+    </message>
+    <message>
+        <source> 非法数据值</source>
+        <translation> illegal data value</translation>
+    </message>
+    <message>
+        <source> 从站设备故障</source>
+        <translation> server device failure</translation>
+    </message>
+    <message>
+        <source>读测量值 地址%1 通道%2 起始%3 数量%4</source>
+        <translation>Read values address %1 channel %2 start %3 count %4</translation>
+    </message>
+    <message>
+        <source> 功能码%1</source>
+        <translation> function %1</translation>
+    </message>
+    <message>
+        <source>读地址 地址%1</source>
+        <translation>Read address address %1</translation>
+    </message>
+    <message>
+        <source>改地址 地址%1 新地址%2</source>
+        <translation>Change address address %1 new address %2</translation>
+    </message>
+    <message>
+        <source>搜索传感器 地址%1 首通道%2 通道数%3</source>
+        <translation>Search sensors address %1 first channel %2 channels %3</translation>
+    </message>
+    <message>
+        <source>读序列号 地址%1 通道%2 数量%3</source>
+        <translation>Read serials address %1 channel %2 count %3</translation>
+    </message>
+    <message>
+        <source>读入序列号 地址%1 通道%2 位置%3</source>
+        <translation>Read in serial address %1 channel %2 position %3</translation>
+    </message>
+    <message>
+        <source>写序列号 地址%1 通道%2 位置%3 %4</source>
+        <translation>Write serial address %1 channel %2 position %3 %4</translation>
+    </message>
+    <message>
+        <source>功能码%1 地址%2</source>
+        <translation>Function %1 address %2</translation>
+    </message>
+    <message>
+        <source>应答 %1 个值: %2</source>
+        <translation>Answer %1 values: %2</translation>
+    </message>
+    <message>
+        <source>%1 个未接线</source>
+        <translation>%1 not wired</translation>
+    </message>
+    <message>
+        <source>%1 个未识别</source>
+        <translation>%1 no ID</translation>
+    </message>
+    <message>
+        <source>应答 %1 个序列号: %2</source>
+        <translation>Answer %1 serials: %2</translation>
+    </message>
+    <message>
+        <source> (%1 个空)</source>
+        <translation> (%1 empty)</translation>
+    </message>
+    <message>
+        <source>应答 模块地址%1</source>
+        <translation>Answer module address %1</translation>
+    </message>
+    <message>
+        <source>应答 新地址%1</source>
+        <translation>Answer new address %1</translation>
+    </message>
+    <message>
+        <source>通道%1 %2 个</source>
+        <translation>channel %1: %2</translation>
+    </message>
+    <message>
+        <source>应答 找到传感器: %1</source>
+        <translation>Answer sensors found: %1</translation>
+    </message>
+    <message>
+        <source>应答 未读到传感器</source>
+        <translation>Answer no sensor read</translation>
+    </message>
+    <message>
+        <source>应答 读入 %1</source>
+        <translation>Answer read in %1</translation>
+    </message>
+    <message>
+        <source>位置%1 %2</source>
+        <translation>position %1 %2</translation>
+    </message>
+    <message>
+        <source>应答 写序列号 %1</source>
+        <translation>Answer write serial %1</translation>
+    </message>
+    <message>
+        <source>应答 已写入 %1</source>
+        <translation>Answer written %1</translation>
+    </message>
+    <message>
+        <source>应答 未写入 %1</source>
+        <translation>Answer not written %1</translation>
+    </message>
+    <message>
+        <source>应答 写入不符 %1</source>
+        <translation>Answer written differently %1</translation>
+    </message>
+    <message>
+        <source>应答 功能码%1 地址%2</source>
+        <translation>Answer function %1 address %2</translation>
+    </message>
+    <message>
+        <source>读测量值</source>
+        <translation>Read values</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read address</translation>
+    </message>
+    <message>
+        <source>改地址</source>
+        <translation>Change address</translation>
+    </message>
+    <message>
+        <source>搜索传感器</source>
+        <translation>Search sensors</translation>
+    </message>
+    <message>
+        <source>读序列号</source>
+        <translation>Read serials</translation>
+    </message>
+    <message>
+        <source>读入序列号</source>
+        <translation>Read in serial</translation>
+    </message>
+    <message>
+        <source>写序列号</source>
+        <translation>Write serial</translation>
+    </message>
+    <message>
+        <source>其他功能码</source>
+        <translation>Other function</translation>
+    </message>
+    <message>
+        <source>杂散字节</source>
+        <translation>Stray bytes</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>接收</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>校验正确</source>
+        <translation>Checksum good</translation>
+    </message>
+    <message>
+        <source>校验错误</source>
+        <translation>Checksum bad</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>No checksum</translation>
+    </message>
+    <message>
+        <source>不完整</source>
+        <translation>Incomplete</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source> (%1/%2 字节)</source>
+        <translation> (%1/%2 bytes)</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>%1 字节</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>应答%1</source>
+        <translation>answers %1</translation>
+    </message>
+    <message>
+        <source>应答%1 %2 ms</source>
+        <translation>answers %1 %2 ms</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>时刻(us)</source>
+        <translation>Monotonic (us)</translation>
+    </message>
+    <message>
+        <source>方向</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>字节数</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Checksum</translation>
+    </message>
+    <message>
+        <source>间隔(ms)</source>
+        <translation>Latency (ms)</translation>
+    </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>含义</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+</context>
+<context>
+    <name>qxtool</name>
+    <message>
+        <source>无法创建设置文件夹 %1，设置将无法保存。</source>
+        <translation>Cannot create the settings folder %1; settings will not be saved.</translation>
+    </message>
+    <message>
+        <source>设置文件夹 %1 不可写入，设置将无法保存。</source>
+        <translation>The settings folder %1 cannot be written; settings will not be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>ui::DefaultAccountDialog</name>
     <message>
         <source>设置登录账户</source>
         <translation>Set Up the Login Account</translation>
@@ -63,42 +981,7 @@
     </message>
 </context>
 <context>
-    <name>ImportCommand</name>
-    <message>
-        <source>输入的文件数据格式有误！请检查</source>
-        <translation>The file&apos;s data format is wrong! Please check it.</translation>
-    </message>
-    <message>
-        <source>打开文件</source>
-        <translation>Open File</translation>
-    </message>
-    <message>
-        <source>序列号文件 (*.txt)|*.txt|所有文件（*）|*.*</source>
-        <translation>Serial-number files (*.txt)|*.txt|All files (*)|*.*</translation>
-    </message>
-    <message>
-        <source>本次共导入%1个序列号</source>
-        <translation>%1 serial numbers imported</translation>
-    </message>
-    <message>
-        <source> [无效]</source>
-        <translation> [invalid]</translation>
-    </message>
-</context>
-<context>
-    <name>LoginWindow</name>
-    <message>
-        <source>系统出错提示</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source> 登录失败，请检查您是否有此权限或与系统管理员联系！</source>
-        <translation> Login failed. Please check that you are authorised, or contact the system administrator!</translation>
-    </message>
+    <name>ui::LoginWindow</name>
     <message>
         <source>登录</source>
         <translation>Login</translation>
@@ -140,6 +1023,10 @@
         <translation>%1 holds more than %2 accounts; only the first %2 are used.</translation>
     </message>
     <message>
+        <source>%1 中账户 %2 的密码散列已损坏或强度参数超出本软件所写的范围，该账户不能登录。</source>
+        <translation>In %1 the password hash of account %2 is damaged or asks for more than this program ever writes; that account cannot log in.</translation>
+    </message>
+    <message>
         <source>用户名不能为空!</source>
         <translation>The user name must not be empty!</translation>
     </message>
@@ -147,13 +1034,9 @@
         <source>用户名或密码错误!</source>
         <translation>Wrong user name or password!</translation>
     </message>
-    <message>
-        <source>%1 中账户 %2 的密码散列已损坏或强度参数超出本软件所写的范围，该账户不能登录。</source>
-        <translation>In %1 the password hash of account %2 is damaged or asks for more than this program ever writes; that account cannot log in.</translation>
-    </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>ui::MainWindow</name>
     <message>
         <source>数据查询</source>
         <translation>Data</translation>
@@ -181,6 +1064,14 @@
     <message>
         <source>发送命令</source>
         <translation>Sent</translation>
+    </message>
+    <message>
+        <source>总线监视</source>
+        <translation>Bus monitor</translation>
+    </message>
+    <message>
+        <source>打开总线监视：线路上发送和接收的每一帧及其含义</source>
+        <translation>Open the bus monitor: every frame sent and received on the line, and what it means</translation>
     </message>
     <message>
         <source>MODBUS设置</source>
@@ -466,423 +1357,9 @@
         <source>设置文件夹：%1</source>
         <translation>Settings folder: %1</translation>
     </message>
-    <message>
-        <source>总线监视</source>
-        <translation>Bus monitor</translation>
-    </message>
-    <message>
-        <source>打开总线监视：线路上发送和接收的每一帧及其含义</source>
-        <translation>Open the bus monitor: every frame sent and received on the line, and what it means</translation>
-    </message>
 </context>
 <context>
-    <name>ManualReadIn</name>
-    <message>
-        <source>通道 </source>
-        <translation>Channel </translation>
-    </message>
-    <message>
-        <source> 编号</source>
-        <translation> position </translation>
-    </message>
-    <message>
-        <source> -&gt;序列号：</source>
-        <translation> -&gt; serial number: </translation>
-    </message>
-    <message>
-        <source>识别  [成功]</source>
-        <translation>recognition  [succeeded]</translation>
-    </message>
-    <message>
-        <source>识别  [失败]</source>
-        <translation>recognition  [failed]</translation>
-    </message>
-</context>
-<context>
-    <name>ModuleSettingsPanel</name>
-    <message>
-        <source>不是 -32768 到 32767 之间的数</source>
-        <translation>is not a number from -32768 to 32767</translation>
-    </message>
-    <message>
-        <source>模块通道数最大为1，最大为10，请检查后再保存</source>
-        <translation>Channels per module must be from 1 to 10. Please check and save again.</translation>
-    </message>
-    <message>
-        <source>设备地址最小值为1，最大为250，请检查后再保存</source>
-        <translation>The device address must be from 1 to 250. Please check and save again.</translation>
-    </message>
-    <message>
-        <source>一个通道最多接传感器数为160，最少为1，请检查后再保存</source>
-        <translation>A channel takes 1 to 160 sensors. Please check and save again.</translation>
-    </message>
-    <message>
-        <source>设备初始设置保存失败：%1</source>
-        <translation>The module settings could not be saved: %1</translation>
-    </message>
-    <message>
-        <source>系统提示</source>
-        <translation>System Message</translation>
-    </message>
-    <message>
-        <source>设备初始设置保存成功</source>
-        <translation>Module settings saved</translation>
-    </message>
-</context>
-<context>
-    <name>PortMap</name>
-    <message>
-        <source>ports.map 第 %1 条记录的网络地址 %2 无法使用：%3</source>
-        <translation>ports.map, record %1: the network address %2 cannot be used: %3</translation>
-    </message>
-    <message>
-        <source>ports.map 第 %1 条记录无法识别（应为：端口号,&quot;设备路径&quot; 或 端口号,&quot;tcp://主机:端口&quot;，端口号 %2 至 %3）</source>
-        <translation>ports.map, record %1 is not understood (it should be number,&quot;device path&quot; or number,&quot;tcp://host:port&quot;, with a number from %2 to %3)</translation>
-    </message>
-    <message>
-        <source>ports.map 第 %1 条记录重复了端口 COM%2</source>
-        <translation>ports.map, record %1 repeats port COM%2</translation>
-    </message>
-    <message>
-        <source>ports.map 无法读取</source>
-        <translation>ports.map cannot be read</translation>
-    </message>
-</context>
-<context>
-    <name>PortTransport</name>
-    <message>
-        <source>ports.map 没有给端口 COM%1 指定设备</source>
-        <translation>ports.map names no device for port COM%1</translation>
-    </message>
-    <message>
-        <source>%1；%2</source>
-        <translation>%1; %2</translation>
-    </message>
-</context>
-<context>
-    <name>ReadingLogging</name>
-    <message>
-        <source>记录到文件</source>
-        <translation>Log to File</translation>
-    </message>
-    <message>
-        <source>CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*</source>
-        <translation>CSV files (*.csv)|*.csv|All files (*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>无法写入记录文件：
-%1</source>
-        <translation>Cannot write the log file:
-%1</translation>
-    </message>
-    <message>
-        <source>正在记录到 %1</source>
-        <translation>Logging to %1</translation>
-    </message>
-    <message>
-        <source>记录文件无法写入，记录已停止：
-%1</source>
-        <translation>The log file cannot be written; logging has stopped:
-%1</translation>
-    </message>
-</context>
-<context>
-    <name>ReceivePath</name>
-    <message>
-        <source>校验错误</source>
-        <translation>Checksum error</translation>
-    </message>
-    <message>
-        <source>地址不符</source>
-        <translation>Wrong address</translation>
-    </message>
-    <message>
-        <source>功能码不符</source>
-        <translation>Wrong function code</translation>
-    </message>
-    <message>
-        <source>长度不符</source>
-        <translation>Wrong length</translation>
-    </message>
-</context>
-<context>
-    <name>RequestSequence</name>
-    <message>
-        <source>等待响应中...(如果3秒内未响应，请检查命令或硬件！)</source>
-        <translation>Waiting for the answer... (if none comes within 3 seconds, check the command or the hardware!)</translation>
-    </message>
-    <message>
-        <source>“%1”中的“%2”%3，命令未发送。</source>
-        <translation>&quot;%2&quot; in &quot;%1&quot; %3; the command was not sent.</translation>
-    </message>
-    <message>
-        <source>#设备下：</source>
-        <translation># device:</translation>
-    </message>
-    <message>
-        <source>不是 0 到 255 之间的数</source>
-        <translation>is not a number from 0 to 255</translation>
-    </message>
-    <message>
-        <source>不是数</source>
-        <translation>is not a number</translation>
-    </message>
-    <message>
-        <source>请指定正确的模块及通道编号</source>
-        <translation>Please give a valid module and channel number</translation>
-    </message>
-</context>
-<context>
-    <name>SerialDevices</name>
-    <message>
-        <source>没有权限打开 %1：只有用户 %2 能读写它。请让管理员修改该设备的权限。</source>
-        <translation>No permission to open %1: only the user %2 may read and write it. Ask the administrator to change the device&apos;s permissions.</translation>
-    </message>
-    <message>
-        <source>没有权限打开 %1：用户 %2 已加入用户组 %3，但要重新登录后才生效。请注销并重新登录。</source>
-        <translation>No permission to open %1: the user %2 has been added to the group %3, but that takes effect only at the next login. Please log out and log in again.</translation>
-    </message>
-    <message>
-        <source>没有权限打开 %1：它属于用户组 %2。请让管理员把用户 %3 加入该组（sudo usermod -aG %2 %3），然后重新登录。</source>
-        <translation>No permission to open %1: it belongs to the group %2. Ask the administrator to add the user %3 to that group (sudo usermod -aG %2 %3), then log in again.</translation>
-    </message>
-</context>
-<context>
-    <name>SerialPortTransport</name>
-    <message>
-        <source>%1 已被其他程序占用</source>
-        <translation>%1 is in use by another program</translation>
-    </message>
-    <message>
-        <source>找不到设备 %1，请检查适配器是否已插好</source>
-        <translation>Device %1 not found; check that the adapter is plugged in</translation>
-    </message>
-    <message>
-        <source>%1：%2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>%1 不再响应，适配器可能已被拔出</source>
-        <translation>%1 no longer responds; the adapter may have been unplugged</translation>
-    </message>
-</context>
-<context>
-    <name>SerialReading</name>
-    <message>
-        <source>超过了一次最多可读取的 %1 个位置</source>
-        <translation>is more than the %1 positions one read can cover</translation>
-    </message>
-    <message>
-        <source>#设备,通道</source>
-        <translation># device, channel </translation>
-    </message>
-    <message>
-        <source>下：</source>
-        <translation>:</translation>
-    </message>
-    <message>
-        <source>“%1”中的“%2”不是 0 到 %3 之间的数，序列号未保存。</source>
-        <translation>&quot;%2&quot; in &quot;%1&quot; is not a number from 0 to %3; the serial numbers were not saved.</translation>
-    </message>
-    <message>
-        <source>序列号文件“%1”保存失败：%2</source>
-        <translation>The serial-number file &quot;%1&quot; could not be saved: %2</translation>
-    </message>
-</context>
-<context>
-    <name>SerialSearch</name>
-    <message>
-        <source>通道</source>
-        <translation>Channel </translation>
-    </message>
-    <message>
-        <source> 发现传感器个数为：</source>
-        <translation> sensors found: </translation>
-    </message>
-</context>
-<context>
-    <name>SerialWriting</name>
-    <message>
-        <source>请按正确的格式，先导入正确的传感器序列号</source>
-        <translation>First import valid sensor serial numbers in the right format</translation>
-    </message>
-    <message>
-        <source>不是 0 到 255 之间的数</source>
-        <translation>is not a number from 0 to 255</translation>
-    </message>
-    <message>
-        <source>不是 00 到 FF 之间的十六进制数</source>
-        <translation>is not a hexadecimal number from 00 to FF</translation>
-    </message>
-    <message>
-        <source>不在导入的序列号 1 到 128 之间</source>
-        <translation>is not among the imported serial numbers 1 to 128</translation>
-    </message>
-    <message>
-        <source>导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。</source>
-        <translation>Imported serial number %1 &quot;%2&quot; has fewer than 8 bytes; the command was not sent.</translation>
-    </message>
-    <message>
-        <source>不是数</source>
-        <translation>is not a number</translation>
-    </message>
-    <message>
-        <source>已是最后一个了</source>
-        <translation>This is already the last one</translation>
-    </message>
-    <message>
-        <source>不是 0 到 65535 之间的毫秒数</source>
-        <translation>is not a number of milliseconds from 0 to 65535</translation>
-    </message>
-    <message>
-        <source>操作结束</source>
-        <translation>Done</translation>
-    </message>
-    <message>
-        <source>导入到 %1通道 %2#位置 %3</source>
-        <translation>Written to channel %1, position %2 %3</translation>
-    </message>
-    <message>
-        <source>[成功]</source>
-        <translation>[OK]</translation>
-    </message>
-    <message>
-        <source>[失败]</source>
-        <translation>[failed]</translation>
-    </message>
-</context>
-<context>
-    <name>StatusLamps</name>
-    <message>
-        <source>数据采集通讯状态指示</source>
-        <translation>Data acquisition communication status</translation>
-    </message>
-</context>
-<context>
-    <name>TcpEndpoint</name>
-    <message>
-        <source>网络地址中不能有空格</source>
-        <translation>no spaces are allowed in it</translation>
-    </message>
-    <message>
-        <source>网络地址应写成 tcp://主机:端口</source>
-        <translation>write it as tcp://host:port</translation>
-    </message>
-    <message>
-        <source>tcp:// 后面缺少主机名或 IP 地址</source>
-        <translation>tcp:// needs a host name or IP address</translation>
-    </message>
-    <message>
-        <source>主机应为主机名、IPv4 地址或方括号中的 IPv6 地址（如 tcp://[fe80::1]:4001）</source>
-        <translation>the host must be a host name, an IPv4 address or an IPv6 address in brackets (tcp://[fe80::1]:4001)</translation>
-    </message>
-    <message>
-        <source>缺少端口号（tcp://主机:端口）</source>
-        <translation>the port number is missing (tcp://host:port)</translation>
-    </message>
-    <message>
-        <source>端口号应为 1 至 65535 的整数</source>
-        <translation>the port must be a whole number from 1 to 65535</translation>
-    </message>
-</context>
-<context>
-    <name>TcpTransport</name>
-    <message>
-        <source>正在连接 %1，请稍候</source>
-        <translation>Connecting to %1, please wait</translation>
-    </message>
-    <message>
-        <source>连接 %1 超时：%2 毫秒内没有建立连接，请检查地址和网络</source>
-        <translation>Connecting to %1 timed out: no connection within %2 ms; check the address and the network</translation>
-    </message>
-    <message>
-        <source>%1 拒绝了连接：该端口上没有服务在监听</source>
-        <translation>%1 refused the connection: nothing listens on that port</translation>
-    </message>
-    <message>
-        <source>找不到主机 %1，请检查主机名</source>
-        <translation>Host %1 not found; check the host name</translation>
-    </message>
-    <message>
-        <source>无法到达 %1（没有通往该地址的网络路由）：%2</source>
-        <translation>Cannot reach %1 (no network route to that address): %2</translation>
-    </message>
-    <message>
-        <source>已取消连接 %1</source>
-        <translation>Connecting to %1 was cancelled</translation>
-    </message>
-    <message>
-        <source>无法连接 %1：%2</source>
-        <translation>Cannot connect to %1: %2</translation>
-    </message>
-    <message>
-        <source>对方关闭了连接</source>
-        <translation>the other side closed the connection</translation>
-    </message>
-    <message>
-        <source>与 %1 的连接已断开（%2）</source>
-        <translation>The connection to %1 was lost (%2)</translation>
-    </message>
-</context>
-<context>
-    <name>TrafficMonitor</name>
-    <message>
-        <source>全部</source>
-        <translation>All</translation>
-    </message>
-    <message>
-        <source>继续</source>
-        <translation>Resume</translation>
-    </message>
-    <message>
-        <source>暂停</source>
-        <translation>Pause</translation>
-    </message>
-    <message>
-        <source>已记录 %1 帧（最多保留 %2 帧），显示 %3 帧</source>
-        <translation>%1 frames recorded (at most %2 kept), %3 shown</translation>
-    </message>
-    <message>
-        <source>，已暂停</source>
-        <translation>, paused</translation>
-    </message>
-    <message>
-        <source>请输入要查找的十六进制字节，例如 28 5C。</source>
-        <translation>Enter the hex bytes to find, for example 28 5C.</translation>
-    </message>
-    <message>
-        <source>未找到 %1</source>
-        <translation>%1 not found</translation>
-    </message>
-    <message>
-        <source>请先选择要复制的行</source>
-        <translation>Select the rows to copy first</translation>
-    </message>
-    <message>
-        <source>已复制 %1 行</source>
-        <translation>%1 rows copied</translation>
-    </message>
-    <message>
-        <source>保存监视记录</source>
-        <translation>Save the monitor record</translation>
-    </message>
-    <message>
-        <source>文本文件 (*.txt)|*.txt|CSV 文件 (*.csv)|*.csv</source>
-        <translation>Text file (*.txt)|*.txt|CSV file (*.csv)|*.csv</translation>
-    </message>
-    <message>
-        <source>监视记录无法保存：
-%1</source>
-        <translation>The monitor record cannot be saved:
-%1</translation>
-    </message>
-    <message>
-        <source>已保存 %1 帧到 %2</source>
-        <translation>%1 frames saved to %2</translation>
-    </message>
-</context>
-<context>
-    <name>TrafficMonitorWindow</name>
+    <name>ui::TrafficMonitorWindow</name>
     <message>
         <source>总线监视</source>
         <translation>Bus monitor</translation>
@@ -941,101 +1418,7 @@
     </message>
 </context>
 <context>
-    <name>TrafficTable</name>
-    <message>
-        <source>序号</source>
-        <translation>No.</translation>
-    </message>
-    <message>
-        <source>时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>时刻(微秒)</source>
-        <translation>Monotonic (µs)</translation>
-    </message>
-    <message>
-        <source>方向</source>
-        <translation>Direction</translation>
-    </message>
-    <message>
-        <source>字节数</source>
-        <translation>Length</translation>
-    </message>
-    <message>
-        <source>校验</source>
-        <translation>Checksum</translation>
-    </message>
-    <message>
-        <source>应答</source>
-        <translation>Answer</translation>
-    </message>
-    <message>
-        <source>间隔(毫秒)</source>
-        <translation>Latency (ms)</translation>
-    </message>
-    <message>
-        <source>含义</source>
-        <translation>Meaning</translation>
-    </message>
-    <message>
-        <source>字节</source>
-        <translation>Bytes</translation>
-    </message>
-</context>
-<context>
-    <name>TrendChart</name>
-    <message>
-        <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别</source>
-        <translation>Click a value box to add or remove its sensor (16 at most). Drag a frame to zoom in, right-click to zoom out, turn the wheel to zoom, drag with the middle button or with Shift to pan, Home to reset. ◆ not wired  ▲ no ID</translation>
-    </message>
-    <message>
-        <source>图中已有 16 个传感器：先单击其中一个的数值框把它移除，再添加“%1”。</source>
-        <translation>The chart already shows 16 sensors: click the value box of one of them to remove it, then add &quot;%1&quot;.</translation>
-    </message>
-    <message>
-        <source>  最小 %1  最大 %2  平均 %3</source>
-        <translation>  min %1  max %2  mean %3</translation>
-    </message>
-    <message>
-        <source>  无数值</source>
-        <translation>  no values</translation>
-    </message>
-    <message>
-        <source>  故障 %1 次</source>
-        <translation>  %1 faults</translation>
-    </message>
-    <message>
-        <source>导出图片</source>
-        <translation>Export Picture</translation>
-    </message>
-    <message>
-        <source>PNG 图片 (*.png)|*.png</source>
-        <translation>PNG images (*.png)|*.png</translation>
-    </message>
-    <message>
-        <source>图片无法保存：
-%1</source>
-        <translation>The picture could not be saved:
-%1</translation>
-    </message>
-    <message>
-        <source>导出数据</source>
-        <translation>Export Data</translation>
-    </message>
-    <message>
-        <source>CSV 文件 (*.csv)|*.csv</source>
-        <translation>CSV files (*.csv)|*.csv</translation>
-    </message>
-    <message>
-        <source>数据无法保存：
-%1</source>
-        <translation>The data could not be saved:
-%1</translation>
-    </message>
-</context>
-<context>
-    <name>TrendChartWindow</name>
+    <name>ui::TrendChartWindow</name>
     <message>
         <source>趋势图</source>
         <translation>Trend Chart</translation>
@@ -1071,380 +1454,6 @@
     <message>
         <source>保留小时数</source>
         <translation>Hours kept</translation>
-    </message>
-</context>
-<context>
-    <name>ValueGrid</name>
-    <message>
-        <source>温度组1</source>
-        <translation>Temp. 1</translation>
-    </message>
-    <message>
-        <source>温度组2</source>
-        <translation>Temp. 2</translation>
-    </message>
-    <message>
-        <source>温度组3</source>
-        <translation>Temp. 3</translation>
-    </message>
-    <message>
-        <source>温湿度组</source>
-        <translation>Temp./RH</translation>
-    </message>
-    <message>
-        <source>温度组5</source>
-        <translation>Temp. 5</translation>
-    </message>
-    <message>
-        <source>温度组6</source>
-        <translation>Temp. 6</translation>
-    </message>
-    <message>
-        <source>温度组7</source>
-        <translation>Temp. 7</translation>
-    </message>
-    <message>
-        <source>温度组8</source>
-        <translation>Temp. 8</translation>
-    </message>
-    <message>
-        <source>温度组9</source>
-        <translation>Temp. 9</translation>
-    </message>
-    <message>
-        <source>温度组10</source>
-        <translation>Temp. 10</translation>
-    </message>
-    <message>
-        <source>行号</source>
-        <translation>row number</translation>
-    </message>
-    <message>
-        <source>红色：等待数值</source>
-        <translation>red: awaiting a value</translation>
-    </message>
-    <message>
-        <source>黑色</source>
-        <translation>black</translation>
-    </message>
-</context>
-<context>
-    <name>measure</name>
-    <message>
-        <source>未接线</source>
-        <translation>not wired</translation>
-    </message>
-    <message>
-        <source>未识别</source>
-        <translation>no ID</translation>
-    </message>
-</context>
-<context>
-    <name>measure::Measurement</name>
-    <message>
-        <source>“%1”中的“%2”不是 0 到 65535 之间的毫秒数，循环未启动。</source>
-        <translation>&quot;%2&quot; in &quot;%1&quot; is not a number of milliseconds from 0 to 65535; the cycle was not started.</translation>
-    </message>
-</context>
-<context>
-    <name>monitor</name>
-    <message>
-        <source>异常 %1</source>
-        <translation>Exception %1</translation>
-    </message>
-    <message>
-        <source> 非法功能</source>
-        <translation> illegal function</translation>
-    </message>
-    <message>
-        <source> 非法数据地址</source>
-        <translation> illegal data address</translation>
-    </message>
-    <message>
-        <source> 非法数据值</source>
-        <translation> illegal data value</translation>
-    </message>
-    <message>
-        <source> 从站设备故障</source>
-        <translation> server device failure</translation>
-    </message>
-    <message>
-        <source>读测量值 地址%1 通道%2 起始%3 数量%4</source>
-        <translation>Read values address %1 channel %2 start %3 count %4</translation>
-    </message>
-    <message>
-        <source> 功能码%1</source>
-        <translation> function %1</translation>
-    </message>
-    <message>
-        <source>读地址 地址%1</source>
-        <translation>Read address address %1</translation>
-    </message>
-    <message>
-        <source>改地址 地址%1 新地址%2</source>
-        <translation>Change address address %1 new address %2</translation>
-    </message>
-    <message>
-        <source>搜索传感器 地址%1 首通道%2 通道数%3</source>
-        <translation>Search sensors address %1 first channel %2 channels %3</translation>
-    </message>
-    <message>
-        <source>读序列号 地址%1 通道%2 数量%3</source>
-        <translation>Read serials address %1 channel %2 count %3</translation>
-    </message>
-    <message>
-        <source>读入序列号 地址%1 通道%2 位置%3</source>
-        <translation>Read in serial address %1 channel %2 position %3</translation>
-    </message>
-    <message>
-        <source>写序列号 地址%1 通道%2 位置%3 %4</source>
-        <translation>Write serial address %1 channel %2 position %3 %4</translation>
-    </message>
-    <message>
-        <source>功能码%1 地址%2</source>
-        <translation>Function %1 address %2</translation>
-    </message>
-    <message>
-        <source>应答 %1 个值: %2</source>
-        <translation>Answer %1 values: %2</translation>
-    </message>
-    <message>
-        <source>%1 个未接线</source>
-        <translation>%1 not wired</translation>
-    </message>
-    <message>
-        <source>%1 个未识别</source>
-        <translation>%1 no ID</translation>
-    </message>
-    <message>
-        <source>应答 %1 个序列号: %2</source>
-        <translation>Answer %1 serials: %2</translation>
-    </message>
-    <message>
-        <source> (%1 个空)</source>
-        <translation> (%1 empty)</translation>
-    </message>
-    <message>
-        <source>应答 模块地址%1</source>
-        <translation>Answer module address %1</translation>
-    </message>
-    <message>
-        <source>应答 新地址%1</source>
-        <translation>Answer new address %1</translation>
-    </message>
-    <message>
-        <source>通道%1 %2 个</source>
-        <translation>channel %1: %2</translation>
-    </message>
-    <message>
-        <source>应答 找到传感器: %1</source>
-        <translation>Answer sensors found: %1</translation>
-    </message>
-    <message>
-        <source>应答 未读到传感器</source>
-        <translation>Answer no sensor read</translation>
-    </message>
-    <message>
-        <source>应答 读入 %1</source>
-        <translation>Answer read in %1</translation>
-    </message>
-    <message>
-        <source>位置%1 %2</source>
-        <translation>position %1 %2</translation>
-    </message>
-    <message>
-        <source>应答 写序列号 %1</source>
-        <translation>Answer write serial %1</translation>
-    </message>
-    <message>
-        <source>应答 已写入 %1</source>
-        <translation>Answer written %1</translation>
-    </message>
-    <message>
-        <source>应答 未写入 %1</source>
-        <translation>Answer not written %1</translation>
-    </message>
-    <message>
-        <source>应答 写入不符 %1</source>
-        <translation>Answer written differently %1</translation>
-    </message>
-    <message>
-        <source>应答 功能码%1 地址%2</source>
-        <translation>Answer function %1 address %2</translation>
-    </message>
-    <message>
-        <source>读测量值</source>
-        <translation>Read values</translation>
-    </message>
-    <message>
-        <source>读地址</source>
-        <translation>Read address</translation>
-    </message>
-    <message>
-        <source>改地址</source>
-        <translation>Change address</translation>
-    </message>
-    <message>
-        <source>搜索传感器</source>
-        <translation>Search sensors</translation>
-    </message>
-    <message>
-        <source>读序列号</source>
-        <translation>Read serials</translation>
-    </message>
-    <message>
-        <source>读入序列号</source>
-        <translation>Read in serial</translation>
-    </message>
-    <message>
-        <source>写序列号</source>
-        <translation>Write serial</translation>
-    </message>
-    <message>
-        <source>其他功能码</source>
-        <translation>Other function</translation>
-    </message>
-    <message>
-        <source>杂散字节</source>
-        <translation>Stray bytes</translation>
-    </message>
-    <message>
-        <source>发送</source>
-        <translation>Sent</translation>
-    </message>
-    <message>
-        <source>接收</source>
-        <translation>Received</translation>
-    </message>
-    <message>
-        <source>校验正确</source>
-        <translation>Checksum good</translation>
-    </message>
-    <message>
-        <source>校验错误</source>
-        <translation>Checksum bad</translation>
-    </message>
-    <message>
-        <source>无校验</source>
-        <translation>No checksum</translation>
-    </message>
-    <message>
-        <source>不完整</source>
-        <translation>Incomplete</translation>
-    </message>
-    <message>
-        <source>应答</source>
-        <translation>Answer</translation>
-    </message>
-    <message>
-        <source> (%1/%2 字节)</source>
-        <translation> (%1/%2 bytes)</translation>
-    </message>
-    <message>
-        <source>异常</source>
-        <translation>Exception</translation>
-    </message>
-    <message>
-        <source>%1 字节</source>
-        <translation>%1 bytes</translation>
-    </message>
-    <message>
-        <source>应答%1</source>
-        <translation>answers %1</translation>
-    </message>
-    <message>
-        <source>应答%1 %2 ms</source>
-        <translation>answers %1 %2 ms</translation>
-    </message>
-    <message>
-        <source>序号</source>
-        <translation>No.</translation>
-    </message>
-    <message>
-        <source>时间</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>时刻(us)</source>
-        <translation>Monotonic (us)</translation>
-    </message>
-    <message>
-        <source>方向</source>
-        <translation>Direction</translation>
-    </message>
-    <message>
-        <source>字节数</source>
-        <translation>Length</translation>
-    </message>
-    <message>
-        <source>校验</source>
-        <translation>Checksum</translation>
-    </message>
-    <message>
-        <source>间隔(ms)</source>
-        <translation>Latency (ms)</translation>
-    </message>
-    <message>
-        <source>命令</source>
-        <translation>Command</translation>
-    </message>
-    <message>
-        <source>含义</source>
-        <translation>Meaning</translation>
-    </message>
-    <message>
-        <source>字节</source>
-        <translation>Bytes</translation>
-    </message>
-</context>
-<context>
-    <name>qxtool</name>
-    <message>
-        <source>无法创建设置文件夹 %1，设置将无法保存。</source>
-        <translation>Cannot create the settings folder %1; settings will not be saved.</translation>
-    </message>
-    <message>
-        <source>设置文件夹 %1 不可写入，设置将无法保存。</source>
-        <translation>The settings folder %1 cannot be written; settings will not be saved.</translation>
-    </message>
-</context>
-<context>
-    <name>serial::SerialPanel</name>
-    <message>
-        <source>所选的串行端口已被其他设备所使用!</source>
-        <translation>The selected serial port is already in use by another device!</translation>
-    </message>
-    <message>
-        <source>系统信息</source>
-        <translation>System Information</translation>
-    </message>
-    <message>
-        <source>请在列表中选择串口（COM1 至 COM25）。</source>
-        <translation>Please choose a serial port from the list (COM1 to COM25).</translation>
-    </message>
-    <message>
-        <source>无法打开串口 COM%1：%2</source>
-        <translation>Cannot open serial port COM%1: %2</translation>
-    </message>
-    <message>
-        <source>串口设置保存失败：%1</source>
-        <translation>The serial port settings could not be saved: %1</translation>
-    </message>
-    <message>
-        <source>系统提示</source>
-        <translation>System Message</translation>
-    </message>
-    <message>
-        <source>串口设置保存成功</source>
-        <translation>Serial port settings saved</translation>
-    </message>
-    <message>
-        <source>串口 COM%1 已断开（%2），请检查连接后重新打开端口。</source>
-        <translation>Serial port COM%1 was disconnected (%2). Check the connection, then open the port again.</translation>
-    </message>
-    <message>
-        <source>无法连接 COM%1 的串口服务器：%2</source>
-        <translation>Cannot connect to the serial device server of COM%1: %2</translation>
     </message>
 </context>
 </TS>

@@ -3,8 +3,8 @@
 #include "cli/ExitCodes.h"
 #include "core/BuildInfo.h"
 #include "core/SettingsFolder.h"
-#include "link/NamedLine.h"
-#include "link/SerialTransport.h"
+#include "serial/NamedLine.h"
+#include "serial/SerialTransport.h"
 
 #include <QCommandLineParser>
 #include <QSet>
@@ -44,7 +44,7 @@ const std::vector<OptionSpec>& GlobalOptions()
         {{"trace"}, {}, "Print every frame sent and received to standard error, one line each: time, direction, "
                         "checksum, the request it answers and what it means."},
         {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder when it may be written and "
-                                "qxcli is not the installed one, else " + UserSettingsFolder() + ")."},
+                                "qxcli is not the installed one, else " + core::UserSettingsFolder() + ")."},
         {{"h", "help"}, {}, "Show this help."},
         {{"version"}, {}, "Show the version."},
     };

@@ -2,7 +2,7 @@
 // The companion's command line: a command and its options, every value checked against its range
 // before anything is opened or sent.
 
-#include "link/TcpTransport.h"
+#include "serial/TcpTransport.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/TextTable.h"
 #include "core/DelimitedText.h"
-#include "link/BoxText.h"
+#include "serial/BoxText.h"
 #include "measure/Decoding.h"
 #include "measure/ReadingCsv.h"
 #include "serials/ImportFile.h"
@@ -117,7 +117,7 @@ private:
         m_console.out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
     }
 
-    void printCsv(const DelimitedWriter& writer)
+    void printCsv(const core::DelimitedWriter& writer)
     {
         m_console.out << QString::fromUtf8(writer.data()) << Qt::flush;
     }
@@ -213,7 +213,7 @@ private:
             break;
         }
         case Format::Csv: {
-            DelimitedWriter writer;
+            core::DelimitedWriter writer;
             if (csvHeader)
                 measure::WriteReadingHeader(writer);
             for (const ChannelReading& r : readings)
@@ -251,7 +251,7 @@ private:
             m_console.out << "address  " << moduleAddress << '\n' << Qt::flush;
             break;
         case Format::Csv: {
-            DelimitedWriter writer;
+            core::DelimitedWriter writer;
             writer.text("address").endRecord().number(moduleAddress).endRecord();
             printCsv(writer);
             break;
@@ -300,7 +300,7 @@ private:
             break;
         }
         case Format::Csv: {
-            DelimitedWriter writer;
+            core::DelimitedWriter writer;
             writer.text("channel").text("sensors").endRecord();
             for (int k = 0; k < count; ++k)
                 writer.number(first + k).number((*answer)[3 + std::size_t(k)]).endRecord();
@@ -339,7 +339,7 @@ private:
             return;
         if (!m_inv.outputFile.isEmpty()) {
             QString error;
-            if (!WriteWholeFile(m_inv.outputFile, SerialListText(entries->size(), *entries), &error))
+            if (!core::WriteWholeFile(m_inv.outputFile, serials::SerialListText(entries->size(), *entries), &error))
                 fail(BadFile, QStringLiteral("cannot write %1: %2").arg(m_inv.outputFile, error));
             return;
         }
@@ -352,7 +352,7 @@ private:
             break;
         }
         case Format::Csv: {
-            DelimitedWriter writer;
+            core::DelimitedWriter writer;
             writer.text("position").text("serial").endRecord();
             for (qsizetype k = 0; k < entries->size(); ++k)
                 writer.number(k + 1).text(entries->at(k)).endRecord();
@@ -392,7 +392,7 @@ private:
             break;
         }
         case Format::Csv: {
-            DelimitedWriter writer;
+            core::DelimitedWriter writer;
             writer.text("channel").text("position").text("serial").text("recognised").endRecord();
             writer.number(m_inv.channel).number(m_inv.position).text(serialText).number(recognised).endRecord();
             printCsv(writer);
@@ -551,7 +551,7 @@ private:
             break;
         }
         case Format::Csv: {
-            DelimitedWriter writer;
+            core::DelimitedWriter writer;
             writer.text("position").text("serial").text("written");
             if (m_inv.verify)
                 writer.text("read back");

@@ -1,6 +1,6 @@
 #include "cli/ModuleClient.h"
 
-#include "link/SerialTransport.h"
+#include "serial/SerialTransport.h"
 
 #include <QEventLoop>
 #include <QTimer>

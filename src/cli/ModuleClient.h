@@ -3,7 +3,7 @@
 // is complete, has gone quiet or has not begun within the response timeout, checks it, and sends
 // again after a silence or a bad answer, as often as the retries allow.
 
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 
 #include <QObject>
 #include <QString>

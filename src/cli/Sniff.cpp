@@ -3,7 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "core/DelimitedText.h"
-#include "link/SerialTransport.h"
+#include "serial/SerialTransport.h"
 #include "monitor/FrameText.h"
 #include "monitor/TrafficRecorder.h"
 
@@ -15,7 +15,7 @@ namespace cli {
 void PrintFrames(monitor::TrafficRecorder& recorder, Format format, QTextStream& out)
 {
     if (format == Format::Csv) {
-        DelimitedWriter header;
+        core::DelimitedWriter header;
         monitor::WriteCsvHeader(header);
         out << QString::fromUtf8(header.data()) << Qt::flush;
     }
@@ -25,7 +25,7 @@ void PrintFrames(monitor::TrafficRecorder& recorder, Format format, QTextStream&
             out << monitor::TextLine(frame) << '\n';
             break;
         case Format::Csv: {
-            DelimitedWriter writer;
+            core::DelimitedWriter writer;
             monitor::WriteCsv(writer, frame);
             out << QString::fromUtf8(writer.data());
             break;

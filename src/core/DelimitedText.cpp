@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+namespace core {
+
 DelimitedReader::DelimitedReader(QIODevice* device)
     : m_device(device)
 {
@@ -166,3 +168,5 @@ bool AppendToFile(const QString& path, const QByteArray& data, QString* error)
     }
     return true;
 }
+
+} // namespace core

@@ -8,6 +8,8 @@
 #include <QString>
 #include <optional>
 
+namespace core {
+
 class DelimitedReader {
 public:
     // A field longer than this is cut off: no file of the tool has fields anywhere near it.
@@ -59,3 +61,5 @@ bool WriteWholeFile(const QString& path, const QByteArray& data, QString* error 
 
 // Appends whole records to a file, creating it when missing.
 bool AppendToFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+} // namespace core

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace core {
+
 namespace {
 
 class CompanionTranslator : public QTranslator {
@@ -57,3 +59,5 @@ std::unique_ptr<QTranslator> LoadCompanionTranslator()
         return nullptr;
     return translator;
 }
+
+} // namespace core

@@ -8,6 +8,8 @@
 
 class QTranslator;
 
+namespace core {
+
 enum class UiLanguage { Chinese, English };
 
 // The language for the system's preferred interface languages (QLocale::uiLanguages(), most
@@ -24,3 +26,5 @@ std::unique_ptr<QTranslator> LoadTranslator(UiLanguage language);
 // The translator of the command-line programs: their messages in English, while the bus monitor's
 // words and the fault words keep the Chinese their output has always had, as scripts expect.
 std::unique_ptr<QTranslator> LoadCompanionTranslator();
+
+} // namespace core

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+namespace core {
+
 namespace {
 
 bool SameFolder(const QString& a, const QString& b)
@@ -46,3 +48,5 @@ bool IsWritableFolder(const QString& folder)
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-test-XXXXXX")));
     return probe.open();
 }
+
+} // namespace core

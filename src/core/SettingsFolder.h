@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace core {
+
 // The tool's folder in the user's configuration folder, ~/.config/qxtool on Linux: the window's
 // QStandardPaths::AppConfigLocation, named so that the companion, a program of another name, finds it too.
 QString UserSettingsFolder();
@@ -19,3 +21,5 @@ FolderProblem PrepareSettingsFolder(const QString& folder);
 
 // Tried with a file, since permission bits do not tell (read-only file systems, access lists, root).
 bool IsWritableFolder(const QString& folder);
+
+} // namespace core

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #endif
 
+namespace core {
+
 namespace {
 
 #ifdef Q_OS_UNIX
@@ -59,3 +61,5 @@ bool OnTerminationSignals(QObject* context, std::function<void()> handler)
     return std::signal(SIGTERM, OnSignal) != SIG_ERR && std::signal(SIGINT, OnSignal) != SIG_ERR;
 #endif
 }
+
+} // namespace core

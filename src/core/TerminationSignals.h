@@ -5,7 +5,11 @@
 #include <QObject>
 #include <functional>
 
+namespace core {
+
 // Calls `handler` in `context`'s event loop when SIGINT or SIGTERM arrives. After the first signal the
 // default action is back, so a second one ends the program at once. False when the signals cannot be
 // caught.
 bool OnTerminationSignals(QObject* context, std::function<void()> handler);
+
+} // namespace core

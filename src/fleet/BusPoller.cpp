@@ -1,8 +1,8 @@
 #include "fleet/BusPoller.h"
 
 #include "cli/ModuleClient.h"
-#include "link/NamedLine.h"
-#include "link/Protocol.h"
+#include "serial/NamedLine.h"
+#include "serial/Protocol.h"
 #include "measure/ReadingCsv.h"
 
 #include <QDir>

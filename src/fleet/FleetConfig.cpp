@@ -1,7 +1,7 @@
 #include "fleet/FleetConfig.h"
 
 #include "cli/Arguments.h"
-#include "link/NamedLine.h"
+#include "serial/NamedLine.h"
 
 #include <QDir>
 #include <QFile>

@@ -251,7 +251,7 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
     }
 
     Monitor monitor(config, appFolder, err);
-    if (!OnTerminationSignals(&monitor, [&monitor] { monitor.stop(); }))
+    if (!core::OnTerminationSignals(&monitor, [&monitor] { monitor.stop(); }))
         err << "qxcli: SIGTERM and SIGINT will end the monitor at once, without saying offline\n" << Qt::flush;
     monitor.start();
     QEventLoop loop;

@@ -6,51 +6,53 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace handlers {
+
 namespace {
 // Both answers are handled once all seven bytes are in, so that the checksum can be checked.
 constexpr int AddressAnswerLength = 7;
 } // namespace
 
-AddressCommands::AddressCommands(WindowContext& window, serial::ReceivePath& receive)
+AddressCommands::AddressCommands(WindowContext& window, ReceivePath& receive)
     : m_window(window)
 {
     connect(window.view.cmdReadAdd, &QPushButton::clicked, this, &AddressCommands::ReadAddress);
     connect(window.view.cmdChangeID, &QPushButton::clicked, this, &AddressCommands::ChangeAddress);
     receive.setHandler(PendingKinds::ReadAddress, [this](const serial::Bytes& answer) {
         TakeAddress(answer, serial::ReadAddressFunction);
-        return serial::ReplyOutcome::Done;
+        return ReplyOutcome::Done;
     });
     receive.setHandler(PendingKinds::ChangeAddress, [this](const serial::Bytes& answer) {
         TakeAddress(answer, serial::SettingFunction);
-        return serial::ReplyOutcome::Done;
+        return ReplyOutcome::Done;
     });
 }
 
 void AddressCommands::ReadAddress()
 {
-    serial::Command command;
+    Command command;
     command.pendingKind = PendingKinds::ReadAddress;
     command.request = serial::ReadAddressRequest();
     command.channelCheck = true;
     command.answerLength = AddressAnswerLength;
-    serial::SendRequest(m_window, command);
+    SendRequest(m_window, command);
 }
 
 void AddressCommands::ChangeAddress()
 {
-    const auto present = serial::ByteFromBox(m_window, m_window.view.txtSetID[0], serial::Rounding::IntegerPart);
+    const auto present = ByteFromBox(m_window, m_window.view.txtSetID[0], Rounding::IntegerPart);
     if (!present)
         return;
-    const auto next = serial::ByteFromBox(m_window, m_window.view.txtSetID[1], serial::Rounding::IntegerPart);
+    const auto next = ByteFromBox(m_window, m_window.view.txtSetID[1], Rounding::IntegerPart);
     if (!next)
         return;
 
-    serial::Command command;
+    Command command;
     command.pendingKind = PendingKinds::ChangeAddress;
     command.request = serial::ChangeAddressRequest(*present, *next);
     command.channelCheck = true;
     command.answerLength = AddressAnswerLength;
-    serial::SendRequest(m_window, command);
+    SendRequest(m_window, command);
 }
 
 void AddressCommands::TakeAddress(const serial::Bytes& answer, std::uint8_t function)
@@ -61,3 +63,5 @@ void AddressCommands::TakeAddress(const serial::Bytes& answer, std::uint8_t func
     for (QLineEdit* box : {m_window.view.txtCurrentAdd, m_window.view.txtStationID, m_window.view.txtObjStationID, m_window.view.txtSta})
         box->setText(address);
 }
+
+} // namespace handlers

@@ -4,10 +4,12 @@
 // whose commands go to that module next.
 
 #include "handlers/ReceivePath.h"
-#include "link/Frame.h"
+#include "serial/Frame.h"
 
 #include <QObject>
 #include <cstdint>
+
+namespace handlers {
 
 struct WindowContext;
 
@@ -15,7 +17,7 @@ class AddressCommands : public QObject {
     Q_OBJECT
 public:
     // Registers its response handling with the receive path, which the window's handlers build first.
-    AddressCommands(WindowContext& window, serial::ReceivePath& receive);
+    AddressCommands(WindowContext& window, ReceivePath& receive);
 
     void ReadAddress();   // Click of cmdReadAdd
     void ChangeAddress(); // Click of cmdChangeID
@@ -26,3 +28,5 @@ private:
 
     WindowContext& m_window;
 };
+
+} // namespace handlers

@@ -2,7 +2,7 @@
 
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "link/BoxText.h"
+#include "serial/BoxText.h"
 #include "serials/ImportFile.h"
 #include "ui/Dialogs.h"
 
@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+
+namespace handlers {
 
 using serials::EntryMark;
 
@@ -33,21 +35,21 @@ bool FillCheckBoxes(WindowContext& window, const QStringList& fields)
 
 void ImportCommand::fail()
 {
-    ShowAppMessage(m_window.dialogs, tr("输入的文件数据格式有误！请检查"));
+    ui::ShowAppMessage(m_window.dialogs, tr("输入的文件数据格式有误！请检查"));
 }
 
 void ImportCommand::OpenFile()
 {
     WindowContext& w = m_window;
     AppState& state = w.state;
-    serial::StopMeasurementCycles(w);
+    StopMeasurementCycles(w);
 
-    FileDialogRequest request;
+    ui::FileDialogRequest request;
     request.title = tr("打开文件");
     request.filter = tr("序列号文件 (*.txt)|*.txt|所有文件（*）|*.*");
     request.initialFolder = w.appFolder + QStringLiteral("/txt/");
-    request.flags = FileDialogFlags::FileMustExist | FileDialogFlags::PathMustExist | FileDialogFlags::HideReadOnly
-                    | FileDialogFlags::NoChangeDir;
+    request.flags = ui::FileDialogFlags::FileMustExist | ui::FileDialogFlags::PathMustExist | ui::FileDialogFlags::HideReadOnly
+                    | ui::FileDialogFlags::NoChangeDir;
     const auto fileName = w.dialogs.openFile(request);
     if (!fileName) {
         fail();
@@ -93,3 +95,5 @@ void ImportCommand::OpenFile()
     if (!FillCheckBoxes(w, serials::SerialFields(state.ImportedSerials[1])))
         fail();
 }
+
+} // namespace handlers

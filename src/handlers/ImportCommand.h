@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+namespace handlers {
+
 struct WindowContext;
 
 class ImportCommand : public QObject {
@@ -22,11 +24,13 @@ private:
     void fail();
 
     WindowContext& m_window;
-    ObservationWindow m_sn;
-    ObservationWindow m_showId;
+    ui::ObservationWindow m_sn;
+    ui::ObservationWindow m_showId;
 };
 
 // Puts the bytes of an entry (split at single spaces) into txtSenseSn(0) to txtSenseSn(7), as far
 // as the entry goes. False when it has fewer than eight: the boxes from the missing one on keep
 // their texts.
 bool FillCheckBoxes(WindowContext& window, const QStringList& fields);
+
+} // namespace handlers

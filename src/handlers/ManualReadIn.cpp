@@ -2,12 +2,14 @@
 
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "link/BoxText.h"
+#include "serial/BoxText.h"
 #include "ui/ObservationWindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+
+namespace handlers {
 
 namespace {
 // The read-in asks for four 16-bit words: the eight bytes of one serial number.
@@ -16,7 +18,7 @@ constexpr std::size_t FirstSerialByte = 3;
 constexpr std::size_t SerialBytes = 8;
 } // namespace
 
-ManualReadIn::ManualReadIn(WindowContext& window, serial::ReceivePath& receive)
+ManualReadIn::ManualReadIn(WindowContext& window, ReceivePath& receive)
     : m_window(window)
 {
     connect(window.view.cmdAutoInput, &QPushButton::clicked, this, &ManualReadIn::ReadInClick);
@@ -27,24 +29,23 @@ ManualReadIn::ManualReadIn(WindowContext& window, serial::ReceivePath& receive)
 
 void ManualReadIn::ReadInClick()
 {
-    using serial::Rounding;
-    const auto address = serial::ByteFromBox(m_window, m_window.view.txtObjStationID, Rounding::IntegerPart);
+    const auto address = ByteFromBox(m_window, m_window.view.txtObjStationID, Rounding::IntegerPart);
     if (!address)
         return;
-    const auto channel = serial::ByteFromBox(m_window, m_window.view.txtObjChnid, Rounding::IntegerPart);
+    const auto channel = ByteFromBox(m_window, m_window.view.txtObjChnid, Rounding::IntegerPart);
     if (!channel)
         return;
-    const auto position = serial::ByteFromBox(m_window, m_window.view.txtSensorReadID, Rounding::IntegerPart);
+    const auto position = ByteFromBox(m_window, m_window.view.txtSensorReadID, Rounding::IntegerPart);
     if (!position)
         return;
 
     m_window.view.txtShowID->hide();
-    serial::Command command;
+    Command command;
     command.pendingKind = PendingKinds::ManualReadIn;
     command.request = serial::ReadInRequest(*address, *channel, *position);
     command.channelCheck = true;
     command.answerLength = ReadInAnswerLength;
-    if (!serial::SendRequest(m_window, command))
+    if (!SendRequest(m_window, command))
         return;
     m_position = *position;
 
@@ -54,7 +55,7 @@ void ManualReadIn::ReadInClick()
                                                                                    : QString::number(number + 1));
 }
 
-serial::ReplyOutcome ManualReadIn::ShowSerial(const serial::Bytes& answer)
+ReplyOutcome ManualReadIn::ShowSerial(const serial::Bytes& answer)
 {
     // A short answer shows the bytes that came and counts as not recognised.
     const std::size_t end = std::min(answer.size(), FirstSerialByte + SerialBytes);
@@ -62,23 +63,25 @@ serial::ReplyOutcome ManualReadIn::ShowSerial(const serial::Bytes& answer)
         end > FirstSerialByte ? std::span(answer).subspan(FirstSerialByte, end - FirstSerialByte)
                               : std::span<const std::uint8_t>();
     const bool recognised = serialBytes.size() == SerialBytes && serialBytes[0] == serial::FamilyCode;
-    ObservationWindow sn = showResult(recognised);
+    ui::ObservationWindow sn = showResult(recognised);
     sn.Append(QLatin1Char('"') + QString::fromLatin1(serial::SerialText(serialBytes)) + QStringLiteral("\"\r\n"));
-    sn.FormatRange(serial::DeviceHeaderLength() + 1, std::nullopt, recognised ? QColor(0, 0, 255) : QColor(255, 0, 0), std::nullopt);
-    return serial::ReplyOutcome::Done;
+    sn.FormatRange(DeviceHeaderLength() + 1, std::nullopt, recognised ? QColor(0, 0, 255) : QColor(255, 0, 0), std::nullopt);
+    return ReplyOutcome::Done;
 }
 
-ObservationWindow ManualReadIn::showResult(bool recognised)
+ui::ObservationWindow ManualReadIn::showResult(bool recognised)
 {
-    ObservationWindow sn(m_window.view.txtSn);
+    ui::ObservationWindow sn(m_window.view.txtSn);
     sn.Clear();
     sn.SetBaseBold(true);
-    sn.Append(serial::DeviceHeaderLine(m_window.view.txtObjStationID->text()));
-    sn.FormatRange(0, serial::DeviceHeaderLength(), QColor(Qt::black), false);
+    sn.Append(DeviceHeaderLine(m_window.view.txtObjStationID->text()));
+    sn.FormatRange(0, DeviceHeaderLength(), QColor(Qt::black), false);
     sn.Append(tr("通道 ") + serial::TwoDigitForm(m_window.view.txtObjChnid->text()) + tr(" 编号")
               + serial::TwoDigitForm(QString::number(m_position)) + tr(" ->序列号：")
               + (recognised ? tr("识别  [成功]") : tr("识别  [失败]")) + QStringLiteral("\r\n"));
     if (!recognised)
-        sn.FormatRange(serial::DeviceHeaderLength() + 1, std::nullopt, QColor(255, 0, 0), std::nullopt);
+        sn.FormatRange(DeviceHeaderLength() + 1, std::nullopt, QColor(255, 0, 0), std::nullopt);
     return sn;
 }
+
+} // namespace handlers

@@ -4,11 +4,13 @@
 // moves on for the next sensor.
 
 #include "handlers/ReceivePath.h"
-#include "link/Frame.h"
+#include "serial/Frame.h"
 #include "ui/ObservationWindow.h"
 
 #include <QObject>
 #include <cstdint>
+
+namespace handlers {
 
 struct WindowContext;
 
@@ -16,17 +18,19 @@ class ManualReadIn : public QObject {
     Q_OBJECT
 public:
     // Registers its response handling with the receive path, which the window's handlers build first.
-    ManualReadIn(WindowContext& window, serial::ReceivePath& receive);
+    ManualReadIn(WindowContext& window, ReceivePath& receive);
 
     void ReadInClick(); // Click of cmdAutoInput
 
 private:
-    serial::ReplyOutcome ShowSerial(const serial::Bytes& answer);
+    ReplyOutcome ShowSerial(const serial::Bytes& answer);
     // The observation window cleared down to the device line and the line that says whether a
     // sensor was recognised.
-    ObservationWindow showResult(bool recognised);
+    ui::ObservationWindow showResult(bool recognised);
 
     WindowContext& m_window;
     // The position of the last request: the box has moved on by the time the answer comes.
     std::uint8_t m_position = 0;
 };
+
+} // namespace handlers

@@ -3,9 +3,9 @@
 #include "handlers/ReceivePath.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "link/BoxText.h"
-#include "link/PauseMs.h"
-#include "link/Protocol.h"
+#include "serial/BoxText.h"
+#include "serial/PauseMs.h"
+#include "serial/Protocol.h"
 #include "measure/Decoding.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <array>
 
-namespace measure {
+namespace handlers {
 
 namespace {
 
@@ -27,11 +27,11 @@ constexpr int AllChannelWaitMs = 300;
 // The bytes of the panel boxes under one rounding rule; nothing once a box is refused (with its message).
 template <std::size_t N>
 std::optional<std::array<std::uint8_t, N>> BytesFromBoxes(WindowContext& window, const std::array<const QLineEdit*, N>& boxes,
-                                                          serial::Rounding rounding)
+                                                          Rounding rounding)
 {
     std::array<std::uint8_t, N> bytes{};
     for (std::size_t i = 0; i < N; ++i) {
-        const auto byte = serial::ByteFromBox(window, boxes[i], rounding);
+        const auto byte = ByteFromBox(window, boxes[i], rounding);
         if (!byte)
             return std::nullopt;
         bytes[i] = *byte;
@@ -41,7 +41,7 @@ std::optional<std::array<std::uint8_t, N>> BytesFromBoxes(WindowContext& window,
 
 } // namespace
 
-Measurement::Measurement(WindowContext& window, serial::ReceivePath& receive)
+Measurement::Measurement(WindowContext& window, ReceivePath& receive)
     : m_window(window)
 {
     connect(window.view.comDoOnce, &QPushButton::clicked, this, &Measurement::ReadOnce);
@@ -50,8 +50,8 @@ Measurement::Measurement(WindowContext& window, serial::ReceivePath& receive)
     connect(window.view.cmdStopOnce, &QPushButton::clicked, this, &Measurement::StopSingleCycle);
     connect(window.view.CmdReadDataCircle, &QPushButton::clicked, this, &Measurement::StartAllCycle);
     connect(window.view.cmdStopCircle, &QPushButton::clicked, this, &Measurement::StopAllCycle);
-    connect(window.view.Timer2, &FormTimer::Timer, this, &Measurement::SingleChannelTick);
-    connect(window.view.Timer7, &FormTimer::Timer, this, &Measurement::AllChannelTick);
+    connect(window.view.Timer2, &ui::FormTimer::Timer, this, &Measurement::SingleChannelTick);
+    connect(window.view.Timer7, &ui::FormTimer::Timer, this, &Measurement::AllChannelTick);
     // A lost line (an adapter pulled out, a device server gone) ends both cycles: their next reads
     // would only clear the status box that says why.
     connect(window.MSComm1, &serial::SerialControl::LineLost, this, [this] {
@@ -64,7 +64,7 @@ Measurement::Measurement(WindowContext& window, serial::ReceivePath& receive)
         // names no byte names no group: the answer is still echoed.
         const auto group = serial::ByteRounded(m_window.view.txtChannel->text());
         DoData(answer, group.value_or(0), m_window.state.SensorsPerChannel);
-        return serial::ReplyOutcome::Done;
+        return ReplyOutcome::Done;
     });
 }
 
@@ -91,7 +91,7 @@ bool Measurement::fillRequestFields()
 {
     WindowContext& w = m_window;
     const auto bytes = BytesFromBoxes<5>(w, {w.view.txtStationID, w.view.txtFunID, w.view.txtStartID, w.view.txtDataLength, w.view.txtChannel},
-                                         serial::Rounding::IntegerPart);
+                                         Rounding::IntegerPart);
     if (!bytes) {
         // A cycle would only repeat the same refusal every interval.
         w.view.Timer2->setEnabled(false);
@@ -117,7 +117,7 @@ void Measurement::ReadModule(std::uint8_t station, std::uint8_t function, std::u
     m_window.view.txtCommand->clear();
     if (!comm.PortOpen())
         return;
-    BringToFront(m_window.view.ImgYellow);
+    ui::BringToFront(m_window.view.ImgYellow);
 
     comm.setInBufferCount(0);
     comm.setInputLen(0);
@@ -126,18 +126,18 @@ void Measurement::ReadModule(std::uint8_t station, std::uint8_t function, std::u
     const serial::Request request = serial::MeasurementRequest(station, function, channel, start, length);
     const serial::Bytes& frame = request.frame;
     state.CrcBytes = {frame[6], frame[7]};
-    state.ExpectedLength = AnswerLength(length);
+    state.ExpectedLength = measure::AnswerLength(length);
     comm.setRThreshold(state.ExpectedLength);
     state.PendingKind = PendingKinds::Measurement;
     state.AwaitedAnswer = request.answer;
     comm.Output(frame);
-    m_window.view.txtState->setPlainText(serial::WaitingText());
+    m_window.view.txtState->setPlainText(WaitingText());
     state.CommandText = QString::fromLatin1(serial::CommandText(frame));
     m_window.view.txtCommand->setText(state.CommandText);
 
     // The receive path decodes an answer complete within the wait. What is left then is the start of
     // an answer too late to use: dropped, so its rest never reaches the threshold.
-    PauseMs(SingleChannelWaitMs);
+    serial::PauseMs(SingleChannelWaitMs);
     comm.setInBufferCount(0);
 }
 
@@ -152,7 +152,7 @@ void Measurement::ReadOnce()
     if (!fillRequestFields())
         return;
     const AppState& state = m_window.state;
-    serial::PaintGroupAwaited(m_window, state.RequestChannel, true);
+    PaintGroupAwaited(m_window, state.RequestChannel, true);
     ReadModule(state.RequestStation, state.RequestFunction, state.RequestStart, state.RequestLength,
                state.RequestChannel);
 }
@@ -199,7 +199,7 @@ void Measurement::readAllChannels()
         state.RequestChannel = static_cast<std::uint8_t>(c);
         // Read for each channel: the boxes may be edited while the run waits.
         const auto bytes = BytesFromBoxes<4>(w, {w.view.txtStationID, w.view.txtFunID, w.view.txtStartID, w.view.txtDataLength},
-                                             serial::Rounding::HalfEven);
+                                             Rounding::HalfEven);
         if (!bytes) {
             w.view.Timer7->setEnabled(false);
             return;
@@ -208,33 +208,33 @@ void Measurement::readAllChannels()
 
         w.view.txtChannel->setText(QString::number(c));
         state.CommandText.clear();
-        serial::PaintGroupAwaited(w, c, true);
-        BringToFront(w.view.ImgYellow);
+        PaintGroupAwaited(w, c, true);
+        ui::BringToFront(w.view.ImgYellow);
 
         const serial::Request request = serial::MeasurementRequest(station, function, state.RequestChannel, start, length);
         const serial::Bytes& frame = request.frame;
         state.CrcBytes = {frame[6], frame[7]};
         state.AwaitedAnswer = request.answer;
-        state.ExpectedLength = AnswerLength(length);
+        state.ExpectedLength = measure::AnswerLength(length);
         // Whatever has come in since the previous channel's take is the late rest of that channel's
         // answer: let it in and drop it, so that it is never decoded into this channel's group.
-        PauseMs(0);
+        serial::PauseMs(0);
         if (!comm.PortOpen())
             return; // the line was lost; its message stays
         comm.setInBufferCount(0);
         comm.Output(frame);
-        w.view.txtState->setPlainText(serial::WaitingText());
+        w.view.txtState->setPlainText(WaitingText());
         state.CommandText = QString::fromLatin1(serial::CommandText(frame));
         w.view.txtCommand->setText(state.CommandText);
 
-        PauseMs(AllChannelWaitMs);
+        serial::PauseMs(AllChannelWaitMs);
         if (!comm.PortOpen())
             return;
         comm.setInputLen(0);
         // All that came in the wait must be this channel's answer and no more: an answer still
         // arriving, or the tail of an earlier one before it, is refused and its group stays red.
         const serial::Bytes answer = comm.Input();
-        if (answer.empty() || !serial::RefuseBadAnswer(w, answer))
+        if (answer.empty() || !RefuseBadAnswer(w, answer))
             DoData(answer, c, state.SensorsPerChannel);
     }
     state.RequestChannel = static_cast<std::uint8_t>(c);
@@ -242,15 +242,15 @@ void Measurement::readAllChannels()
 
 void Measurement::DoData(const serial::Bytes& answer, int group, int count)
 {
-    if (answer.size() < MinimumAnswerSize)
+    if (answer.size() < measure::MinimumAnswerSize)
         return;
     // The receive path has usually shown this echo already; laying it out again would be wasted time.
     const QString echo = QString::fromLatin1(serial::EchoText(answer));
     if (m_window.view.txtState->toPlainText() != echo)
         m_window.view.txtState->setPlainText(echo);
-    const std::vector<QString> texts = DecodeValues(answer, count);
+    const std::vector<QString> texts = measure::DecodeValues(answer, count);
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        GridItem* box = m_window.view.grid.box(group, static_cast<int>(k));
+        ui::GridItem* box = m_window.view.grid.box(group, static_cast<int>(k));
         if (!box)
             break; // no such group, or no more boxes in it
         box->setText(texts[k]);
@@ -269,7 +269,7 @@ std::optional<int> Measurement::intervalFromBox(QLineEdit* box)
     const auto interval = serial::RoundedOfText(box->text());
     if (interval && *interval >= 0 && *interval <= 65535)
         return static_cast<int>(*interval);
-    ShowAppMessage(m_window.dialogs, tr("“%1”中的“%2”不是 0 到 65535 之间的毫秒数，循环未启动。")
+    ui::ShowAppMessage(m_window.dialogs, tr("“%1”中的“%2”不是 0 到 65535 之间的毫秒数，循环未启动。")
                                          .arg(box->accessibleName(), box->text()));
     return std::nullopt;
 }
@@ -323,4 +323,4 @@ void Measurement::SingleChannelTick()
                state.RequestChannel);
 }
 
-} // namespace measure
+} // namespace handlers

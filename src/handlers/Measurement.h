@@ -10,27 +10,26 @@
 //    often it was pressed, in the order the buttons were first pressed;
 //  - every other control works at once, the stop buttons included (the read under way finishes).
 
-#include "link/Frame.h"
+#include "serial/Frame.h"
 
 #include <QObject>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-struct WindowContext;
 class QLineEdit;
 
-namespace serial {
-class ReceivePath;
-}
+namespace handlers {
 
-namespace measure {
+struct WindowContext;
+
+class ReceivePath;
 
 class Measurement : public QObject {
     Q_OBJECT
 public:
     // Binds the data tab's buttons and timers and takes the answers awaited under PendingKind 1.
-    Measurement(WindowContext& window, serial::ReceivePath& receive);
+    Measurement(WindowContext& window, ReceivePath& receive);
 
     // Shows an answer in hex in the status box and its values in group 1..10 (another group number
     // writes no box), at most `count` of them, in black.
@@ -84,4 +83,4 @@ private:
     std::vector<HeldClick> m_held;
 };
 
-} // namespace measure
+} // namespace handlers

@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+namespace handlers {
+
 struct WindowContext;
 
 class ModuleSettingsPanel : public QObject {
@@ -16,3 +18,5 @@ public:
 private:
     WindowContext& m_window;
 };
+
+} // namespace handlers

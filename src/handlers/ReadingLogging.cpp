@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-ReadingLogging::ReadingLogging(WindowContext& window, measure::Measurement& measurement)
+namespace handlers {
+
+ReadingLogging::ReadingLogging(WindowContext& window, Measurement& measurement)
     : m_window(window)
     , m_idleToolTip(window.view.cmdLog->toolTip())
 {
     connect(window.view.cmdLog, &QPushButton::toggled, this, &ReadingLogging::LogToggled);
-    connect(&measurement, &measure::Measurement::groupDecoded, this, &ReadingLogging::add);
+    connect(&measurement, &Measurement::groupDecoded, this, &ReadingLogging::add);
 }
 
 void ReadingLogging::LogToggled(bool down)
@@ -23,11 +25,11 @@ void ReadingLogging::LogToggled(bool down)
         stop();
         return;
     }
-    FileDialogRequest request;
+    ui::FileDialogRequest request;
     request.title = tr("记录到文件");
     request.filter = tr("CSV 文件 (*.csv)|*.csv|所有文件 (*.*)|*.*");
     request.initialFolder = m_window.appFolder;
-    request.flags = FileDialogFlags::AppendsToFile | FileDialogFlags::HideReadOnly | FileDialogFlags::NoChangeDir;
+    request.flags = ui::FileDialogFlags::AppendsToFile | ui::FileDialogFlags::HideReadOnly | ui::FileDialogFlags::NoChangeDir;
     const auto chosen = m_window.dialogs.saveFile(request);
     if (!chosen) {
         stop();
@@ -38,7 +40,7 @@ void ReadingLogging::LogToggled(bool down)
     // Tried at once, so that a file that cannot be written is told now rather than at the next reading.
     if (!log.append(m_clock(), {}, &error)) {
         stop();
-        ShowAppMessage(m_window.dialogs, tr("无法写入记录文件：\n%1").arg(error));
+        ui::ShowAppMessage(m_window.dialogs, tr("无法写入记录文件：\n%1").arg(error));
         return;
     }
     m_log = log;
@@ -67,5 +69,7 @@ void ReadingLogging::add(int address, int group, const std::vector<std::uint16_t
         return;
     stop();
     // Not a modal box: it would hold up the read that is under way until it is answered.
-    m_window.dialogs.notify(tr("记录文件无法写入，记录已停止：\n%1").arg(error), AppTitle(), MsgIcon::Exclamation);
+    m_window.dialogs.notify(tr("记录文件无法写入，记录已停止：\n%1").arg(error), ui::AppTitle(), ui::MsgIcon::Exclamation);
 }
+
+} // namespace handlers

@@ -13,16 +13,16 @@
 #include <optional>
 #include <vector>
 
+namespace handlers {
+
 struct WindowContext;
 
-namespace measure {
 class Measurement;
-}
 
 class ReadingLogging : public QObject {
     Q_OBJECT
 public:
-    ReadingLogging(WindowContext& window, measure::Measurement& measurement);
+    ReadingLogging(WindowContext& window, Measurement& measurement);
 
     // The log being written, if any.
     const measure::ReadingLog* log() const { return m_log ? &*m_log : nullptr; }
@@ -41,3 +41,5 @@ private:
     QString m_idleToolTip;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
 };
+
+} // namespace handlers

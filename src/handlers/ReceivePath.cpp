@@ -6,40 +6,40 @@
 #include <QCoreApplication>
 #include <QTextEdit>
 
-namespace serial {
+namespace handlers {
 
 ReceivePath::ReceivePath(WindowContext& window)
     : m_window(window)
 {
-    connect(window.MSComm1, &SerialControl::OnComm, this, &ReceivePath::OnComm);
+    connect(window.MSComm1, &serial::SerialControl::OnComm, this, &ReceivePath::OnComm);
 }
 
-QString FaultText(AnswerFault fault)
+QString FaultText(serial::AnswerFault fault)
 {
     switch (fault) {
-    case AnswerFault::BadChecksum:
+    case serial::AnswerFault::BadChecksum:
         return QCoreApplication::translate("ReceivePath", "校验错误");
-    case AnswerFault::WrongAddress:
+    case serial::AnswerFault::WrongAddress:
         return QCoreApplication::translate("ReceivePath", "地址不符");
-    case AnswerFault::WrongFunction:
+    case serial::AnswerFault::WrongFunction:
         return QCoreApplication::translate("ReceivePath", "功能码不符");
-    case AnswerFault::NoAnswer:
-    case AnswerFault::TooShort:
-    case AnswerFault::TooLong:
-    case AnswerFault::WrongByteCount:
+    case serial::AnswerFault::NoAnswer:
+    case serial::AnswerFault::TooShort:
+    case serial::AnswerFault::TooLong:
+    case serial::AnswerFault::WrongByteCount:
         break;
     }
     return QCoreApplication::translate("ReceivePath", "长度不符");
 }
 
-std::optional<AnswerFault> RefuseBadAnswer(WindowContext& window, const Bytes& answer)
+std::optional<serial::AnswerFault> RefuseBadAnswer(WindowContext& window, const serial::Bytes& answer)
 {
     // Before any request has named its answer there is nothing to judge bytes by.
     if (window.state.AwaitedAnswer.length == 0)
         return std::nullopt;
-    const auto fault = CheckAnswer(window.state.AwaitedAnswer, answer);
+    const auto fault = serial::CheckAnswer(window.state.AwaitedAnswer, answer);
     if (fault)
-        window.view.txtState->setPlainText(QString::fromLatin1(EchoText(answer)) + QLatin1Char('\n')
+        window.view.txtState->setPlainText(QString::fromLatin1(serial::EchoText(answer)) + QLatin1Char('\n')
                                            + FaultText(*fault));
     return fault;
 }
@@ -51,17 +51,17 @@ void ReceivePath::setHandler(std::int16_t pendingKind, ReplyHandler handler, Ref
 
 void ReceivePath::OnComm()
 {
-    SerialControl& comm = *m_window.MSComm1;
-    if (comm.CommEvent() != SerialControl::ComEvReceive)
+    serial::SerialControl& comm = *m_window.MSComm1;
+    if (comm.CommEvent() != serial::SerialControl::ComEvReceive)
         return;
     // The bytes may already have been taken by a command that reads the buffer itself.
     if (comm.InBufferCount() == 0)
         return;
 
     comm.setInputLen(m_window.state.ExpectedLength);
-    const Bytes answer = comm.Input();
+    const serial::Bytes answer = comm.Input();
     comm.setInBufferCount(0);
-    m_window.view.txtState->setPlainText(QString::fromLatin1(EchoText(answer)));
+    m_window.view.txtState->setPlainText(QString::fromLatin1(serial::EchoText(answer)));
 
     const auto handling = m_handlers.find(m_window.state.PendingKind);
     if (handling != m_handlers.end()) {
@@ -74,7 +74,7 @@ void ReceivePath::OnComm()
         if (handling->second.handler(answer) == ReplyOutcome::EndedEarly)
             return;
     }
-    BringToFront(m_window.view.imgConnected);
+    ui::BringToFront(m_window.view.imgConnected);
 }
 
-} // namespace serial
+} // namespace handlers

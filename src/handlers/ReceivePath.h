@@ -3,16 +3,16 @@
 // echo them in the status box, check them against the request, hand them to the command that
 // awaits them (by PendingKind), then light the green lamp.
 
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 
 #include <QObject>
 #include <functional>
 #include <map>
 #include <optional>
 
-struct WindowContext;
+namespace handlers {
 
-namespace serial {
+struct WindowContext;
 
 enum class ReplyOutcome {
     Done,
@@ -20,16 +20,16 @@ enum class ReplyOutcome {
     EndedEarly,
 };
 
-using ReplyHandler = std::function<ReplyOutcome(const Bytes& answer)>;
+using ReplyHandler = std::function<ReplyOutcome(const serial::Bytes& answer)>;
 // Told what was wrong with an answer that was refused, in the words of the status box.
 using RefusalHandler = std::function<void(const QString& fault)>;
 
 // "校验错误", "地址不符", "功能码不符" or "长度不符".
-QString FaultText(AnswerFault fault);
+QString FaultText(serial::AnswerFault fault);
 
 // Checks bytes taken as the answer to the request last sent. A refused answer is echoed with
 // what is wrong with it on a line of its own, and its fault is returned: nothing of it may be used.
-std::optional<AnswerFault> RefuseBadAnswer(WindowContext& window, const Bytes& answer);
+std::optional<serial::AnswerFault> RefuseBadAnswer(WindowContext& window, const serial::Bytes& answer);
 
 class ReceivePath : public QObject {
     Q_OBJECT
@@ -52,4 +52,4 @@ private:
     std::map<std::int16_t, Handling> m_handlers;
 };
 
-} // namespace serial
+} // namespace handlers

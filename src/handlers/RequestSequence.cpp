@@ -1,7 +1,7 @@
 #include "handlers/RequestSequence.h"
 
 #include "handlers/WindowContext.h"
-#include "link/BoxText.h"
+#include "serial/BoxText.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
 
@@ -10,7 +10,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
-namespace serial {
+namespace handlers {
 
 QString WaitingText()
 {
@@ -26,7 +26,7 @@ void StopMeasurementCycles(WindowContext& window)
 void PaintGroupAwaited(WindowContext& window, int group, bool emptyThem)
 {
     for (int r = 0; r < window.state.SensorsPerChannel; ++r) {
-        GridItem* box = window.view.grid.box(group, r);
+        ui::GridItem* box = window.view.grid.box(group, r);
         if (!box)
             break;
         box->setForeColor(Qt::red);
@@ -37,7 +37,7 @@ void PaintGroupAwaited(WindowContext& window, int group, bool emptyThem)
 
 void RefuseBox(WindowContext& window, const QLineEdit* box, const QString& what)
 {
-    ShowAppMessage(window.dialogs, QCoreApplication::translate("RequestSequence", "“%1”中的“%2”%3，命令未发送。")
+    ui::ShowAppMessage(window.dialogs, QCoreApplication::translate("RequestSequence", "“%1”中的“%2”%3，命令未发送。")
                                        .arg(box->accessibleName(), box->text(), what));
 }
 
@@ -52,7 +52,7 @@ QString DeviceWord()
 
 QString DeviceHeaderLine(const QString& addressText)
 {
-    return TwoDigitForm(addressText) + DeviceWord() + QStringLiteral("\r\n");
+    return serial::TwoDigitForm(addressText) + DeviceWord() + QStringLiteral("\r\n");
 }
 
 int DeviceHeaderLength()
@@ -62,7 +62,7 @@ int DeviceHeaderLength()
 
 std::optional<std::uint8_t> ByteFromBox(WindowContext& window, const QLineEdit* box, Rounding rounding)
 {
-    const auto byte = rounding == Rounding::IntegerPart ? ByteOfIntegerPart(box->text()) : ByteRounded(box->text());
+    const auto byte = rounding == Rounding::IntegerPart ? serial::ByteOfIntegerPart(box->text()) : serial::ByteRounded(box->text());
     if (!byte)
         RefuseBox(window, box, QCoreApplication::translate("RequestSequence", "不是 0 到 255 之间的数"));
     return byte;
@@ -71,7 +71,7 @@ std::optional<std::uint8_t> ByteFromBox(WindowContext& window, const QLineEdit* 
 bool SendRequest(WindowContext& window, const Command& command)
 {
     AppState& state = window.state;
-    SerialControl& comm = *window.MSComm1;
+    serial::SerialControl& comm = *window.MSComm1;
 
     state.PendingKind = command.pendingKind;
     state.AwaitedAnswer = command.request.answer;
@@ -83,13 +83,13 @@ bool SendRequest(WindowContext& window, const Command& command)
     state.CommandText.clear();
 
     if (command.channelCheck) {
-        const auto channel = IntegerPartOfText(window.view.txtObjChnid->text());
+        const auto channel = serial::IntegerPartOfText(window.view.txtObjChnid->text());
         if (!channel) {
             RefuseBox(window, window.view.txtObjChnid, QCoreApplication::translate("RequestSequence", "不是数"));
             return false;
         }
         if (*channel == 0) {
-            ShowAppMessage(window.dialogs, QCoreApplication::translate("RequestSequence", "请指定正确的模块及通道编号"));
+            ui::ShowAppMessage(window.dialogs, QCoreApplication::translate("RequestSequence", "请指定正确的模块及通道编号"));
             return false;
         }
     }
@@ -98,7 +98,7 @@ bool SendRequest(WindowContext& window, const Command& command)
     comm.setInputLen(0);
     comm.setRThreshold(0);
 
-    const Bytes& frame = command.request.frame;
+    const serial::Bytes& frame = command.request.frame;
     constexpr std::size_t ShownLength = 8; // header and checksum; a trailer goes out unseen
     state.CrcBytes = {frame[6], frame[7]};
 
@@ -114,18 +114,18 @@ bool SendRequest(WindowContext& window, const Command& command)
     if (command.plainVariant)
         comm.setInputLen(state.ExpectedLength);
 
-    state.CommandText = QString::fromLatin1(CommandText(std::span(frame).first(ShownLength)));
+    state.CommandText = QString::fromLatin1(serial::CommandText(std::span(frame).first(ShownLength)));
     comm.setRThreshold(command.receiveThreshold.value_or(state.ThresholdCount));
     window.view.txtCommand->setText(state.CommandText);
 
     if (comm.PortOpen()) {
-        BringToFront(window.view.imgConnected);
+        ui::BringToFront(window.view.imgConnected);
         comm.Output(frame);
         window.view.txtState->setPlainText(WaitingText());
     } else {
-        BringToFront(window.view.imgNotConnected);
+        ui::BringToFront(window.view.imgNotConnected);
     }
     return true;
 }
 
-} // namespace serial
+} // namespace handlers

@@ -4,17 +4,18 @@
 // channel box, reset the serial control, build and checksum the frame, show it, send it when
 // the port is open.
 
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
 
-struct WindowContext;
 class QLineEdit;
 
-namespace serial {
+namespace handlers {
+
+struct WindowContext;
 
 // A request of the window: the frame from its builder in link/Protocol and how the window awaits
 // the answer.
@@ -22,7 +23,7 @@ struct Command {
     std::int16_t pendingKind = 0;
     // Everything that goes on the wire: six header bytes, the checksum, and any trailer (the
     // search's 0x00), which is sent but not shown.
-    Request request;
+    serial::Request request;
     // Check the channel box of the read-in panel before anything goes out.
     bool channelCheck = false;
     // Receive threshold: a fixed number, or ThresholdCount when not given.
@@ -63,4 +64,4 @@ QString DeviceHeaderLine(const QString& addressText);
 // colours of the lines that follow are laid out by it.
 int DeviceHeaderLength();
 
-} // namespace serial
+} // namespace handlers

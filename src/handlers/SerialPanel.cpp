@@ -1,8 +1,8 @@
 #include "handlers/SerialPanel.h"
 
-#include "core/SettingsFiles.h"
+#include "serial/SettingsFiles.h"
 #include "handlers/WindowContext.h"
-#include "link/TcpEndpoint.h"
+#include "serial/TcpEndpoint.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
 
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-namespace serial {
+namespace handlers {
 
 SerialPanel::SerialPanel(WindowContext& window)
     : m_window(window)
@@ -19,8 +19,8 @@ SerialPanel::SerialPanel(WindowContext& window)
     connect(window.view.cmdCloseComm, &QPushButton::clicked, this, &SerialPanel::ClosePort);
     connect(window.view.cmdCom, &QPushButton::clicked, this, &SerialPanel::ApplyAndSave);
     connect(window.view.Combo1, &QComboBox::activated, this, &SerialPanel::PortChoice);
-    connect(window.MSComm1, &SerialControl::LineLost, this, &SerialPanel::onLineLost);
-    connect(&window.MSComm1->transport(), &SerialTransport::portsChanged, this, &SerialPanel::refreshPortTooltips);
+    connect(window.MSComm1, &serial::SerialControl::LineLost, this, &SerialPanel::onLineLost);
+    connect(&window.MSComm1->transport(), &serial::SerialTransport::portsChanged, this, &SerialPanel::refreshPortTooltips);
     refreshPortTooltips();
 }
 
@@ -60,7 +60,7 @@ void SerialPanel::OpenOnComm()
 // Steps 2 and 3 of open and apply: the port and speed from the lists, read back into AppState.
 void SerialPanel::takeLineSettings()
 {
-    SerialControl& comm = *m_window.MSComm1;
+    serial::SerialControl& comm = *m_window.MSComm1;
     comm.setCommPort(portNumberFromList()); // 0 is refused: the control keeps its port
     m_window.state.CommPortNumber = static_cast<std::int16_t>(comm.CommPort());
     m_window.state.BaudRate = static_cast<std::int16_t>(speedFromList());
@@ -72,16 +72,16 @@ bool SerialPanel::showPortInUse()
     if (!m_window.MSComm1->PortOpen())
         return false;
     m_window.dialogs.message(tr("所选的串行端口已被其他设备所使用!"), tr("系统信息"),
-                             MsgIcon::Exclamation, MsgButtons::Ok);
+                             ui::MsgIcon::Exclamation, ui::MsgButtons::Ok);
     return true;
 }
 
 void SerialPanel::OpenPort()
 {
-    SerialControl& comm = *m_window.MSComm1;
+    serial::SerialControl& comm = *m_window.MSComm1;
     // Typed text names no port: say so rather than quietly reopening the previous one.
     if (portNumberFromList() == 0) {
-        ShowAppMessage(m_window.dialogs, tr("请在列表中选择串口（COM1 至 COM25）。"));
+        ui::ShowAppMessage(m_window.dialogs, tr("请在列表中选择串口（COM1 至 COM25）。"));
         return;
     }
     if (comm.PortOpen())
@@ -93,16 +93,16 @@ void SerialPanel::OpenPort()
     comm.setRThreshold(1);
     if (!comm.setPortOpen(true)) {
         // A device server is no serial port of this computer; its error names the endpoint and why.
-        const bool server = NamesTcpEndpoint(comm.transport().describePort(comm.CommPort()));
+        const bool server = serial::NamesTcpEndpoint(comm.transport().describePort(comm.CommPort()));
         const QString text = server ? tr("无法连接 COM%1 的串口服务器：%2") : tr("无法打开串口 COM%1：%2");
-        ShowAppMessage(m_window.dialogs, text.arg(comm.CommPort()).arg(comm.LastError()));
+        ui::ShowAppMessage(m_window.dialogs, text.arg(comm.CommPort()).arg(comm.LastError()));
     }
     m_window.state.PortOpened = true;
 }
 
 void SerialPanel::ClosePort()
 {
-    SerialControl& comm = *m_window.MSComm1;
+    serial::SerialControl& comm = *m_window.MSComm1;
     if (!comm.PortOpen())
         return;
     comm.setPortOpen(false);
@@ -111,7 +111,7 @@ void SerialPanel::ClosePort()
 
 void SerialPanel::ApplyAndSave()
 {
-    SerialControl& comm = *m_window.MSComm1;
+    serial::SerialControl& comm = *m_window.MSComm1;
     if (comm.PortOpen())
         comm.setPortOpen(false);
     takeLineSettings();
@@ -124,18 +124,18 @@ void SerialPanel::ApplyAndSave()
     // The settings are in force for this run either way; a file that could not be written is
     // said so, never reported as saved.
     QString error;
-    const CommSettings settings{m_window.state.CommPortNumber, m_window.state.BaudRate};
-    if (!WriteCommSettings(m_window.appFilePath(QStringLiteral("comm.set")), settings, &error)) {
+    const serial::CommSettings settings{m_window.state.CommPortNumber, m_window.state.BaudRate};
+    if (!serial::WriteCommSettings(m_window.appFilePath(QStringLiteral("comm.set")), settings, &error)) {
         m_window.dialogs.message(tr("串口设置保存失败：%1").arg(error), tr("系统提示"),
-                                 MsgIcon::Exclamation, MsgButtons::Ok);
+                                 ui::MsgIcon::Exclamation, ui::MsgButtons::Ok);
         return;
     }
-    m_window.dialogs.message(tr("串口设置保存成功"), tr("系统提示"), MsgIcon::None, MsgButtons::Ok);
+    m_window.dialogs.message(tr("串口设置保存成功"), tr("系统提示"), ui::MsgIcon::None, ui::MsgButtons::Ok);
 }
 
 void SerialPanel::PortChoice()
 {
-    SerialControl& comm = *m_window.MSComm1;
+    serial::SerialControl& comm = *m_window.MSComm1;
     if (comm.PortOpen())
         comm.setPortOpen(false);
     comm.setCommPort(portNumberFromList());
@@ -150,10 +150,10 @@ void SerialPanel::onLineLost(const QString& reason)
 {
     // As after "关闭端口": the single-channel cycle polls only while the port counts as opened.
     m_window.state.PortOpened = false;
-    BringToFront(m_window.view.imgNotConnected);
+    ui::BringToFront(m_window.view.imgNotConnected);
     m_window.view.txtState->setPlainText(tr("串口 COM%1 已断开（%2），请检查连接后重新打开端口。")
                                         .arg(m_window.MSComm1->CommPort())
                                         .arg(reason));
 }
 
-} // namespace serial
+} // namespace handlers

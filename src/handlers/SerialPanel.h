@@ -3,9 +3,9 @@
 
 #include <QObject>
 
-struct WindowContext;
+namespace handlers {
 
-namespace serial {
+struct WindowContext;
 
 class SerialPanel : public QObject {
     Q_OBJECT
@@ -34,4 +34,4 @@ private:
     WindowContext& m_window;
 };
 
-} // namespace serial
+} // namespace handlers

@@ -3,7 +3,7 @@
 #include "core/DelimitedText.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "link/BoxText.h"
+#include "serial/BoxText.h"
 #include "serials/SerialListFile.h"
 #include "ui/Dialogs.h"
 #include "ui/ObservationWindow.h"
@@ -14,12 +14,14 @@
 #include <QTextEdit>
 #include <algorithm>
 
+namespace handlers {
+
 namespace {
 constexpr int SerialBytes = 8;
 constexpr int FirstSerialByte = 3;
 } // namespace
 
-SerialReading::SerialReading(WindowContext& window, serial::ReceivePath& receive)
+SerialReading::SerialReading(WindowContext& window, ReceivePath& receive)
     : m_window(window)
 {
     connect(window.view.cmdReadSensorID, &QPushButton::clicked, this, &SerialReading::ReadClick);
@@ -37,42 +39,41 @@ SerialReading::SerialReading(WindowContext& window, serial::ReceivePath& receive
 void SerialReading::ReadClick()
 {
     m_window.state.PendingKind = PendingKinds::ReadSerials;
-    serial::StopMeasurementCycles(m_window);
+    StopMeasurementCycles(m_window);
     m_window.view.txtShowID->show();
     ReadSensorID();
 }
 
 void SerialReading::ReadSensorID()
 {
-    using serial::Rounding;
-    const auto address = serial::ByteFromBox(m_window, m_window.view.txtSta, Rounding::IntegerPart);
+    const auto address = ByteFromBox(m_window, m_window.view.txtSta, Rounding::IntegerPart);
     if (!address)
         return;
-    const auto channel = serial::ByteFromBox(m_window, m_window.view.txtChnId, Rounding::IntegerPart);
+    const auto channel = ByteFromBox(m_window, m_window.view.txtChnId, Rounding::IntegerPart);
     if (!channel)
         return;
-    const auto count = serial::ByteFromBox(m_window, m_window.view.TXTsensorID, Rounding::IntegerPart);
+    const auto count = ByteFromBox(m_window, m_window.view.TXTsensorID, Rounding::IntegerPart);
     if (!count)
         return;
     // ReadSerials keeps no more positions than this, and a save writes from it.
     const auto maxPositions = m_window.state.ReadSerials.size();
     if (*count > maxPositions) {
-        serial::RefuseBox(m_window, m_window.view.TXTsensorID,
+        RefuseBox(m_window, m_window.view.TXTsensorID,
                           tr("超过了一次最多可读取的 %1 个位置").arg(maxPositions));
         return;
     }
 
-    serial::Command command;
+    Command command;
     command.pendingKind = PendingKinds::ReadSerials;
     command.request = serial::ReadSerialsRequest(*address, *channel, *count);
     command.answerLength = static_cast<std::int16_t>(SerialBytes * *count + 5);
     command.plainVariant = true;
-    serial::SendRequest(m_window, command);
+    SendRequest(m_window, command);
 }
 
-ObservationWindow SerialReading::showHeader()
+ui::ObservationWindow SerialReading::showHeader()
 {
-    ObservationWindow sn(m_window.view.txtSn);
+    ui::ObservationWindow sn(m_window.view.txtSn);
     sn.Clear();
     const QString device = tr("#设备,通道");
     const QString below = tr("下：");
@@ -80,14 +81,14 @@ ObservationWindow SerialReading::showHeader()
               + below + QStringLiteral("\r\n") + m_window.view.TXTsensorID->text() + QStringLiteral("\r\n"));
     // The first line without its line end, counting two digits for the address and the channel.
     sn.FormatRange(0, 2 + int(device.size()) + 2 + int(below.size()), QColor(Qt::black), false);
-    ObservationWindow(m_window.view.txtShowID).SetText(QStringLiteral("  \r\n\r\n"));
+    ui::ObservationWindow(m_window.view.txtShowID).SetText(QStringLiteral("  \r\n\r\n"));
     return sn;
 }
 
-serial::ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
+ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
 {
-    ObservationWindow sn = showHeader();
-    ObservationWindow numbers(m_window.view.txtShowID);
+    ui::ObservationWindow sn = showHeader();
+    ui::ObservationWindow numbers(m_window.view.txtShowID);
 
     // The box is read again now; it may have changed since the request went out. Positions
     // beyond the table are never listed.
@@ -101,7 +102,7 @@ serial::ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
             if (p >= answer.size()) {
                 // The answer ran out: what is shown stays, this position is not stored.
                 sn.Append(line);
-                return serial::ReplyOutcome::EndedEarly;
+                return ReplyOutcome::EndedEarly;
             }
             line += (p == first ? QLatin1Char('"') : QLatin1Char(' ')) + QString::fromLatin1(serial::FormatHex(answer[p]));
         }
@@ -109,25 +110,25 @@ serial::ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
             QString::fromLatin1(serial::SerialText(std::span(answer).subspan(first, SerialBytes)));
         sn.Append(line + QStringLiteral("\"\r\n"));
     }
-    return serial::ReplyOutcome::Done;
+    return ReplyOutcome::Done;
 }
 
 void SerialReading::SaveClick()
 {
-    serial::StopMeasurementCycles(m_window);
+    StopMeasurementCycles(m_window);
 
     const QString countText = m_window.view.TXTsensorID->text();
     const auto count = serial::IntegerPartOfText(countText);
     const auto entries = serial::RoundedOfText(countText);
     const double maxPositions = double(m_window.state.ReadSerials.size());
     if (!count || !entries || *count < 0 || *entries < 0 || *count > maxPositions || *entries > maxPositions) {
-        ShowAppMessage(m_window.dialogs, tr("“%1”中的“%2”不是 0 到 %3 之间的数，序列号未保存。")
+        ui::ShowAppMessage(m_window.dialogs, tr("“%1”中的“%2”不是 0 到 %3 之间的数，序列号未保存。")
                                              .arg(m_window.view.TXTsensorID->accessibleName(), countText)
                                              .arg(maxPositions));
         return;
     }
 
-    FileDialogRequest dialog;
+    ui::FileDialogRequest dialog;
     dialog.title = m_window.view.cmdSaveSn->text();
     dialog.filter = QStringLiteral("txt|*.txt");
     dialog.initialFolder = QDir(m_window.appFolder).filePath(QStringLiteral("txt")) + QLatin1Char('/');
@@ -135,15 +136,17 @@ void SerialReading::SaveClick()
     if (!chosen)
         return;
 
-    const QString fileName = SerialListFileName(*chosen);
-    const QByteArray text = SerialListText(static_cast<qint64>(*count),
+    const QString fileName = serials::SerialListFileName(*chosen);
+    const QByteArray text = serials::SerialListText(static_cast<qint64>(*count),
                                            std::span(m_window.state.ReadSerials).first(std::size_t(*entries)));
     QString error;
-    if (!WriteWholeFile(fileName, text, &error))
-        ShowAppMessage(m_window.dialogs, tr("序列号文件“%1”保存失败：%2").arg(QDir::toNativeSeparators(fileName), error));
+    if (!core::WriteWholeFile(fileName, text, &error))
+        ui::ShowAppMessage(m_window.dialogs, tr("序列号文件“%1”保存失败：%2").arg(QDir::toNativeSeparators(fileName), error));
 }
 
 void SerialReading::ClearClick()
 {
-    ObservationWindow(m_window.view.txtSn).Clear();
+    ui::ObservationWindow(m_window.view.txtSn).Clear();
 }
+
+} // namespace handlers

@@ -4,10 +4,12 @@
 // the observation window.
 
 #include "handlers/ReceivePath.h"
-#include "link/Frame.h"
+#include "serial/Frame.h"
 #include "ui/ObservationWindow.h"
 
 #include <QObject>
+
+namespace handlers {
 
 struct WindowContext;
 
@@ -15,7 +17,7 @@ class SerialReading : public QObject {
     Q_OBJECT
 public:
     // Registers its response handling with the receive path, which the window's handlers build first.
-    SerialReading(WindowContext& window, serial::ReceivePath& receive);
+    SerialReading(WindowContext& window, ReceivePath& receive);
 
     void ReadClick();    // Click of cmdReadSensorID
     void ReadSensorID(); // builds and sends the reading request
@@ -23,9 +25,11 @@ public:
     void ClearClick();   // Click of cmdClearSn
 
 private:
-    serial::ReplyOutcome ShowSerials(const serial::Bytes& answer);
+    ReplyOutcome ShowSerials(const serial::Bytes& answer);
     // The observation window cleared down to the device and count lines, the number column emptied.
-    ObservationWindow showHeader();
+    ui::ObservationWindow showHeader();
 
     WindowContext& m_window;
 };
+
+} // namespace handlers

@@ -2,7 +2,7 @@
 
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "link/BoxText.h"
+#include "serial/BoxText.h"
 #include "ui/ObservationWindow.h"
 
 #include <QLineEdit>
@@ -10,11 +10,13 @@
 #include <QTextEdit>
 #include <algorithm>
 
+namespace handlers {
+
 namespace {
 constexpr int FirstCountByte = 3;
 } // namespace
 
-SerialSearch::SerialSearch(WindowContext& window, serial::ReceivePath& receive)
+SerialSearch::SerialSearch(WindowContext& window, ReceivePath& receive)
     : m_window(window)
 {
     connect(window.view.cmdAutoSearch, &QPushButton::clicked, this, &SerialSearch::SearchClick);
@@ -25,39 +27,38 @@ SerialSearch::SerialSearch(WindowContext& window, serial::ReceivePath& receive)
 
 void SerialSearch::SearchClick()
 {
-    using serial::Rounding;
-    const auto address = serial::ByteFromBox(m_window, m_window.view.txtSearchAdd, Rounding::HalfEven);
+    const auto address = ByteFromBox(m_window, m_window.view.txtSearchAdd, Rounding::HalfEven);
     if (!address)
         return;
-    const auto firstChannel = serial::ByteFromBox(m_window, m_window.view.txtSearchChannel, Rounding::HalfEven);
+    const auto firstChannel = ByteFromBox(m_window, m_window.view.txtSearchChannel, Rounding::HalfEven);
     if (!firstChannel)
         return;
-    const auto channels = serial::ByteFromBox(m_window, m_window.view.txtSearchNum, Rounding::HalfEven);
+    const auto channels = ByteFromBox(m_window, m_window.view.txtSearchNum, Rounding::HalfEven);
     if (!channels)
         return;
 
     m_window.view.txtShowID->hide();
-    serial::Command command;
+    Command command;
     command.pendingKind = PendingKinds::Search;
     command.request = serial::SearchRequest(*address, *firstChannel, *channels);
     command.channelCheck = true;
     command.answerLength = static_cast<std::int16_t>(*channels + 5);
-    serial::SendRequest(m_window, command);
+    SendRequest(m_window, command);
 }
 
-ObservationWindow SerialSearch::showHeader()
+ui::ObservationWindow SerialSearch::showHeader()
 {
-    ObservationWindow sn(m_window.view.txtSn);
+    ui::ObservationWindow sn(m_window.view.txtSn);
     sn.Clear();
     sn.SetBaseBold(true);
-    sn.Append(serial::DeviceHeaderLine(m_window.view.txtSearchAdd->text()));
-    sn.FormatRange(0, serial::DeviceHeaderLength(), QColor(Qt::black), true);
+    sn.Append(DeviceHeaderLine(m_window.view.txtSearchAdd->text()));
+    sn.FormatRange(0, DeviceHeaderLength(), QColor(Qt::black), true);
     return sn;
 }
 
-serial::ReplyOutcome SerialSearch::ShowCounts(const serial::Bytes& answer)
+ReplyOutcome SerialSearch::ShowCounts(const serial::Bytes& answer)
 {
-    ObservationWindow sn = showHeader();
+    ui::ObservationWindow sn = showHeader();
 
     // The boxes are read again now. Only the count bytes that arrived are listed, and never the
     // checksum: the request asked for ExpectedLength - 5 counts.
@@ -69,6 +70,8 @@ serial::ReplyOutcome SerialSearch::ShowCounts(const serial::Bytes& answer)
         sn.Append(tr("通道") + QString::number(*firstChannel + k) + tr(" 发现传感器个数为：")
                   + QStringLiteral("%1\r\n").arg(int(answer[std::size_t(FirstCountByte + k)]), 2, 10, QLatin1Char('0')));
     }
-    sn.FormatRange(serial::DeviceHeaderLength() + 1, std::nullopt, QColor(Qt::blue), false);
-    return serial::ReplyOutcome::Done;
+    sn.FormatRange(DeviceHeaderLength() + 1, std::nullopt, QColor(Qt::blue), false);
+    return ReplyOutcome::Done;
 }
+
+} // namespace handlers

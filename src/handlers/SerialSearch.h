@@ -3,10 +3,12 @@
 // their serial numbers, and answers with how many it found on each channel.
 
 #include "handlers/ReceivePath.h"
-#include "link/Frame.h"
+#include "serial/Frame.h"
 #include "ui/ObservationWindow.h"
 
 #include <QObject>
+
+namespace handlers {
 
 struct WindowContext;
 
@@ -14,14 +16,16 @@ class SerialSearch : public QObject {
     Q_OBJECT
 public:
     // Registers its response handling with the receive path, which the window's handlers build first.
-    SerialSearch(WindowContext& window, serial::ReceivePath& receive);
+    SerialSearch(WindowContext& window, ReceivePath& receive);
 
     void SearchClick(); // Click of cmdAutoSearch
 
 private:
-    serial::ReplyOutcome ShowCounts(const serial::Bytes& answer);
+    ReplyOutcome ShowCounts(const serial::Bytes& answer);
     // The observation window cleared down to the device line.
-    ObservationWindow showHeader();
+    ui::ObservationWindow showHeader();
 
     WindowContext& m_window;
 };
+
+} // namespace handlers

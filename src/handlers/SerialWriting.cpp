@@ -3,7 +3,7 @@
 #include "handlers/ImportCommand.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "link/BoxText.h"
+#include "serial/BoxText.h"
 #include "serials/ImportFile.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <cmath>
+
+namespace handlers {
 
 namespace {
 
@@ -32,7 +34,7 @@ QString ImportFirstText()
 
 } // namespace
 
-SerialWriting::SerialWriting(WindowContext& window, serial::ReceivePath& receive)
+SerialWriting::SerialWriting(WindowContext& window, ReceivePath& receive)
     : m_window(window)
     , m_sn(window.view.txtSn)
 {
@@ -40,7 +42,7 @@ SerialWriting::SerialWriting(WindowContext& window, serial::ReceivePath& receive
     connect(window.view.cmdWriteNext, &QPushButton::clicked, this, &SerialWriting::WriteNext);
     connect(window.view.cmdWriteAllSn, &QPushButton::clicked, this, &SerialWriting::WriteAllSn);
     connect(window.view.cmdStopWrite, &QPushButton::clicked, this, &SerialWriting::StopWrite);
-    connect(window.view.Timer5, &FormTimer::Timer, this, &SerialWriting::BatchTick);
+    connect(window.view.Timer5, &ui::FormTimer::Timer, this, &SerialWriting::BatchTick);
     // A batch on a lost line would only count positions up without writing them.
     connect(window.MSComm1, &serial::SerialControl::LineLost, this, &SerialWriting::StopWrite);
     receive.setHandler(
@@ -77,7 +79,7 @@ std::optional<RefusedBox> SerialWriting::WriteOneSerial()
     comm.setOutBufferCount(0);
     comm.setRThreshold(1);
     w.view.txtCommand->clear();
-    BringToFront(w.view.ImgYellow);
+    ui::BringToFront(w.view.ImgYellow);
     state.PendingKind = PendingKinds::WriteSerial;
 
     const serial::Request request = serial::WriteSerialRequest(target[0], target[1], target[2], serialNumber);
@@ -94,11 +96,11 @@ std::optional<RefusedBox> SerialWriting::WriteOneSerial()
     w.view.txtCommand->setText(state.CommandText);
 
     if (comm.PortOpen()) {
-        BringToFront(w.view.imgConnected);
+        ui::BringToFront(w.view.imgConnected);
         comm.Output(frame);
-        w.view.txtState->setPlainText(serial::WaitingText());
+        w.view.txtState->setPlainText(WaitingText());
     } else {
-        BringToFront(w.view.imgNotConnected);
+        ui::BringToFront(w.view.imgNotConnected);
     }
     return std::nullopt;
 }
@@ -108,14 +110,14 @@ bool SerialWriting::writeEntry(double n, bool report)
     WindowContext& w = m_window;
     if (n < 1 || n > serials::MaxImportedEntries) {
         if (report)
-            serial::RefuseBox(w, w.view.txtObjSensorid, tr("不在导入的序列号 1 到 128 之间"));
+            RefuseBox(w, w.view.txtObjSensorid, tr("不在导入的序列号 1 到 128 之间"));
         return false;
     }
     const QString& entry = w.state.ImportedSerials[static_cast<std::size_t>(n)];
     const QStringList fields = serials::SerialFields(entry);
     if (fields.size() < 8) {
         if (report)
-            ShowAppMessage(w.dialogs, tr("导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。")
+            ui::ShowAppMessage(w.dialogs, tr("导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。")
                                           .arg(static_cast<int>(n))
                                           .arg(entry));
         return false;
@@ -123,7 +125,7 @@ bool SerialWriting::writeEntry(double n, bool report)
     FillCheckBoxes(w, fields);
     if (const auto refused = WriteOneSerial()) {
         if (report)
-            serial::RefuseBox(w, refused->box, refused->what);
+            RefuseBox(w, refused->box, refused->what);
         return false;
     }
     return true;
@@ -133,7 +135,7 @@ void SerialWriting::First()
 {
     WindowContext& w = m_window;
     w.view.txtObjSensorid->setText(QStringLiteral("1"));
-    serial::StopMeasurementCycles(w);
+    StopMeasurementCycles(w);
     w.view.txtCommand->clear();
     // An empty entry 1 means nothing has been imported yet.
     if (w.state.ImportedSerials[1].isEmpty())
@@ -145,15 +147,15 @@ void SerialWriting::WriteNext()
 {
     WindowContext& w = m_window;
     const AppState& state = w.state;
-    serial::StopMeasurementCycles(w);
+    StopMeasurementCycles(w);
 
     const auto number = serial::NumberOfText(w.view.txtObjSensorid->text());
     if (!number) {
-        serial::RefuseBox(w, w.view.txtObjSensorid, tr("不是数"));
+        RefuseBox(w, w.view.txtObjSensorid, tr("不是数"));
         return;
     }
     if (std::floor(*number) > 100) {
-        w.dialogs.message(tr("已是最后一个了"), AppTitle(), MsgIcon::None, MsgButtons::OkCancel);
+        w.dialogs.message(tr("已是最后一个了"), ui::AppTitle(), ui::MsgIcon::None, ui::MsgButtons::OkCancel);
         return;
     }
     double position = *number + 1;
@@ -163,7 +165,7 @@ void SerialWriting::WriteNext()
         return;
     }
     if (state.ImportedCount <= 0) {
-        ShowAppMessage(w.dialogs, ImportFirstText());
+        ui::ShowAppMessage(w.dialogs, ImportFirstText());
         return;
     }
     if (std::floor(position) > state.ImportedCount) {
@@ -179,15 +181,15 @@ void SerialWriting::WriteAllSn()
     // The platform timer takes 0 to 65535 ms; anything else leaves the batch as it is.
     const auto interval = serial::RoundedOfText(w.view.txtTimer5->text());
     if (!interval || *interval < 0 || *interval > 65535) {
-        serial::RefuseBox(w, w.view.txtTimer5, tr("不是 0 到 65535 之间的毫秒数"));
+        RefuseBox(w, w.view.txtTimer5, tr("不是 0 到 65535 之间的毫秒数"));
         return;
     }
-    serial::StopMeasurementCycles(w);
+    StopMeasurementCycles(w);
     w.view.txtObjSensorid->setText(QStringLiteral("0"));
     m_sn.Clear();
     // The batch starts all the same: its first tick ends it.
     if (w.state.ImportedCount == 0)
-        ShowAppMessage(w.dialogs, ImportFirstText());
+        ui::ShowAppMessage(w.dialogs, ImportFirstText());
     w.view.Timer5->setInterval(static_cast<int>(*interval));
 }
 
@@ -204,7 +206,7 @@ void SerialWriting::stopBatch()
 void SerialWriting::endBatch()
 {
     stopBatch();
-    m_window.dialogs.message(tr("操作结束"), AppTitle(), MsgIcon::None, MsgButtons::OkCancel);
+    m_window.dialogs.message(tr("操作结束"), ui::AppTitle(), ui::MsgIcon::None, ui::MsgButtons::OkCancel);
 }
 
 void SerialWriting::BatchTick()
@@ -230,11 +232,11 @@ void SerialWriting::BatchTick()
         endBatch();
 }
 
-serial::ReplyOutcome SerialWriting::WriteReply(const serial::Bytes& answer)
+ReplyOutcome SerialWriting::WriteReply(const serial::Bytes& answer)
 {
     // Stored only when the module echoes exactly the number and position that were sent.
     reportWrite(serial::JudgeWrite(answer, m_sentPosition, m_sentSerial) == serial::WriteOutcome::Stored);
-    return serial::ReplyOutcome::Done;
+    return ReplyOutcome::Done;
 }
 
 void SerialWriting::reportWrite(bool written)
@@ -250,3 +252,5 @@ void SerialWriting::reportWrite(bool written)
     else
         m_sn.FormatRange(start, std::nullopt, QColor(255, 0, 0), std::nullopt);
 }
+
+} // namespace handlers

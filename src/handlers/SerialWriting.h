@@ -3,14 +3,17 @@
 // ("自动导入", "停止导入", Timer5) and the write reply, one coloured line per write.
 
 #include "handlers/ReceivePath.h"
-#include "link/Frame.h"
+#include "serial/Frame.h"
 #include "ui/ObservationWindow.h"
 
 #include <QObject>
 #include <optional>
 
-struct WindowContext;
 class QLineEdit;
+
+namespace handlers {
+
+struct WindowContext;
 
 // A box whose text cannot give its frame byte, and why.
 struct RefusedBox {
@@ -22,7 +25,7 @@ class SerialWriting : public QObject {
     Q_OBJECT
 public:
     // The receive path is passed in: the window's handlers are still being built.
-    SerialWriting(WindowContext& window, serial::ReceivePath& receive);
+    SerialWriting(WindowContext& window, ReceivePath& receive);
 
     void First();       // Click of cmdFirst
     void WriteNext();   // Click of cmdWriteNext
@@ -35,7 +38,7 @@ public:
     std::optional<RefusedBox> WriteOneSerial();
 
     // Response handling of a write (PendingKind 6).
-    serial::ReplyOutcome WriteReply(const serial::Bytes& answer);
+    ReplyOutcome WriteReply(const serial::Bytes& answer);
 
 private:
     // Fills the check boxes from entry n and writes them at the position box's position. False
@@ -47,8 +50,10 @@ private:
     void reportWrite(bool written);
 
     WindowContext& m_window;
-    ObservationWindow m_sn;
+    ui::ObservationWindow m_sn;
     // What the last write sent, for comparing the module's echo with it.
     std::uint8_t m_sentPosition = 0;
     serial::SerialNumber m_sentSerial{};
 };
+
+} // namespace handlers

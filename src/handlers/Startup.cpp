@@ -1,6 +1,6 @@
 #include "handlers/Startup.h"
 
-#include "core/SettingsFiles.h"
+#include "serial/SettingsFiles.h"
 #include "handlers/SerialPanel.h"
 #include "handlers/WindowContext.h"
 #include "login/UserFile.h"
@@ -8,18 +8,20 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-void Load(WindowContext& window, serial::SerialPanel& serialPanel)
+namespace handlers {
+
+void Load(WindowContext& window, SerialPanel& serialPanel)
 {
     AppState& state = window.state;
-    MainWindow& view = window.view;
+    ui::MainWindow& view = window.view;
     state.SensorsPerChannel = 6;
 
     // A missing or damaged settings file leaves the design values: COM4 at 9600, address 1,
     // one channel of 40 sensors, one module.
-    const CommSettings comm = ReadCommSettings(window.appFilePath(QStringLiteral("comm.set"))).value_or(CommSettings{});
+    const serial::CommSettings comm = serial::ReadCommSettings(window.appFilePath(QStringLiteral("comm.set"))).value_or(serial::CommSettings{});
     state.CommPortNumber = comm.portNumber;
     state.BaudRate = comm.baudRate;
-    const ModuleSettings module = ReadModuleSettings(window.appFilePath(QStringLiteral("ModSet.set"))).value_or(ModuleSettings{});
+    const serial::ModuleSettings module = serial::ReadModuleSettings(window.appFilePath(QStringLiteral("ModSet.set"))).value_or(serial::ModuleSettings{});
     state.DeviceAddress = module.deviceAddress;
     state.ChannelCount = module.channelCount;
     state.SensorsPerChannel = module.sensorsPerChannel;
@@ -41,7 +43,7 @@ void Load(WindowContext& window, serial::SerialPanel& serialPanel)
         view.txtChnId->setText(QStringLiteral("1"));
     }
 
-    BuildValueGrid(view.grid, 15375, state.ChannelCount, state.SensorsPerChannel);
+    ui::BuildValueGrid(view.grid, 15375, state.ChannelCount, state.SensorsPerChannel);
 
     window.MSComm1->setCommPort(state.CommPortNumber);
     window.MSComm1->setInputLen(0);
@@ -61,7 +63,9 @@ void Load(WindowContext& window, serial::SerialPanel& serialPanel)
     }
 
     view.showSettingsFolder(window.appFolder);
-    ReadUserList(window.appFilePath(QStringLiteral("login.set")), state.UserNames, state.UserPasswords);
+    login::ReadUserList(window.appFilePath(QStringLiteral("login.set")), state.UserNames, state.UserPasswords);
 
     state.PortOpened = true;
 }
+
+} // namespace handlers

@@ -21,6 +21,8 @@
 #include <QSpinBox>
 #include <QTableView>
 
+namespace handlers {
+
 namespace {
 
 // "28 5C", "285c", "28-5C": the bytes, or nothing when the text is no whole hex bytes.
@@ -64,7 +66,7 @@ void TrafficMonitor::Open()
 {
     if (!m_view) {
         // Made on first use, like the trend chart: most sessions never open it.
-        m_view = new TrafficMonitorWindow(&m_window.view);
+        m_view = new ui::TrafficMonitorWindow(&m_window.view);
         m_table = std::make_unique<monitor::TrafficTable>(m_ring);
         m_view->tblMonitor->setModel(m_table.get());
         QHeaderView* header = m_view->tblMonitor->horizontalHeader();
@@ -164,7 +166,7 @@ void TrafficMonitor::Find()
 {
     const auto pattern = HexPattern(m_view->txtMonitorFind->text());
     if (!pattern) {
-        ShowAppMessage(m_window.dialogs, tr("请输入要查找的十六进制字节，例如 28 5C。"));
+        ui::ShowAppMessage(m_window.dialogs, tr("请输入要查找的十六进制字节，例如 28 5C。"));
         return;
     }
     const QModelIndex current = m_view->tblMonitor->currentIndex();
@@ -181,7 +183,7 @@ void TrafficMonitor::Find()
 
 QByteArray TrafficMonitor::exportRows(bool csv, const std::vector<int>& rows) const
 {
-    DelimitedWriter writer;
+    core::DelimitedWriter writer;
     QByteArray text;
     if (csv)
         monitor::WriteCsvHeader(writer);
@@ -222,8 +224,10 @@ void TrafficMonitor::Save()
         rows[i] = int(i);
     const bool csv = chosen->endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
     QString error;
-    if (!WriteWholeFile(*chosen, exportRows(csv, rows), &error))
-        ShowAppMessage(m_window.dialogs, tr("监视记录无法保存：\n%1").arg(error));
+    if (!core::WriteWholeFile(*chosen, exportRows(csv, rows), &error))
+        ui::ShowAppMessage(m_window.dialogs, tr("监视记录无法保存：\n%1").arg(error));
     else
         showStatus(tr("已保存 %1 帧到 %2").arg(rows.size()).arg(*chosen));
 }
+
+} // namespace handlers

@@ -9,14 +9,19 @@
 #include <QTimer>
 #include <memory>
 
-struct WindowContext;
-class TrafficMonitorWindow;
-
 namespace monitor {
 class TrafficRecorder;
 class TrafficTable;
 struct Frame;
 }
+
+namespace ui {
+class TrafficMonitorWindow;
+}
+
+namespace handlers {
+
+struct WindowContext;
 
 class TrafficMonitor : public QObject {
     Q_OBJECT
@@ -32,7 +37,7 @@ public:
 
     const monitor::FrameRing& ring() const { return m_ring; }
     // Null until the window is first opened.
-    TrafficMonitorWindow* view() const { return m_view; }
+    ui::TrafficMonitorWindow* view() const { return m_view; }
     monitor::TrafficTable* table() const { return m_table.get(); }
     // Takes in the frames recorded since the last time now, as the refresh timer does.
     void Refresh();
@@ -51,6 +56,8 @@ private:
     WindowContext& m_window;
     monitor::FrameRing m_ring;
     std::unique_ptr<monitor::TrafficTable> m_table;
-    TrafficMonitorWindow* m_view = nullptr; // owned by the main window, as its child
+    ui::TrafficMonitorWindow* m_view = nullptr; // owned by the main window, as its child
     QTimer m_refresh{this}; // a child, so that its work is known as the monitor's (the benchmark counts it)
 };
+
+} // namespace handlers

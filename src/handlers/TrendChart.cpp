@@ -19,6 +19,8 @@
 #include <cmath>
 #include <map>
 
+namespace handlers {
+
 namespace {
 
 // New readings are drawn together: a cycle decodes its groups one after another.
@@ -32,10 +34,10 @@ QString Hint()
                                                      "中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别");
 }
 
-std::pair<double, double> ValueSpan(const std::vector<TrendLine>& lines, qint64 fromMs, qint64 toMs)
+std::pair<double, double> ValueSpan(const std::vector<ui::TrendLine>& lines, qint64 fromMs, qint64 toMs)
 {
     double low = INFINITY, high = -INFINITY;
-    for (const TrendLine& line : lines)
+    for (const ui::TrendLine& line : lines)
         for (const auto& segment : line.drawing.segments)
             for (const measure::TrendPoint& p : segment)
                 if (p.ms >= fromMs && p.ms <= toMs) {
@@ -50,15 +52,15 @@ std::pair<double, double> ValueSpan(const std::vector<TrendLine>& lines, qint64 
 
 } // namespace
 
-TrendChart::TrendChart(WindowContext& window, measure::Measurement& measurement)
+TrendChart::TrendChart(WindowContext& window, Measurement& measurement)
     : m_window(window)
 {
     m_redraw.setSingleShot(true);
     m_redraw.setInterval(RedrawDelayMs);
     connect(&m_redraw, &QTimer::timeout, this, &TrendChart::Redraw);
     connect(window.view.cmdTrend, &QPushButton::clicked, this, &TrendChart::Open);
-    connect(&measurement, &measure::Measurement::groupDecoded, this, &TrendChart::add);
-    for (ValueGroup* group : window.view.grid.FrameShow)
+    connect(&measurement, &Measurement::groupDecoded, this, &TrendChart::add);
+    for (ui::ValueGroup* group : window.view.grid.FrameShow)
         group->installEventFilter(this);
 }
 
@@ -66,15 +68,15 @@ void TrendChart::Open()
 {
     if (!m_view) {
         // Made on first use: the chart's machinery costs start-up time that most sessions never need.
-        m_view = new TrendChartWindow(&m_window.view);
+        m_view = new ui::TrendChartWindow(&m_window.view);
         m_view->lblTrendNote->setText(Hint());
         m_view->spnTrendHours->setValue(int(m_store.spanMs() / 3'600'000));
         connect(m_view->spnTrendHours, &QSpinBox::valueChanged, this, [this](int hours) { m_store.setSpanMs(hours * 3'600'000LL); });
         connect(m_view->cmdTrendReset, &QPushButton::clicked, this, &TrendChart::ResetView);
-        connect(m_view->chartView, &TrendChartView::resetRequested, this, &TrendChart::ResetView);
+        connect(m_view->chartView, &ui::TrendChartView::resetRequested, this, &TrendChart::ResetView);
         connect(m_view->cmdTrendPng, &QPushButton::clicked, this, &TrendChart::ExportPng);
         connect(m_view->cmdTrendCsv, &QPushButton::clicked, this, &TrendChart::ExportCsv);
-        connect(m_view, &TrendChartWindow::viewChanged, this, [this] {
+        connect(m_view, &ui::TrendChartWindow::viewChanged, this, [this] {
             m_follow = false;
             m_redraw.start();
         });
@@ -95,7 +97,7 @@ bool TrendChart::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonRelease || !isShown())
         return false;
     const auto* click = static_cast<QMouseEvent*>(event);
-    auto* group = static_cast<ValueGroup*>(watched);
+    auto* group = static_cast<ui::ValueGroup*>(watched);
     const int r = group->boxAt(click->position().toPoint());
     if (click->button() == Qt::LeftButton && r >= 0)
         Toggle({group->groupNumber(), r + 1});
@@ -124,7 +126,7 @@ void TrendChart::add(int address, int group, const std::vector<std::uint16_t>& r
 
 QString TrendChart::nameOf(measure::SensorKey sensor) const
 {
-    const ValueGroup* group = m_window.view.grid.FrameShow[std::size_t(sensor.group - 1)];
+    const ui::ValueGroup* group = m_window.view.grid.FrameShow[std::size_t(sensor.group - 1)];
     return QStringLiteral("%1 %2#").arg(group->title()).arg(sensor.position);
 }
 
@@ -156,7 +158,7 @@ void TrendChart::Redraw()
     // Two points a slice at most, one slice for every four pixels: each slice's extremes are drawn, and
     // the chart's cost grows with its points (a day of 16 sensors redraws in about 15 ms so).
     const int buckets = std::max(m_view->plotWidth() / 4, 100);
-    std::vector<TrendLine> lines;
+    std::vector<ui::TrendLine> lines;
     for (const measure::TrendSeries& series : m_store.series())
         lines.push_back({nameOf(series.sensor), legendOf(series), measure::Decimate(series.samples, from, to, buckets)});
     const auto [low, high] = m_follow ? ValueSpan(lines, from, to) : m_view->valueRange();
@@ -171,7 +173,7 @@ void TrendChart::ResetView()
 
 void TrendChart::ExportPng()
 {
-    FileDialogRequest request;
+    ui::FileDialogRequest request;
     request.title = tr("导出图片");
     request.filter = tr("PNG 图片 (*.png)|*.png");
     request.initialFolder = m_window.appFolder;
@@ -183,13 +185,13 @@ void TrendChart::ExportPng()
     buffer.open(QIODevice::WriteOnly);
     m_view->chartView->grab().save(&buffer, "PNG");
     QString error;
-    if (!WriteWholeFile(*chosen, png, &error))
-        ShowAppMessage(m_window.dialogs, tr("图片无法保存：\n%1").arg(error));
+    if (!core::WriteWholeFile(*chosen, png, &error))
+        ui::ShowAppMessage(m_window.dialogs, tr("图片无法保存：\n%1").arg(error));
 }
 
 void TrendChart::ExportCsv()
 {
-    FileDialogRequest request;
+    ui::FileDialogRequest request;
     request.title = tr("导出数据");
     request.filter = tr("CSV 文件 (*.csv)|*.csv");
     request.initialFolder = m_window.appFolder;
@@ -205,7 +207,7 @@ void TrendChart::ExportCsv()
             if (s.ms >= from && s.ms <= to)
                 rows.push_back({s.ms, {s.address, series.sensor.group, series.sensor.position, s.raw}});
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    DelimitedWriter writer;
+    core::DelimitedWriter writer;
     measure::WriteReadingHeader(writer);
     qint64 stampMs = -1;
     QString stamp;
@@ -217,6 +219,8 @@ void TrendChart::ExportCsv()
         measure::WriteReading(writer, stamp, reading);
     }
     QString error;
-    if (!WriteWholeFile(*chosen, writer.data(), &error))
-        ShowAppMessage(m_window.dialogs, tr("数据无法保存：\n%1").arg(error));
+    if (!core::WriteWholeFile(*chosen, writer.data(), &error))
+        ui::ShowAppMessage(m_window.dialogs, tr("数据无法保存：\n%1").arg(error));
 }
+
+} // namespace handlers

@@ -13,17 +13,20 @@
 #include <functional>
 #include <vector>
 
-struct WindowContext;
+namespace ui {
 class TrendChartWindow;
-
-namespace measure {
-class Measurement;
 }
+
+namespace handlers {
+
+struct WindowContext;
+
+class Measurement;
 
 class TrendChart : public QObject {
     Q_OBJECT
 public:
-    TrendChart(WindowContext& window, measure::Measurement& measurement);
+    TrendChart(WindowContext& window, Measurement& measurement);
 
     void Open(); // Click of cmdTrend
     // Charts the sensor, or takes it off the chart when it is charted; false when the chart is full.
@@ -35,7 +38,7 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // Null until the window is first opened.
-    TrendChartWindow* view() const { return m_view; }
+    ui::TrendChartWindow* view() const { return m_view; }
     const measure::TrendStore& store() const { return m_store; }
     bool followsHistory() const { return m_follow; }
 
@@ -53,8 +56,10 @@ private:
 
     WindowContext& m_window;
     measure::TrendStore m_store;
-    TrendChartWindow* m_view = nullptr; // owned by the main window, as its child
+    ui::TrendChartWindow* m_view = nullptr; // owned by the main window, as its child
     QTimer m_redraw;
     bool m_follow = true;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
 };
+
+} // namespace handlers

@@ -3,22 +3,28 @@
 // serial control and the dialogs seam. The composition root (window/ToolWindow) makes one and
 // hands it to each handler, so no handler needs the others or the root.
 
-#include "core/AppState.h"
-#include "link/SerialControl.h"
+#include "handlers/AppState.h"
+#include "serial/SerialControl.h"
 #include "ui/MainWindow.h"
 
 #include <QDir>
 #include <QString>
 
+namespace ui {
 class Dialogs;
+}
+
+namespace handlers {
 
 struct WindowContext {
-    MainWindow& view;
+    ui::MainWindow& view;
     AppState& state;
     serial::SerialControl* MSComm1;
-    Dialogs& dialogs;
+    ui::Dialogs& dialogs;
     // The folder of the settings files.
     QString appFolder;
 
     QString appFilePath(const QString& fileName) const { return QDir(appFolder).filePath(fileName); }
 };
+
+} // namespace handlers

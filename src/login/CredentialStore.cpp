@@ -4,6 +4,8 @@
 
 #include <qt6keychain/keychain.h>
 
+namespace login {
+
 SystemCredentialStore::SystemCredentialStore(const QString& appFolder, QObject* parent)
     : QObject(parent)
     , m_service(QStringLiteral("qxtool login ") + QDir(appFolder).absolutePath())
@@ -33,3 +35,5 @@ void SystemCredentialStore::writePassword(const QString& user, const QString& pa
     job->setTextData(password);
     job->start();
 }
+
+} // namespace login

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+namespace login {
+
 class CredentialStore {
 public:
     using PasswordAnswer = std::function<void(const std::optional<QString>& password)>;
@@ -35,3 +37,5 @@ public:
 private:
     QString m_service;
 };
+
+} // namespace login

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+namespace login {
+
 std::optional<QString> DefaultAccountProblem(const QString& name, const QString& password, const QString& passwordAgain)
 {
     if (name.isEmpty())
@@ -28,3 +30,5 @@ bool CreateDefaultAccount(const QString& path, const QString& name, const QStrin
     }
     return WriteUserRecords(path, {UserRecord{name, *hash}}, error);
 }
+
+} // namespace login

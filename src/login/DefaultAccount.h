@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+namespace login {
+
 // Longest user name or password the program writes, in characters.
 constexpr qsizetype MaxAccountFieldLength = 1000;
 
@@ -14,3 +16,5 @@ std::optional<QString> DefaultAccountProblem(const QString& name, const QString&
 
 // Creates login.set holding the one account, its password as a salted hash.
 bool CreateDefaultAccount(const QString& path, const QString& name, const QString& password, QString* error = nullptr);
+
+} // namespace login

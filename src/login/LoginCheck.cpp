@@ -2,6 +2,8 @@
 
 #include "login/PasswordHash.h"
 
+namespace login {
+
 std::vector<std::size_t> MatchingEntries(const UserTable& names, const UserTable& passwords, const QString& name,
                                          const QString& password)
 {
@@ -17,3 +19,5 @@ std::vector<std::size_t> MatchingEntries(const UserTable& names, const UserTable
     }
     return matches;
 }
+
+} // namespace login

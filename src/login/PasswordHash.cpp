@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace login {
+
 namespace {
 
 const QString HashPrefix = QStringLiteral("$argon2id$");
@@ -84,3 +86,5 @@ bool PasswordMatches(const QString& typed, const QString& stored)
     const QByteArray bytes = typed.toUtf8();
     return crypto_pwhash_str_verify(encoded.constData(), bytes.constData(), static_cast<unsigned long long>(bytes.size())) == 0;
 }
+
+} // namespace login

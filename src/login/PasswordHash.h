@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+namespace login {
+
 // True once the hashing library has started; nothing can be hashed or verified before.
 bool PasswordHashingReady();
 
@@ -27,3 +29,5 @@ bool HashCostsAllowed(const QString& field);
 // The typed password against a stored field: a hash within the allowed costs is verified, any
 // other hash never matches, a plain field is compared exactly.
 bool PasswordMatches(const QString& typed, const QString& stored);
+
+} // namespace login

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+namespace login {
+
 namespace {
 
 enum class Ending { Whole, CutOff };
@@ -13,7 +15,7 @@ enum class Ending { Whole, CutOff };
 template <typename Take>
 Ending readRecords(QIODevice* device, Take take)
 {
-    DelimitedReader reader(device);
+    core::DelimitedReader reader(device);
     while (!reader.atEnd()) {
         auto name = reader.nextField();
         auto password = reader.nextField();
@@ -37,7 +39,7 @@ bool openForReading(QFile& file, UserFileReport* report)
 
 QByteArray recordBytes(const UserRecord& record)
 {
-    DelimitedWriter writer;
+    core::DelimitedWriter writer;
     writer.text(record.name).text(record.password).endRecord();
     return writer.data();
 }
@@ -91,7 +93,7 @@ bool WriteUserRecords(const QString& path, const std::vector<UserRecord>& record
     QByteArray data;
     for (const UserRecord& record : records)
         data += recordBytes(record);
-    return WriteWholeFile(path, data, error);
+    return core::WriteWholeFile(path, data, error);
 }
 
 bool AppendUserRecord(const QString& path, const UserRecord& record, QString* error)
@@ -117,5 +119,7 @@ bool AppendUserRecord(const QString& path, const UserRecord& record, QString* er
                 separator = "\r\n";
         }
     }
-    return AppendToFile(path, separator + recordBytes(record), error);
+    return core::AppendToFile(path, separator + recordBytes(record), error);
 }
+
+} // namespace login

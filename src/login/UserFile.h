@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace login {
+
 struct UserRecord {
     QString name;
     QString password;
@@ -41,3 +43,5 @@ bool WriteUserRecords(const QString& path, const std::vector<UserRecord>& record
 // Appends one record, creating the file when missing. The record stays whole, and the last,
 // even after a file that ends without a line end or in the middle of a record.
 bool AppendUserRecord(const QString& path, const UserRecord& record, QString* error = nullptr);
+
+} // namespace login

@@ -1,7 +1,7 @@
 #pragma once
 // The module's measurement read: the decoding of its answer into the texts the value boxes show. Plain C++ so that the command-line companion decodes exactly as the window does.
 
-#include "link/Frame.h"
+#include "serial/Frame.h"
 
 #include <QString>
 #include <cstdint>

@@ -10,12 +10,12 @@ QString ReadingTime(const QDateTime& time)
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
-void WriteReadingHeader(DelimitedWriter& writer)
+void WriteReadingHeader(core::DelimitedWriter& writer)
 {
     writer.text("time").text("address").text("channel").text("position").text("raw").text("text").text("value").endRecord();
 }
 
-void WriteReading(DelimitedWriter& writer, const QString& time, const Reading& reading)
+void WriteReading(core::DelimitedWriter& writer, const QString& time, const Reading& reading)
 {
     const bool fault = FaultOf(reading.raw) != Fault::None;
     writer.text(time).number(reading.address).number(reading.channel).number(reading.position).number(reading.raw)

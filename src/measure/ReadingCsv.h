@@ -6,7 +6,9 @@
 #include <QString>
 #include <cstdint>
 
+namespace core {
 class DelimitedWriter;
+}
 
 namespace measure {
 
@@ -23,7 +25,7 @@ QString ReadingTime(const QDateTime& time);
 
 // time, address, channel, position, raw, text (as the grid shows it), value (the number; empty for
 // the fault words).
-void WriteReadingHeader(DelimitedWriter& writer);
-void WriteReading(DelimitedWriter& writer, const QString& time, const Reading& reading);
+void WriteReadingHeader(core::DelimitedWriter& writer);
+void WriteReading(core::DelimitedWriter& writer, const QString& time, const Reading& reading);
 
 } // namespace measure

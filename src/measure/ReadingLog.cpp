@@ -38,7 +38,7 @@ bool ReadingLog::append(const QDateTime& time, std::span<const Reading> readings
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return fail();
     const qint64 before = file.size();
-    DelimitedWriter writer;
+    core::DelimitedWriter writer;
     if (before == 0)
         WriteReadingHeader(writer);
     const QString stamp = ReadingTime(time);

@@ -3,7 +3,7 @@
 // answers, with its fields, values and fault words decoded. Plain C++ (QtCore) so that the window's
 // monitor and the companion say the same.
 
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 #include "monitor/TrafficFrame.h"
 
 #include <QString>

@@ -6,7 +6,7 @@
 // fragment or stray bytes. Each frame is tied to the request it answers. Plain C++, no timers: the
 // caller stamps the chunks and says when time has passed.
 
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 #include "monitor/TrafficFrame.h"
 
 #include <functional>

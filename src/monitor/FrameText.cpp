@@ -91,7 +91,7 @@ QString TextLine(const Frame& frame)
     return parts.join(QStringLiteral("  ")) + QStringLiteral(" | ") + HexText(frame.bytes);
 }
 
-void WriteCsvHeader(DelimitedWriter& writer)
+void WriteCsvHeader(core::DelimitedWriter& writer)
 {
     static const char* const names[] = {
         QT_TRANSLATE_NOOP("monitor", "序号"), QT_TRANSLATE_NOOP("monitor", "时间"),   QT_TRANSLATE_NOOP("monitor", "时刻(us)"),
@@ -103,7 +103,7 @@ void WriteCsvHeader(DelimitedWriter& writer)
     writer.endRecord();
 }
 
-void WriteCsv(DelimitedWriter& writer, const Frame& frame)
+void WriteCsv(core::DelimitedWriter& writer, const Frame& frame)
 {
     writer.number(qint64(frame.number))
         .text(WallText(frame.wallMs))

@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace core {
 class DelimitedWriter;
+}
 
 namespace monitor {
 
@@ -23,8 +25,8 @@ QString HexText(std::span<const std::uint8_t> bytes);
 // "2026-12-16 16:02:36.123  12345678 us  #12  接收  85 字节  校验正确  应答#11 15.2 ms  应答 40 个值: … | 01 03 50 …"
 QString TextLine(const Frame& frame);
 
-void WriteCsvHeader(DelimitedWriter& writer);
-void WriteCsv(DelimitedWriter& writer, const Frame& frame);
+void WriteCsvHeader(core::DelimitedWriter& writer);
+void WriteCsv(core::DelimitedWriter& writer, const Frame& frame);
 
 QJsonObject JsonOf(const Frame& frame);
 

@@ -2,7 +2,7 @@
 // A line that records its traffic: wraps any transport (serial port, simulated module, TCP, a scripted
 // line), passes everything through unchanged and shows every chunk to a TrafficRecorder on the way.
 
-#include "link/SerialTransport.h"
+#include "serial/SerialTransport.h"
 
 namespace monitor {
 

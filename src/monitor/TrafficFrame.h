@@ -3,7 +3,7 @@
 // what the checksum says and which request it answers. Plain C++ so that the window's monitor and the
 // companion's --trace and sniff share it.
 
-#include "link/Frame.h"
+#include "serial/Frame.h"
 
 #include <cstdint>
 

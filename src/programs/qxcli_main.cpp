@@ -11,7 +11,7 @@
 #include "core/SettingsFolder.h"
 #include "core/TerminationSignals.h"
 #include "fleet/Monitor.h"
-#include "link/NamedLine.h"
+#include "serial/NamedLine.h"
 #include "monitor/RecordingTransport.h"
 #include "monitor/TrafficRecorder.h"
 
@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qxcli"));
-    const std::unique_ptr<QTranslator> translator = LoadCompanionTranslator();
+    const std::unique_ptr<QTranslator> translator = core::LoadCompanionTranslator();
     if (translator)
         QCoreApplication::installTranslator(translator.get());
     QTextStream out(stdout);
@@ -43,12 +43,12 @@ int main(int argc, char* argv[])
     const cli::Invocation& invocation = *parsed.invocation;
 
     const QString appFolder =
-        ChooseSettingsFolder(invocation.appFolder, QCoreApplication::applicationDirPath(), UserSettingsFolder());
+        core::ChooseSettingsFolder(invocation.appFolder, QCoreApplication::applicationDirPath(), core::UserSettingsFolder());
     if (invocation.command == cli::Command::Monitor)
         return fleet::RunMonitor(invocation.configFile, invocation.checkOnly, appFolder, out, err);
     // A port number is looked up in ports.map, which keeps the devices it meets from run to run.
     if (serial::PortNumberOf(invocation.port))
-        PrepareSettingsFolder(appFolder);
+        core::PrepareSettingsFolder(appFolder);
     QString error;
     const serial::LineOptions options{{invocation.baudRate}, QDir(appFolder).filePath(QStringLiteral("ports.map")),
                                       invocation.connectTimeoutMs};
@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
 
     cli::StopRequest stop;
     const bool repeats = sniff || (invocation.command == cli::Command::Read && invocation.repeat != 1);
-    if (repeats && !OnTerminationSignals(&stop, [&stop] { stop.request(); }))
+    if (repeats && !core::OnTerminationSignals(&stop, [&stop] { stop.request(); }))
         err << "qxcli: Ctrl+C will end the program at once, not after the reading under way\n" << Qt::flush;
     cli::Console console{out, err, cli::IsTerminal(stderr)};
     if (sniff) {

@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qxsim"));
-    const std::unique_ptr<QTranslator> translator = LoadCompanionTranslator();
+    const std::unique_ptr<QTranslator> translator = core::LoadCompanionTranslator();
     if (translator)
         QCoreApplication::installTranslator(translator.get());
     QCoreApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
@@ -177,7 +177,7 @@ int main(int argc, char* argv[])
         QObject::connect(&link, &sim::ModuleLink::bytesHeard, &tap, &sim::PseudoTerminal::write);
         QObject::connect(&link, &sim::ModuleLink::bytesDue, &tap, &sim::PseudoTerminal::write);
     }
-    if (!OnTerminationSignals(&app, [&app] { app.quit(); }))
+    if (!core::OnTerminationSignals(&app, [&app] { app.quit(); }))
         return Fail(QStringLiteral("cannot catch SIGTERM and SIGINT"));
 
     std::printf("%s\n", qPrintable(device));

@@ -4,7 +4,7 @@
 #include "core/BuildInfo.h"
 #include "core/Language.h"
 #include "core/SettingsFolder.h"
-#include "link/PortTransport.h"
+#include "serial/PortTransport.h"
 #include "login/CredentialStore.h"
 #include "sim/SimulatedTransport.h"
 #include "ui/Dialogs.h"
@@ -44,15 +44,15 @@ serial::SerialTransport* createTransport(bool simulate, const QString& stateFile
 }
 
 // Why settings cannot be saved in the folder, or nothing.
-QString FolderProblemText(FolderProblem problem, const QString& folder)
+QString FolderProblemText(core::FolderProblem problem, const QString& folder)
 {
     const QString shown = QDir::toNativeSeparators(QDir(folder).absolutePath());
     switch (problem) {
-    case FolderProblem::None:
+    case core::FolderProblem::None:
         break;
-    case FolderProblem::CannotCreate:
+    case core::FolderProblem::CannotCreate:
         return QCoreApplication::translate("qxtool", "无法创建设置文件夹 %1，设置将无法保存。").arg(shown);
-    case FolderProblem::NotWritable:
+    case core::FolderProblem::NotWritable:
         return QCoreApplication::translate("qxtool", "设置文件夹 %1 不可写入，设置将无法保存。").arg(shown);
     }
     return {};
@@ -90,7 +90,7 @@ struct ToolOptions {
     QString screenshot;
     bool simulate = false;
     bool demo = false;
-    std::optional<UiLanguage> language;
+    std::optional<core::UiLanguage> language;
 };
 
 // Reads the arguments; help, version and mistakes are printed and end the program here.
@@ -114,13 +114,13 @@ ToolOptions ParseArguments(QStringList arguments)
         }
     }
     parser.parse(arguments); // only for the folder named in the help; process() reports mistakes
-    options.appFolder = ChooseSettingsFolder(parser.value(folderOption), QCoreApplication::applicationDirPath(), UserSettingsFolder());
+    options.appFolder = core::ChooseSettingsFolder(parser.value(folderOption), QCoreApplication::applicationDirPath(), core::UserSettingsFolder());
     parser.setApplicationDescription(QStringLiteral("Service tool for the multi-channel temperature acquisition module.\n"
                                                     "Settings folder: %1").arg(QDir::toNativeSeparators(options.appFolder)));
     parser.process(arguments);
-    options.language = LanguageForLocale(QLocale::system().uiLanguages());
+    options.language = core::LanguageForLocale(QLocale::system().uiLanguages());
     if (parser.isSet(langOption)) {
-        options.language = ParseLanguage(parser.value(langOption));
+        options.language = core::ParseLanguage(parser.value(langOption));
         if (!options.language) {
             std::fprintf(stderr, "qxtool: --lang takes zh (Chinese) or en (English), not \"%s\".\n", qPrintable(parser.value(langOption)));
             std::exit(1);
@@ -154,24 +154,24 @@ int main(int argc, char* argv[])
     const bool demo = options.demo;
     const bool simulate = options.simulate;
     // Before any text of a window is made: each is translated as it is made.
-    const std::unique_ptr<QTranslator> translator = LoadTranslator(*options.language);
+    const std::unique_ptr<QTranslator> translator = core::LoadTranslator(*options.language);
     if (translator)
         QCoreApplication::installTranslator(translator.get());
 
-    const QString folderProblem = FolderProblemText(PrepareSettingsFolder(appFolder), appFolder);
-    QtDialogs dialogs;
-    SystemCredentialStore credentials(appFolder);
-    LoginWindow login(dialogs, credentials, appFolder);
+    const QString folderProblem = FolderProblemText(core::PrepareSettingsFolder(appFolder), appFolder);
+    ui::QtDialogs dialogs;
+    login::SystemCredentialStore credentials(appFolder);
+    ui::LoginWindow login(dialogs, credentials, appFolder);
     dialogs.setParent(&login);
-    std::unique_ptr<ToolWindow> window;
+    std::unique_ptr<window::ToolWindow> window;
     auto openMainWindow = [&] {
-        window = std::make_unique<ToolWindow>(createTransport(simulate, stateFile, appFolder), dialogs, appFolder);
+        window = std::make_unique<window::ToolWindow>(createTransport(simulate, stateFile, appFolder), dialogs, appFolder);
         dialogs.setParent(&window->view());
         window->Load();
         window->state().CurrentUser = login.CurrentUser;
         window->view().show();
     };
-    QObject::connect(&login, &LoginWindow::LoggedIn, openMainWindow);
+    QObject::connect(&login, &ui::LoginWindow::LoggedIn, openMainWindow);
 
     if (!options.screenshot.isEmpty()) {
         // The window on screen: the first-account dialog at a first start, the login window, or
@@ -193,7 +193,7 @@ int main(int argc, char* argv[])
     }
     // Over the first window, which opens all the same: settings then last for this run only.
     if (!folderProblem.isEmpty())
-        QTimer::singleShot(0, [&dialogs, folderProblem] { ShowAppMessage(dialogs, folderProblem); });
+        QTimer::singleShot(0, [&dialogs, folderProblem] { ui::ShowAppMessage(dialogs, folderProblem); });
     if (demo) {
         openMainWindow();
         window->view().SSTab1->setCurrentIndex(0);

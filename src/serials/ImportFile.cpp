@@ -30,7 +30,7 @@ EntryMark MarkOf(const QString& entry)
 ImportReading ReadImportFile(QIODevice* device, int maxEntries)
 {
     ImportReading reading;
-    DelimitedReader reader(device);
+    core::DelimitedReader reader(device);
     reading.count = reader.nextInt16();
     if (!reading.count) {
         reading.fault = ImportFault::NoCount;

@@ -2,9 +2,11 @@
 
 #include "core/DelimitedText.h"
 
+namespace serials {
+
 QByteArray SerialListText(qint64 count, std::span<const QString> entries)
 {
-    DelimitedWriter writer;
+    core::DelimitedWriter writer;
     writer.number(count).endRecord();
     for (const QString& entry : entries)
         writer.text(entry).endRecord();
@@ -16,3 +18,5 @@ QString SerialListFileName(const QString& chosen)
     const QString suffix = QStringLiteral(".txt");
     return chosen.endsWith(suffix, Qt::CaseSensitive) ? chosen : chosen + suffix;
 }
+
+} // namespace serials

@@ -3,7 +3,7 @@
 // unchanged both ways. One client at a time, like the one bus behind a device server; the next
 // client's connection waits until the one served leaves.
 
-#include "link/TcpEndpoint.h"
+#include "serial/TcpEndpoint.h"
 #include "sim/ModuleLink.h"
 
 #include <QObject>

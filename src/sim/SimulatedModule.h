@@ -3,7 +3,7 @@
 // the tool sends, and says when each answer byte is on the wire, so that a transport can pace them.
 // Plain C++: the in-process transport, the pseudo-terminal server and the tests share it.
 
-#include "link/Frame.h"
+#include "serial/Frame.h"
 #include "sim/ModuleState.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // A serial line with the simulated module at the far end, in this process: for demonstrations without
 // hardware and for tests that need a module that answers with real timing.
 
-#include "link/SerialTransport.h"
+#include "serial/SerialTransport.h"
 #include "sim/ModuleLink.h"
 #include "sim/SimulatedModule.h"
 

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace ui {
+
 DefaultAccountDialog::DefaultAccountDialog(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent)
     , m_dialogs(dialogs)
@@ -49,16 +51,18 @@ DefaultAccountDialog::DefaultAccountDialog(Dialogs& dialogs, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-UserRecord DefaultAccountDialog::account() const
+login::UserRecord DefaultAccountDialog::account() const
 {
-    return UserRecord{txtUserName->text(), txtPassword->text()};
+    return login::UserRecord{txtUserName->text(), txtPassword->text()};
 }
 
 void DefaultAccountDialog::accept()
 {
-    if (const std::optional<QString> problem = DefaultAccountProblem(txtUserName->text(), txtPassword->text(), txtPasswordAgain->text())) {
+    if (const std::optional<QString> problem = login::DefaultAccountProblem(txtUserName->text(), txtPassword->text(), txtPasswordAgain->text())) {
         m_dialogs.message(*problem, tr("系统出错提示"), MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
     QDialog::accept();
 }
+
+} // namespace ui

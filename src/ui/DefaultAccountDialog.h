@@ -8,6 +8,9 @@
 
 class QLineEdit;
 class QPushButton;
+
+namespace ui {
+
 class Dialogs;
 
 class DefaultAccountDialog : public QDialog {
@@ -16,7 +19,7 @@ public:
     explicit DefaultAccountDialog(Dialogs& dialogs, QWidget* parent = nullptr);
 
     // The chosen account, once the dialog has been accepted.
-    UserRecord account() const;
+    login::UserRecord account() const;
 
     // Accepts only a name and password that can be the account; otherwise says why and stays.
     void accept() override;
@@ -30,3 +33,5 @@ public:
 private:
     Dialogs& m_dialogs;
 };
+
+} // namespace ui

@@ -1,9 +1,10 @@
 #include "ui/Dialogs.h"
 
-#include "core/AppState.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
+
+namespace ui {
 
 void ShowAppMessage(Dialogs& dialogs, const QString& text)
 {
@@ -74,3 +75,5 @@ std::optional<QString> QtDialogs::saveFile(const FileDialogRequest& request)
         return std::nullopt;
     return name;
 }
+
+} // namespace ui

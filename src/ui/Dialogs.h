@@ -2,10 +2,23 @@
 // The one seam through which the tool shows message boxes and file dialogs, so that tests can
 // answer them and read what was said.
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
 class QWidget;
+
+namespace ui {
+
+// The tool's title: the window's, and that of message boxes that have none of their own.
+inline constexpr char ApplicationTitleSource[] = QT_TRANSLATE_NOOP("Dialogs", "QX2760L 温湿度一体式模块工具软件");
+// As written in the source language, Chinese.
+inline const QString ApplicationTitle = QString::fromUtf8(ApplicationTitleSource);
+// As shown, in the language of the interface.
+inline QString AppTitle()
+{
+    return QCoreApplication::translate("Dialogs", ApplicationTitleSource);
+}
 
 enum class MsgIcon { None, Information, Exclamation, Critical, Question };
 enum class MsgButtons { Ok, OkCancel };
@@ -61,3 +74,5 @@ public:
 private:
     QWidget* m_parent;
 };
+
+} // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/FormTimer.h"
 
+namespace ui {
+
 FormTimer::FormTimer(const QString& name, bool enabled, int interval, QObject* parent)
     : QObject(parent)
     , m_enabled(enabled)
@@ -41,3 +43,5 @@ void FormTimer::Tick()
     emit Timer();
     m_inTick = false;
 }
+
+} // namespace ui

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+namespace ui {
+
 class FormTimer : public QObject {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
     int m_interval;
     bool m_inTick = false;
 };
+
+} // namespace ui

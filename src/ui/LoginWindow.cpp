@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+namespace ui {
+
 namespace {
 
 constexpr int EnterKey = 13;
@@ -68,7 +70,7 @@ QString Shown(const QString& path)
 
 } // namespace
 
-LoginWindow::LoginWindow(Dialogs& dialogs, CredentialStore& credentials, const QString& appFolder, QWidget* parent)
+LoginWindow::LoginWindow(Dialogs& dialogs, login::CredentialStore& credentials, const QString& appFolder, QWidget* parent)
     : QWidget(parent)
     , dialogs(dialogs)
     , appFolder(appFolder)
@@ -84,7 +86,7 @@ LoginWindow::LoginWindow(Dialogs& dialogs, CredentialStore& credentials, const Q
     twips::setScaleFromScreen();
     buildLayout();
 
-    askDefaultAccount = [this]() -> std::optional<UserRecord> {
+    askDefaultAccount = [this]() -> std::optional<login::UserRecord> {
         DefaultAccountDialog dialog(this->dialogs, this);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
@@ -178,26 +180,26 @@ bool LoginWindow::Load()
     const QString remembered = appFilePath(QStringLiteral("startlogin.set"));
 
     if (!QFile::exists(userList)) {
-        const std::optional<UserRecord> account = askDefaultAccount();
+        const std::optional<login::UserRecord> account = askDefaultAccount();
         if (!account)
             return false;
-        if (!CreateDefaultAccount(userList, account->name, account->password)) {
+        if (!login::CreateDefaultAccount(userList, account->name, account->password)) {
             showError(tr("无法创建文件 %1!").arg(Shown(userList)), ErrorTitle());
             return false;
         }
     }
 
-    if (!QFile::exists(remembered) && !WriteUserRecords(remembered, {UserRecord{}}))
+    if (!QFile::exists(remembered) && !login::WriteUserRecords(remembered, {login::UserRecord{}}))
         showError(tr("无法创建文件 %1!").arg(Shown(remembered)), ErrorTitle());
 
     fillRememberedLogin();
 
-    UserFileReport report;
-    ReadUserList(userList, UserNames, UserPasswords, &report);
+    login::UserFileReport report;
+    login::ReadUserList(userList, UserNames, UserPasswords, &report);
     if (report.unreadable)
         showError(tr("无法读取文件 %1!").arg(Shown(userList)), ErrorTitle());
     if (report.moreThanMax)
-        dialogs.message(tr("%1 中的账户超过 %2 个，只使用前 %2 个。").arg(Shown(userList)).arg(MaxUserRecords),
+        dialogs.message(tr("%1 中的账户超过 %2 个，只使用前 %2 个。").arg(Shown(userList)).arg(login::MaxUserRecords),
                         NoticeTitle(), MsgIcon::Information, MsgButtons::Ok);
     if (!report.refusedHashes.empty())
         showError(tr("%1 中账户 %2 的密码散列已损坏或强度参数超出本软件所写的范围，该账户不能登录。")
@@ -209,8 +211,8 @@ bool LoginWindow::Load()
 void LoginWindow::fillRememberedLogin()
 {
     const QString remembered = appFilePath(QStringLiteral("startlogin.set"));
-    UserFileReport report;
-    const std::optional<UserRecord> last = ReadLastUserRecord(remembered, &report);
+    login::UserFileReport report;
+    const std::optional<login::UserRecord> last = login::ReadLastUserRecord(remembered, &report);
     if (report.unreadable)
         showError(tr("无法读取文件 %1!").arg(Shown(remembered)), ErrorTitle());
     if (!last)
@@ -236,15 +238,15 @@ void LoginWindow::OK()
         showError(tr("用户名不能为空!"), ErrorTitle());
         return;
     }
-    if (!PasswordHashingReady()) {
+    if (!login::PasswordHashingReady()) {
         showError(LoginFailedText(), NoticeTitle());
         return;
     }
 
-    for (const std::size_t i : MatchingEntries(UserNames, UserPasswords, name, password)) {
+    for (const std::size_t i : login::MatchingEntries(UserNames, UserPasswords, name, password)) {
         CurrentUser = UserNames[i];
         // Only the user name goes into the file; the password goes to the credential store below.
-        if (Check1->isChecked() && !AppendUserRecord(appFilePath(QStringLiteral("startlogin.set")), UserRecord{UserNames[i], QString()})) {
+        if (Check1->isChecked() && !login::AppendUserRecord(appFilePath(QStringLiteral("startlogin.set")), login::UserRecord{UserNames[i], QString()})) {
             showError(LoginFailedText(), NoticeTitle());
             return;
         }
@@ -305,3 +307,5 @@ bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace ui

@@ -14,13 +14,19 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace login {
 class CredentialStore;
+}
+
+namespace ui {
+
 class Dialogs;
 
 class LoginWindow : public QWidget {
     Q_OBJECT
 public:
-    LoginWindow(Dialogs& dialogs, CredentialStore& credentials, const QString& appFolder, QWidget* parent = nullptr);
+    LoginWindow(Dialogs& dialogs, login::CredentialStore& credentials, const QString& appFolder, QWidget* parent = nullptr);
 
     // Opening the window: creates the two files when missing, fills the boxes with the remembered
     // login and reads the user list. False when there is no user list to log in to (the first
@@ -39,13 +45,13 @@ public:
     QString appFilePath(const QString& fileName) const;
 
     // Asks the technician for the first account when login.set is missing; nothing when cancelled.
-    std::function<std::optional<UserRecord>()> askDefaultAccount;
+    std::function<std::optional<login::UserRecord>()> askDefaultAccount;
 
     Dialogs& dialogs;
     const QString appFolder;
 
-    UserTable UserNames;
-    UserTable UserPasswords;
+    login::UserTable UserNames;
+    login::UserTable UserPasswords;
     QString CurrentUser;
 
     QWidget* Picture3 = nullptr;
@@ -72,5 +78,7 @@ private:
     void showError(const QString& text, const QString& title);
     void fillRememberedLogin();
 
-    CredentialStore& m_credentials;
+    login::CredentialStore& m_credentials;
 };
+
+} // namespace ui

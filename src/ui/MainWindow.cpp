@@ -1,8 +1,8 @@
 #include "ui/MainWindow.h"
 
-#include "core/AppState.h"
+#include "ui/Dialogs.h"
 #include "core/BuildInfo.h"
-#include "link/SerialTransport.h"
+#include "serial/SerialTransport.h"
 #include "ui/StatusLamps.h"
 #include "ui/Twips.h"
 
@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+
+namespace ui {
 
 namespace {
 
@@ -338,3 +340,5 @@ void MainWindow::showSettingsFolder(const QString& folder)
 {
     lblAppFolder->setText(tr("设置文件夹：%1").arg(QDir::toNativeSeparators(QDir(folder).absolutePath())));
 }
+
+} // namespace ui

@@ -17,6 +17,8 @@ class QPushButton;
 class QTabWidget;
 class QTextEdit;
 
+namespace ui {
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -111,3 +113,5 @@ public:
 private:
     void buildLayout();
 };
+
+} // namespace ui

@@ -3,6 +3,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+namespace ui {
+
 ObservationWindow::ObservationWindow(QTextEdit* edit)
     : m_edit(edit)
 {
@@ -96,3 +98,5 @@ void ObservationWindow::AppendFailure(const QString& text)
     Append(text + QStringLiteral("\r\n"));
     FormatRange(start, std::nullopt, QColor(255, 0, 0), std::nullopt);
 }
+
+} // namespace ui

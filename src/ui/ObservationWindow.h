@@ -11,6 +11,8 @@
 
 class QTextEdit;
 
+namespace ui {
+
 class ObservationWindow {
 public:
     explicit ObservationWindow(QTextEdit* edit);
@@ -42,3 +44,5 @@ private:
 
     QTextEdit* m_edit;
 };
+
+} // namespace ui

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 
+namespace ui {
+
 namespace {
 
 class StarStyle : public QProxyStyle {
@@ -24,3 +26,5 @@ void ShowAsStars(QLineEdit* box)
     box->setStyle(style);
     box->setEchoMode(QLineEdit::Password);
 }
+
+} // namespace ui

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+namespace ui {
+
 QLabel* CreateStatusLamp(QWidget* parent, const QString& name, const QColor& color, const QRect& geometry)
 {
     auto* lamp = new QLabel(parent);
@@ -43,3 +45,5 @@ QLabel* FrontLamp(QWidget* lampHolder)
             front = lamp;
     return front;
 }
+
+} // namespace ui

@@ -7,6 +7,8 @@
 class QLabel;
 class QWidget;
 
+namespace ui {
+
 QLabel* CreateStatusLamp(QWidget* parent, const QString& name, const QColor& color, const QRect& geometry);
 
 // Brings the lamp to the front of its stack.
@@ -14,3 +16,5 @@ void BringToFront(QLabel* lamp);
 
 // The lamp now seen, that is the last one brought to the front.
 QLabel* FrontLamp(QWidget* lampHolder);
+
+} // namespace ui

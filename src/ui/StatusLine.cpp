@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace ui {
+
 StatusLine::StatusLine(QWidget* parent)
     : QWidget(parent)
 {
@@ -31,3 +33,5 @@ void StatusLine::paintEvent(QPaintEvent*)
     painter.drawText(QPoint(0, (height() - metrics.height()) / 2 + metrics.ascent()),
                      metrics.elidedText(m_text, Qt::ElideRight, width()));
 }
+
+} // namespace ui

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace ui {
+
 class StatusLine : public QWidget {
     Q_OBJECT
 public:
@@ -20,3 +22,5 @@ protected:
 private:
     QString m_text;
 };
+
+} // namespace ui

@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace ui {
+
 namespace {
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text)
@@ -245,3 +247,5 @@ TrafficMonitorWindow::TrafficMonitorWindow(QWidget* parent)
     layout->addWidget(tblMonitor, 1);
     layout->addWidget(lblMonitorStatus);
 }
+
+} // namespace ui

@@ -12,6 +12,9 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableView;
+
+namespace ui {
+
 class StatusLine;
 
 class TrafficMonitorWindow : public QWidget {
@@ -31,3 +34,5 @@ public:
     StatusLine* lblMonitorStatus = nullptr;
     QTableView* tblMonitor = nullptr;
 };
+
+} // namespace ui

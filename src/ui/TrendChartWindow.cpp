@@ -15,6 +15,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
+namespace ui {
+
 namespace {
 
 constexpr double ZoomStep = 1.25;
@@ -300,3 +302,5 @@ std::pair<QScatterSeries*, QScatterSeries*> TrendChartWindow::marksOf(const QStr
     const Pen* pen = findPen(key);
     return pen ? std::pair{pen->notWired, pen->notRecognised} : std::pair<QScatterSeries*, QScatterSeries*>{};
 }
+
+} // namespace ui

@@ -19,6 +19,8 @@ class QScatterSeries;
 class QSpinBox;
 class QValueAxis;
 
+namespace ui {
+
 // The chart area. Mouse: drag a frame to zoom into it, right button zooms out, the wheel zooms about
 // the pointer, dragging with the middle button (or with Shift held) pans. Keys: + and - zoom, the
 // arrows pan, Home asks for the whole history again.
@@ -97,3 +99,5 @@ private:
     std::vector<Pen> m_pens;
     bool m_drawing = false; // range changes made by draw() are not the user's
 };
+
+} // namespace ui

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace ui {
+
 namespace twips {
 
 static double g_scale = 1.0 / 15.0;
@@ -21,3 +23,5 @@ void setScaleFromScreen()
 }
 
 } // namespace twips
+
+} // namespace ui

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QRectF>
 
+namespace ui {
+
 namespace twips {
 
 // Pixels per twip for this screen; set once when the first window is laid out.
@@ -15,3 +17,5 @@ inline int px(double t) { return static_cast<int>(t * scale() + 0.5); }
 inline QRect toPixels(const QRectF& r) { return QRect(px(r.left()), px(r.top()), px(r.width()), px(r.height())); }
 
 } // namespace twips
+
+} // namespace ui

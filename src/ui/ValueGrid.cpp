@@ -17,6 +17,8 @@
 #include <QStyleOptionGroupBox>
 #include <algorithm>
 
+namespace ui {
+
 namespace {
 
 // Design sizes and places, in twips.
@@ -367,9 +369,9 @@ public:
 
 QAccessibleInterface* gridAccessibleFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("GridItem"))
+    if (className == QLatin1String(GridItem::staticMetaObject.className()))
         return new GridItemAccessible(static_cast<GridItem*>(object));
-    if (className == QLatin1String("ValueGroup"))
+    if (className == QLatin1String(ValueGroup::staticMetaObject.className()))
         return new ValueGroupAccessible(static_cast<ValueGroup*>(object));
     return nullptr;
 }
@@ -783,3 +785,5 @@ void BuildValueGrid(ValueGrid& grid, double frame3Width, int channelCount, int s
             group->addElement(left, top, room.labelTwips(i));
     }
 }
+
+} // namespace ui

@@ -20,6 +20,9 @@
 #include <vector>
 
 class QScrollArea;
+
+namespace ui {
+
 class ValueGroup;
 
 class GridItem : public QObject {
@@ -142,3 +145,5 @@ void BuildValueGrid(ValueGrid& grid, double frame3Width, int channelCount, int s
 
 // Creates the ten group frames with their design element 0 inside Frame3.
 void CreateValueGroups(ValueGrid& grid, QWidget* frame3);
+
+} // namespace ui

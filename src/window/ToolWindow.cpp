@@ -1,14 +1,16 @@
 #include "window/ToolWindow.h"
 
 #include "handlers/Startup.h"
-#include "link/SerialControl.h"
+#include "serial/SerialControl.h"
 #include "monitor/RecordingTransport.h"
 #include "monitor/TrafficRecorder.h"
 #include "ui/MainWindow.h"
 #include "window/WindowHandlers.h"
 
-ToolWindow::ToolWindow(serial::SerialTransport* transport, Dialogs& dialogs, const QString& appFolder)
-    : m_view(std::make_unique<MainWindow>())
+namespace window {
+
+ToolWindow::ToolWindow(serial::SerialTransport* transport, ui::Dialogs& dialogs, const QString& appFolder)
+    : m_view(std::make_unique<ui::MainWindow>())
     , m_recorder(std::make_unique<monitor::TrafficRecorder>())
     , m_comm(std::make_unique<serial::SerialControl>(new monitor::RecordingTransport(transport, *m_recorder)))
     , m_context{*m_view, m_state, m_comm.get(), dialogs, appFolder}
@@ -20,5 +22,7 @@ ToolWindow::~ToolWindow() = default;
 
 void ToolWindow::Load()
 {
-    ::Load(m_context, m_handlers->serialPanel);
+    handlers::Load(m_context, m_handlers->serialPanel);
 }
+
+} // namespace window

@@ -16,8 +16,10 @@
 #include "handlers/TrendChart.h"
 #include "handlers/WindowContext.h"
 
+namespace window {
+
 struct WindowHandlers {
-    WindowHandlers(WindowContext& window, monitor::TrafficRecorder& recorder)
+    WindowHandlers(handlers::WindowContext& window, monitor::TrafficRecorder& recorder)
         : receive(window)
         , serialPanel(window)
         , moduleSettings(window)
@@ -34,17 +36,19 @@ struct WindowHandlers {
     {
     }
 
-    serial::ReceivePath receive;
-    serial::SerialPanel serialPanel;
-    ModuleSettingsPanel moduleSettings;
-    measure::Measurement measurement;
-    ImportCommand importFile;
-    SerialWriting serialWriting;
-    AddressCommands addressCommands;
-    SerialReading serialReading;
-    SerialSearch serialSearch;
-    ManualReadIn manualReadIn;
-    ReadingLogging readingLogging;
-    TrendChart trendChart;
-    TrafficMonitor trafficMonitor;
+    handlers::ReceivePath receive;
+    handlers::SerialPanel serialPanel;
+    handlers::ModuleSettingsPanel moduleSettings;
+    handlers::Measurement measurement;
+    handlers::ImportCommand importFile;
+    handlers::SerialWriting serialWriting;
+    handlers::AddressCommands addressCommands;
+    handlers::SerialReading serialReading;
+    handlers::SerialSearch serialSearch;
+    handlers::ManualReadIn manualReadIn;
+    handlers::ReadingLogging readingLogging;
+    handlers::TrendChart trendChart;
+    handlers::TrafficMonitor trafficMonitor;
 };
+
+} // namespace window

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 // Higher layers may include lower ones, never the reverse.
@@ -46,13 +48,37 @@ QList<Include> IncludesOf(const QString& path)
     return found;
 }
 
-QSet<QString> WidgetHeaders()
+// The headers of Qt's window-system modules (Gui, Widgets, Charts), which the domain never
+// includes: the companion and the simulator run on servers without them.
+QSet<QString> WindowSystemHeaders()
 {
     QSet<QString> names;
-    for (const QString& name : QDir(QStringLiteral(QT_WIDGETS_INCLUDE_DIR)).entryList(QDir::Files))
-        names.insert(name);
-    names.insert(QStringLiteral("QtWidgets"));
+    for (const char* folder : {QT_GUI_INCLUDE_DIR, QT_WIDGETS_INCLUDE_DIR, QT_CHARTS_INCLUDE_DIR})
+        for (const QString& name : QDir(QString::fromLocal8Bit(folder)).entryList(QDir::Files))
+            names.insert(name);
     return names;
+}
+
+QStringList SourceFiles()
+{
+    QStringList paths;
+    QDirIterator it(QStringLiteral(SOURCE_DIR "/src"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    paths.sort();
+    return paths;
+}
+
+QString RelativePath(const QString& path)
+{
+    return QDir(QStringLiteral(SOURCE_DIR "/src")).relativeFilePath(path);
+}
+
+QString TextOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
@@ -62,17 +88,14 @@ class TestLayers : public QObject {
 private slots:
     void includesPointDownwards()
     {
-        const QDir sources(QStringLiteral(SOURCE_DIR "/src"));
-        const QSet<QString> widgetHeaders = WidgetHeaders();
-        QVERIFY2(widgetHeaders.contains(QStringLiteral("QWidget")), "the QtWidgets headers were not found");
+        const QSet<QString> windowSystemHeaders = WindowSystemHeaders();
+        for (const char* name : {"QWidget", "QColor", "QChart"})
+            QVERIFY2(windowSystemHeaders.contains(QString::fromLatin1(name)), name);
 
         QStringList violations;
         int files = 0;
-        QDirIterator it(sources.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = sources.relativeFilePath(path);
+        for (const QString& path : SourceFiles()) {
+            const QString relative = RelativePath(path);
             const int layer = LayerOf(FolderOf(relative));
             ++files;
             for (const Include& include : IncludesOf(path)) {
@@ -80,11 +103,82 @@ private slots:
                 if (!include.angled && include.header.contains(QLatin1Char('/'))
                     && LayerOf(FolderOf(include.header)) > layer)
                     violations << where;
-                if (include.angled && layer == 0 && widgetHeaders.contains(include.header.section(QLatin1Char('/'), -1)))
-                    violations << where + QStringLiteral(" (a widget header in the domain)");
+                if (include.angled && layer == 0 && windowSystemHeaders.contains(include.header.section(QLatin1Char('/'), -1)))
+                    violations << where + QStringLiteral(" (a window-system header in the domain)");
             }
         }
         QVERIFY(files > 50);
+        QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+    }
+
+    // No folder depends on itself through others: each one can be read, built and tested above
+    // the folders it includes.
+    void foldersFormNoCircle()
+    {
+        QMap<QString, QSet<QString>> uses;
+        for (const QString& path : SourceFiles()) {
+            const QString folder = FolderOf(RelativePath(path));
+            for (const Include& include : IncludesOf(path))
+                if (!include.angled && include.header.contains(QLatin1Char('/')) && FolderOf(include.header) != folder)
+                    uses[folder].insert(FolderOf(include.header));
+        }
+        // Depth-first: a folder met again while it is still being walked closes a circle.
+        QStringList walking;
+        QSet<QString> done;
+        QStringList circles;
+        std::function<void(const QString&)> walk = [&](const QString& folder) {
+            if (done.contains(folder))
+                return;
+            if (walking.contains(folder)) {
+                circles << (walking.mid(walking.indexOf(folder)) << folder).join(QStringLiteral(" -> "));
+                return;
+            }
+            walking << folder;
+            for (const QString& used : uses.value(folder))
+                walk(used);
+            walking.removeLast();
+            done.insert(folder);
+        };
+        for (const QString& folder : uses.keys())
+            walk(folder);
+        QVERIFY(uses.value(QStringLiteral("window")).contains(QStringLiteral("handlers")));
+        QVERIFY2(circles.isEmpty(), qPrintable(circles.join(QLatin1Char('\n'))));
+    }
+
+    // A name says where it lives: every file declares what it declares in the namespace named as
+    // its folder; other namespaces appear only to declare their classes ahead. Programs hold main().
+    void namespaceNamedAsTheFolder()
+    {
+        static const QRegularExpression opening(QStringLiteral("^namespace (\\w*) ?\\{$"));
+        static const QRegularExpression forwardBlock(QStringLiteral("^namespace \\w+ \\{\\n((class|struct) \\w+;\\n)+\\}"),
+                                                     QRegularExpression::MultilineOption);
+        QStringList violations;
+        for (const QString& path : SourceFiles()) {
+            const QString relative = RelativePath(path);
+            const QString folder = FolderOf(relative);
+            if (folder == QLatin1String("programs"))
+                continue;
+            QString text = TextOf(path);
+            text.remove(forwardBlock);
+            // Namespaces nested in the folder's own (groups of constants) are its business.
+            int depth = 0;
+            bool declares = false;
+            for (const QString& line : text.split(QLatin1Char('\n'))) {
+                const QRegularExpressionMatch match = opening.match(line);
+                if (match.hasMatch()) {
+                    const QString name = match.captured(1);
+                    if (depth == 0 && name == folder)
+                        declares = true;
+                    else if (depth == 0 && !name.isEmpty())
+                        violations << relative + QStringLiteral(" opens namespace ") + name;
+                    ++depth;
+                } else if (line.startsWith(QLatin1String("} // namespace"))) {
+                    --depth;
+                }
+            }
+            if (!declares)
+                violations << relative + QStringLiteral(" declares nothing in namespace ") + folder;
+        }
         QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
     }
 };

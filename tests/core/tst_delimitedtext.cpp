@@ -11,7 +11,7 @@ QStringList readAll(const QByteArray& data)
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    DelimitedReader reader(&buffer);
+    core::DelimitedReader reader(&buffer);
     QStringList fields;
     while (auto field = reader.nextField())
         fields << *field;
@@ -50,7 +50,7 @@ private slots:
         QBuffer buffer;
         buffer.setData("32767,-32768,32768,x,7");
         buffer.open(QIODevice::ReadOnly);
-        DelimitedReader reader(&buffer);
+        core::DelimitedReader reader(&buffer);
         QCOMPARE(reader.nextInt16(), std::optional<qint16>(32767));
         QCOMPARE(reader.nextInt16(), std::optional<qint16>(-32768));
         QVERIFY(!reader.nextInt16());
@@ -63,7 +63,7 @@ private slots:
     void roundTrip()
     {
         const QStringList texts{"plain", "with, comma", "with \"quotes\"", "  spaces  ", "中文用户", QString(1000, 'x'), ""};
-        DelimitedWriter writer;
+        core::DelimitedWriter writer;
         for (const QString& text : texts)
             writer.text(text).number(-12).endRecord();
         QStringList expected;
@@ -77,9 +77,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("a.set");
-        QVERIFY(WriteWholeFile(path, "1,2\r\n"));
+        QVERIFY(core::WriteWholeFile(path, "1,2\r\n"));
         QString error;
-        QVERIFY(!WriteWholeFile(dir.filePath("missing/a.set"), "x", &error));
+        QVERIFY(!core::WriteWholeFile(dir.filePath("missing/a.set"), "x", &error));
         QVERIFY(!error.isEmpty());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

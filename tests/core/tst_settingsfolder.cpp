@@ -49,7 +49,7 @@ private slots:
             QSKIP("the install folder does not exist here");
         const QString wanted = expected == QLatin1String("program") ? program : expected == QLatin1String("user") ? m_user : expected;
 
-        QCOMPARE(ChooseSettingsFolder(given, program, m_user), wanted);
+        QCOMPARE(core::ChooseSettingsFolder(given, program, m_user), wanted);
         // Choosing creates nothing, so --help leaves no folder behind.
         QVERIFY(!QFileInfo::exists(m_user));
         QVERIFY(QDir(m_temp->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -58,18 +58,18 @@ private slots:
     void preparing()
     {
         // The user's folder is made on first use, with its parents.
-        QCOMPARE(PrepareSettingsFolder(m_user), FolderProblem::None);
+        QCOMPARE(core::PrepareSettingsFolder(m_user), core::FolderProblem::None);
         QVERIFY(QFileInfo(m_user).isDir());
         QVERIFY(QDir(m_user).entryList(QDir::Files | QDir::Hidden).isEmpty());
-        QCOMPARE(PrepareSettingsFolder(m_user), FolderProblem::None);
+        QCOMPARE(core::PrepareSettingsFolder(m_user), core::FolderProblem::None);
 
         // A home that is read-only, or a name taken by a file.
-        QCOMPARE(PrepareSettingsFolder(Unwritable + QStringLiteral("/config/qxtool")), FolderProblem::CannotCreate);
+        QCOMPARE(core::PrepareSettingsFolder(Unwritable + QStringLiteral("/config/qxtool")), core::FolderProblem::CannotCreate);
         QFile file(m_temp->filePath(QStringLiteral("file")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QCOMPARE(PrepareSettingsFolder(file.fileName() + QStringLiteral("/qxtool")), FolderProblem::CannotCreate);
-        QCOMPARE(PrepareSettingsFolder(Unwritable), FolderProblem::NotWritable);
+        QCOMPARE(core::PrepareSettingsFolder(file.fileName() + QStringLiteral("/qxtool")), core::FolderProblem::CannotCreate);
+        QCOMPARE(core::PrepareSettingsFolder(Unwritable), core::FolderProblem::NotWritable);
     }
 
 private:

@@ -80,7 +80,7 @@ private slots:
             QCOMPARE(w.dialogs.texts(), sent ? QStringList() : QStringList{ChannelMessage});
             QCOMPARE(w.state().PendingKind, qint16(change ? 15 : 16));
             if (!sent) {
-                QCOMPARE(w.dialogs.messages[0].title, ApplicationTitle);
+                QCOMPARE(w.dialogs.messages[0].title, ui::ApplicationTitle);
                 QVERIFY(w.state().CommandText.isEmpty());
             }
         }
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(w.line->sent.isEmpty());
         QCOMPARE(w.dialogs.messages.size(), 1);
         QVERIFY(w.dialogs.messages[0].text.contains(named));
-        QCOMPARE(w.dialogs.messages[0].title, ApplicationTitle);
+        QCOMPARE(w.dialogs.messages[0].title, ui::ApplicationTitle);
         QCOMPARE(w.state().PendingKind, qint16(0));
 
         // A channel box that is no number is refused too, for both commands.
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(addressBoxes(w), after);
         QCOMPARE(w->txtState->toPlainText(), " " + QString::fromLatin1(answer.left(w.state().ExpectedLength).toHex(' ').toUpper())
                                                  + (fault.isEmpty() ? QString() : "\n" + fault));
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
         // Boxes of other panels are not the answer's business.
         QCOMPARE(w->txtSearchAdd->text(), QString("7"));
         QCOMPARE(w->txtInputAddid->text(), QString("7"));
@@ -183,7 +183,7 @@ private slots:
         TestWindow w(line);
         w->cmdReadAdd->click();
         QTRY_COMPARE(addressBoxes(w), (QStringList{"7", "7", "7", "7"}));
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
 
         w->txtSetID[0]->setText("7");
         w->txtSetID[1]->setText("9");

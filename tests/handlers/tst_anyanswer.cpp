@@ -21,14 +21,14 @@ private slots:
         w->txtSearchNum->setText("255");
         w->txtSearchChannel->setText("250");
         QRandomGenerator random(5);
-        for (const qint16 kind : {PendingKinds::ManualReadIn, PendingKinds::ReadSerials, PendingKinds::Search,
-                                  PendingKinds::ChangeAddress, PendingKinds::ReadAddress}) {
+        for (const qint16 kind : {handlers::PendingKinds::ManualReadIn, handlers::PendingKinds::ReadSerials, handlers::PendingKinds::Search,
+                                  handlers::PendingKinds::ChangeAddress, handlers::PendingKinds::ReadAddress}) {
             for (int length = 1; length <= 540; length += (length < 20 ? 1 : 13)) {
                 QByteArray answer(length, Qt::Uninitialized);
                 for (char& byte : answer)
                     byte = char(random.bounded(256));
                 if (length > 1 && random.bounded(2))
-                    answer[1] = char(kind == PendingKinds::ReadAddress ? 0x25 : 0x06);
+                    answer[1] = char(kind == handlers::PendingKinds::ReadAddress ? 0x25 : 0x06);
                 w.state().PendingKind = kind;
                 w.state().ExpectedLength = qint16(length + random.bounded(2) * 600);
                 w.comm()->setRThreshold(1);
@@ -37,7 +37,7 @@ private slots:
                 QCOMPARE(w->txtState->toPlainText().size(), 3 * length);
                 // One line per count or position that arrived, never more than ReadSerials holds.
                 const int lines = w->txtSn->document()->blockCount();
-                QVERIFY(lines <= (kind == PendingKinds::ReadSerials ? 2 + 65 + 1 : length + 3));
+                QVERIFY(lines <= (kind == handlers::PendingKinds::ReadSerials ? 2 + 65 + 1 : length + 3));
             }
         }
         QVERIFY(w.line->sent.isEmpty());

@@ -165,7 +165,7 @@ private slots:
         TestWindow good;
         good.line->respond = TamperedModule(std::make_shared<sim::SimulatedModule>(), [](serial::Bytes&) {});
         Send(good, command);
-        QTRY_VERIFY(!good->txtState->toPlainText().contains(serial::WaitingText()));
+        QTRY_VERIFY(!good->txtState->toPlainText().contains(handlers::WaitingText()));
         QVERIFY2(!good->txtState->toPlainText().contains('\n'), qPrintable(good->txtState->toPlainText()));
 
         TestWindow w;
@@ -225,7 +225,7 @@ private slots:
         Send(w, Command::Write);
         QTRY_VERIFY(w->txtSn->toPlainText().contains("#位置"));
         QCOMPARE(w->txtSn->toPlainText().trimmed().section('\n', -1), QString("导入到 01通道 01#位置 [失败]"));
-        const ObservationWindow sn(w->txtSn);
+        const ui::ObservationWindow sn(w->txtSn);
         QCOMPARE(sn.ColorAt(sn.Length() - 4), QColor(255, 0, 0));
     }
 };

@@ -69,7 +69,7 @@ private slots:
         closed.comm()->setPortOpen(false);
         closed->cmdAutoInput->click();
         QVERIFY(closed.line->sent.isEmpty());
-        QCOMPARE(FrontLamp(closed->Picture2), closed->imgNotConnected);
+        QCOMPARE(ui::FrontLamp(closed->Picture2), closed->imgNotConnected);
         QCOMPARE(closed->txtSensorReadID->text(), QString("2"));
     }
 
@@ -96,7 +96,7 @@ private slots:
         w.line->feed(answer);
 
         // The result names the position that was read in, not the one the box moved on to.
-        ObservationWindow sn(w->txtSn);
+        ui::ObservationWindow sn(w->txtSn);
         const QString text = "01#设备下：\r\n通道 01 编号05 ->序列号：" + result + "\r\n\"" + serial + "\"\r\n";
         QCOMPARE(sn.Text(), text);
         for (int offset = 0; offset < 7; ++offset) {
@@ -108,7 +108,7 @@ private slots:
             QVERIFY(sn.BoldAt(offset));
         }
         QVERIFY(w.state().ReadSerials[0].isEmpty());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
     }
 
     // An answer cut short at any length is refused whole: none of its serial-number bytes are shown,
@@ -121,7 +121,7 @@ private slots:
         const QByteArray full = HexFrame("01 22 08 28 1C 7A 5B 06 00 00 75");
         for (int length = 1; length <= full.size(); ++length) {
             w.line->feed(full.left(length));
-            const QString text = ObservationWindow(w->txtSn).Text();
+            const QString text = ui::ObservationWindow(w->txtSn).Text();
             const bool whole = length == full.size();
             qDebug() << length << text << w->txtState->toPlainText();
             QVERIFY2(text.endsWith(whole ? "识别  [成功]\r\n\"28 1C 7A 5B 06 00 00 75\"\r\n" : "识别  [失败]\r\n长度不符\r\n"),

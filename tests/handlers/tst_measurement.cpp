@@ -1,7 +1,7 @@
-#include "core/AppState.h"
+#include "handlers/AppState.h"
 #include "handlers/Measurement.h"
 #include "handlers/RequestSequence.h"
-#include "link/Frame.h"
+#include "serial/Frame.h"
 #include "sim/SimulatedTransport.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestWindow.h"
@@ -22,7 +22,7 @@ const QByteArray FourChannelsOfTwo = "2,4,2,1\r\n";
 
 const QByteArray DesignAnswer = HexFrame("02 03 04 09 C4 BA D2"); // 25.00 and not wired
 
-measure::Measurement& Measure(TestWindow& w)
+handlers::Measurement& Measure(TestWindow& w)
 {
     return w.handlers().measurement;
 }
@@ -30,7 +30,7 @@ measure::Measurement& Measure(TestWindow& w)
 QStringList GroupTexts(TestWindow& w, int group)
 {
     QStringList texts;
-    for (GridItem* box : w->grid.FrameShow[std::size_t(group - 1)]->boxes())
+    for (ui::GridItem* box : w->grid.FrameShow[std::size_t(group - 1)]->boxes())
         texts << box->text();
     return texts;
 }
@@ -39,14 +39,14 @@ QStringList GroupTexts(TestWindow& w, int group)
 QString GroupColors(TestWindow& w, int group)
 {
     QString colors;
-    for (GridItem* box : w->grid.FrameShow[std::size_t(group - 1)]->boxes())
+    for (ui::GridItem* box : w->grid.FrameShow[std::size_t(group - 1)]->boxes())
         colors += box->foreColor() == Qt::black ? 'K' : box->foreColor() == Qt::red ? 'R' : '?';
     return colors;
 }
 
 void FillGroup(TestWindow& w, int group, const QString& text)
 {
-    for (GridItem* box : w->grid.FrameShow[std::size_t(group - 1)]->boxes()) {
+    for (ui::GridItem* box : w->grid.FrameShow[std::size_t(group - 1)]->boxes()) {
         box->setText(text);
         box->setForeColor(Qt::black);
     }
@@ -83,14 +83,14 @@ private slots:
         QCOMPARE(w.state().CommandText, QString("02 03 04 01 00 02 94 C8 "));
         QCOMPARE(int(w.state().ExpectedLength), 9);
         QCOMPARE(w.comm()->RThreshold(), 9);
-        QCOMPARE(w.state().PendingKind, PendingKinds::Measurement);
+        QCOMPARE(w.state().PendingKind, handlers::PendingKinds::Measurement);
         QCOMPARE(int(w.state().RequestStation), 2);
         QCOMPARE(int(w.state().RequestChannel), 4);
         QVERIFY(!w->Timer7->isTicking());
         QCOMPARE(GroupTexts(w, 4), QStringList({"25.00", "未接线"}));
         QCOMPARE(GroupColors(w, 4), QString("KK"));
         QCOMPARE(w->txtState->toPlainText(), QString(" 02 03 04 09 C4 BA D2 78 6F"));
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
 
         // Nothing answers now; the channel box is changed, and a late answer lands in its group.
         w->txtChannel->setText("2.5"); // rounded half to even: group 2
@@ -121,12 +121,12 @@ private slots:
             FeedAfter(w, 50, before);
         FeedAfter(w, 400, after);
         w->comDoOnce->click();
-        QCOMPARE(w->txtState->toPlainText(), serial::WaitingText());
+        QCOMPARE(w->txtState->toPlainText(), handlers::WaitingText());
         // Until the later bytes are in: decoded, or waiting below the threshold.
         QTRY_VERIFY_WITH_TIMEOUT(w.comm()->InBufferCount() > 0 || !GroupTexts(w, 4).join("").isEmpty(), 1000);
         QCOMPARE(GroupTexts(w, 4), texts);
         QCOMPARE(GroupColors(w, 4), colors);
-        QCOMPARE(FrontLamp(w->Picture2), colors == "KK" ? w->imgConnected : w->ImgYellow);
+        QCOMPARE(ui::FrontLamp(w->Picture2), colors == "KK" ? w->imgConnected : w->ImgYellow);
     }
 
     // The decoding into the grid, on group 2 of two boxes, with what the group showed before.
@@ -156,7 +156,7 @@ private slots:
         QFETCH(bool, echoed);
         TestWindow w("4,9600\r\n", FourChannelsOfTwo);
         w->txtState->setPlainText("before");
-        serial::PaintGroupAwaited(w.context(), 2, true);
+        handlers::PaintGroupAwaited(w.context(), 2, true);
         Measure(w).DoData(serial::Bytes(answer.begin(), answer.end()), group, count);
         QCOMPARE(GroupTexts(w, 2), texts);
         QCOMPARE(GroupColors(w, 2), colors);
@@ -180,7 +180,7 @@ private slots:
                     for (std::size_t i = 3; i + 1 < answer.size(); i += 2)
                         answer[i] = 0xBA, answer[i + 1] = 0xD2;
                 for (int g = 1; g <= 3; ++g)
-                    serial::PaintGroupAwaited(w.context(), g, true);
+                    handlers::PaintGroupAwaited(w.context(), g, true);
                 Measure(w).DoData(answer, 2, 255);
                 const int values = length < 6 ? 0 : std::min((length - 5) / 2, 5);
                 const QStringList texts = GroupTexts(w, 2);
@@ -239,7 +239,7 @@ private slots:
         TestWindow w("4,9600\r\n", FourChannelsOfTwo);
         const auto before = w.state();
         w->findChild<QLineEdit*>(box)->setText(text);
-        FormTimer* cycle = allChannels ? w->Timer7 : w->Timer2;
+        ui::FormTimer* cycle = allChannels ? w->Timer7 : w->Timer2;
         (allChannels ? w->CmdReadDataCircle : w->cmdOneM)->click();
         QVERIFY(cycle->isTicking());
         if (allChannels)
@@ -248,7 +248,7 @@ private slots:
             w->comDoOnce->click();
         QVERIFY(w.line->sent.isEmpty());
         QCOMPARE(w.dialogs.messages.size(), 1);
-        QCOMPARE(w.dialogs.messages[0].title, ApplicationTitle);
+        QCOMPARE(w.dialogs.messages[0].title, ui::ApplicationTitle);
         QVERIFY(w.dialogs.messages[0].text.contains(named));
         QVERIFY(w.dialogs.messages[0].text.contains(QString("“%1”").arg(text)));
         QVERIFY(!cycle->isTicking());
@@ -281,9 +281,9 @@ private slots:
         QCOMPARE(w.comm()->RThreshold(), 0);
         QCOMPARE(int(w.state().RequestChannel), 2);
         QCOMPARE(w->txtChannel->text(), QString("1"));
-        QCOMPARE(w.state().PendingKind, PendingKinds::Measurement);
-        QCOMPARE(FrontLamp(w->Picture2), w->ImgYellow);
-        QCOMPARE(w->txtState->toPlainText(), serial::WaitingText());
+        QCOMPARE(w.state().PendingKind, handlers::PendingKinds::Measurement);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->ImgYellow);
+        QCOMPARE(w->txtState->toPlainText(), handlers::WaitingText());
     }
 
     // With the port closed nothing is sent and nothing is said; the single click still paints.
@@ -296,7 +296,7 @@ private slots:
         w->txtState->setPlainText("old");
         w->txtCommand->setText("old");
         w.state().CommandText = "old";
-        BringToFront(w->imgConnected);
+        ui::BringToFront(w->imgConnected);
 
         w->Timer2->setInterval(1000);
         w->Timer2->setEnabled(true);
@@ -330,7 +330,7 @@ private slots:
 
         QVERIFY(w.line->sent.isEmpty());
         QVERIFY(w.dialogs.messages.isEmpty());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
     }
 
     // Which control starts and stops which cycle, from both cycles running and from both stopped.
@@ -361,7 +361,7 @@ private slots:
             w->Timer7->setInterval(running ? 1000 : 0);
             w->Timer7->setEnabled(running);
             w->findChild<QPushButton*>(control)->click();
-            const auto expect = [&](const QString& effect, FormTimer* timer, int startedInterval) {
+            const auto expect = [&](const QString& effect, ui::FormTimer* timer, int startedInterval) {
                 const bool ticking = effect == "start" || (effect == "keep" && running);
                 QCOMPARE(timer->isTicking(), ticking);
                 if (effect == "start")
@@ -396,7 +396,7 @@ private slots:
         QFETCH(int, interval);
         TestWindow w("4,9600\r\n", FourChannelsOfTwo);
         w.line->close();
-        struct Cycle { QPushButton* start; QLineEdit* box; FormTimer* timer; };
+        struct Cycle { QPushButton* start; QLineEdit* box; ui::FormTimer* timer; };
         for (const Cycle& cycle : {Cycle{w->cmdOneM, w->txtTimerSet[0], w->Timer2}, Cycle{w->CmdReadDataCircle, w->txtTimerSet[1], w->Timer7}}) {
             w.dialogs.messages.clear();
             w->lblCounter->setText("5");
@@ -408,7 +408,7 @@ private slots:
                 QVERIFY(!cycle.timer->Enabled());
                 QCOMPARE(w->lblCounter->text(), QString("5"));
                 QCOMPARE(w.dialogs.messages.size(), 1);
-                QCOMPARE(w.dialogs.messages[0].title, ApplicationTitle);
+                QCOMPARE(w.dialogs.messages[0].title, ui::ApplicationTitle);
                 QVERIFY(w.dialogs.messages[0].text.contains(cycle.box->accessibleName()));
                 QVERIFY(w.dialogs.messages[0].text.contains("循环未启动"));
                 continue;

@@ -45,7 +45,7 @@ private slots:
         w->cmdSaveSet->click();
         QCOMPARE(w.dialogs.texts(), QStringList{message});
         QCOMPARE(w.readFile("ModSet.set"), file);
-        QCOMPARE(w.dialogs.messages.first().title, file.isEmpty() ? ApplicationTitle : QString("系统提示"));
+        QCOMPARE(w.dialogs.messages.first().title, file.isEmpty() ? ui::ApplicationTitle : QString("系统提示"));
         QCOMPARE(w->grid.FrameShow[0]->boxCount(), 40); // takes effect at the next start
     }
 

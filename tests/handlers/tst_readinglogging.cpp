@@ -41,7 +41,7 @@ private slots:
         w->cmdLog->click();
         QVERIFY(w->cmdLog->isChecked());
         QVERIFY(!w->chkLogDaily->isEnabled());
-        QVERIFY(w.dialogs.fileRequests[0].flags & FileDialogFlags::AppendsToFile);
+        QVERIFY(w.dialogs.fileRequests[0].flags & ui::FileDialogFlags::AppendsToFile);
         QCOMPARE(Lines(path).size(), 1); // the titles, written when the file was chosen
 
         Decode(w, Answer, 3);
@@ -113,7 +113,7 @@ private slots:
         w.dialogs.fileAnswers = {path};
         w->cmdLog->click();
         int decoded = 0;
-        connect(&w.handlers().measurement, &measure::Measurement::groupDecoded, [&] { ++decoded; });
+        connect(&w.handlers().measurement, &handlers::Measurement::groupDecoded, [&] { ++decoded; });
         w->txtTimerSet[1]->setText("50");
         w->CmdReadDataCircle->click();
         QTRY_VERIFY_WITH_TIMEOUT(decoded >= 2, 5000);

@@ -9,9 +9,9 @@ using namespace serial;
 
 namespace {
 
-constexpr std::int16_t AllKinds[] = {PendingKinds::Measurement, PendingKinds::ManualReadIn, PendingKinds::ReadSerials,
-                                     PendingKinds::WriteSerial, PendingKinds::Search, PendingKinds::ChangeAddress,
-                                     PendingKinds::ReadAddress};
+constexpr std::int16_t AllKinds[] = {handlers::PendingKinds::Measurement, handlers::PendingKinds::ManualReadIn, handlers::PendingKinds::ReadSerials,
+                                     handlers::PendingKinds::WriteSerial, handlers::PendingKinds::Search, handlers::PendingKinds::ChangeAddress,
+                                     handlers::PendingKinds::ReadAddress};
 
 // A window whose every response handling records the answers it is given.
 struct RecordingWindow {
@@ -23,13 +23,13 @@ struct RecordingWindow {
                 return outcome;
             });
         // Something other than the green lamp in front, so that lighting it shows.
-        BringToFront(w->ImgYellow);
+        ui::BringToFront(w->ImgYellow);
         w->txtState->setPlainText("waiting");
     }
 
     TestWindow w;
     QList<QPair<std::int16_t, QByteArray>> calls;
-    ReplyOutcome outcome = ReplyOutcome::Done;
+    handlers::ReplyOutcome outcome = handlers::ReplyOutcome::Done;
 };
 
 } // namespace
@@ -57,7 +57,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QString, echo);
         RecordingWindow r;
-        r.w.state().PendingKind = PendingKinds::ReadAddress;
+        r.w.state().PendingKind = handlers::PendingKinds::ReadAddress;
         r.w.state().ExpectedLength = expected;
         r.w.line->feed(arrived);
 
@@ -65,9 +65,9 @@ private slots:
         QCOMPARE(r.calls[0].second, answer);
         QCOMPARE(r.w->txtState->toPlainText(), echo);
         QCOMPARE(r.w.comm()->InBufferCount(), 0);
-        QCOMPARE(FrontLamp(r.w->Picture2), r.w->imgConnected);
+        QCOMPARE(ui::FrontLamp(r.w->Picture2), r.w->imgConnected);
         // Neither is reset: a second answer is handled the same way.
-        QCOMPARE(r.w.state().PendingKind, PendingKinds::ReadAddress);
+        QCOMPARE(r.w.state().PendingKind, handlers::PendingKinds::ReadAddress);
         QCOMPARE(r.w.state().ExpectedLength, expected);
         r.w.line->feed(arrived);
         QCOMPARE(r.calls.size(), 2);
@@ -80,7 +80,7 @@ private slots:
     {
         for (std::int16_t kind : {std::int16_t(0), std::int16_t(4), std::int16_t(-1), AllKinds[0], AllKinds[1], AllKinds[2],
                                   AllKinds[3], AllKinds[4], AllKinds[5], AllKinds[6]}) {
-            for (ReplyOutcome outcome : {ReplyOutcome::Done, ReplyOutcome::EndedEarly}) {
+            for (handlers::ReplyOutcome outcome : {handlers::ReplyOutcome::Done, handlers::ReplyOutcome::EndedEarly}) {
                 RecordingWindow r;
                 r.outcome = outcome;
                 r.w.state().PendingKind = kind;
@@ -90,8 +90,8 @@ private slots:
                 if (awaited)
                     QCOMPARE(r.calls[0].first, kind);
                 QCOMPARE(r.w->txtState->toPlainText(), QString(" 01 03 02 09 C4"));
-                const bool green = !awaited || outcome == ReplyOutcome::Done;
-                QCOMPARE(FrontLamp(r.w->Picture2), green ? r.w->imgConnected : r.w->ImgYellow);
+                const bool green = !awaited || outcome == handlers::ReplyOutcome::Done;
+                QCOMPARE(ui::FrontLamp(r.w->Picture2), green ? r.w->imgConnected : r.w->ImgYellow);
             }
         }
     }
@@ -100,7 +100,7 @@ private slots:
     void eventsThatChangeNothing()
     {
         RecordingWindow r;
-        r.w.state().PendingKind = PendingKinds::Measurement;
+        r.w.state().PendingKind = handlers::PendingKinds::Measurement;
         r.w.comm()->setRThreshold(0);
         r.w.line->feed(HexBytes("01 03 02"));
         QCOMPARE(r.w.comm()->InBufferCount(), 3);
@@ -111,7 +111,7 @@ private slots:
         r.w.comm()->setRThreshold(3);
         r.w.line->feed(HexBytes("09"));
         QCOMPARE(r.calls.size(), 1);
-        BringToFront(r.w->ImgYellow);
+        ui::BringToFront(r.w->ImgYellow);
         r.w->txtState->setPlainText("waiting");
 
         // A receive event whose bytes were taken meanwhile by a command that reads them itself.
@@ -119,7 +119,7 @@ private slots:
         emit r.w.comm()->OnComm();
         QCOMPARE(r.calls.size(), 1);
         QCOMPARE(r.w->txtState->toPlainText(), QString("waiting"));
-        QCOMPARE(FrontLamp(r.w->Picture2), r.w->ImgYellow);
+        QCOMPARE(ui::FrontLamp(r.w->Picture2), r.w->ImgYellow);
     }
 
     // Bytes arriving below the threshold wait; the event comes when the threshold is reached, and
@@ -127,7 +127,7 @@ private slots:
     void threshold()
     {
         RecordingWindow r;
-        r.w.state().PendingKind = PendingKinds::Measurement;
+        r.w.state().PendingKind = handlers::PendingKinds::Measurement;
         r.w.comm()->setRThreshold(5);
         r.w.line->feed(HexBytes("01 03"));
         r.w.line->feed(HexBytes("02 09"));

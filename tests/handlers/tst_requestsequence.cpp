@@ -1,5 +1,5 @@
 #include "handlers/RequestSequence.h"
-#include "link/PauseMs.h"
+#include "serial/PauseMs.h"
 #include "support/TestWindow.h"
 #include "ui/StatusLamps.h"
 
@@ -11,10 +11,10 @@ using namespace serial;
 
 namespace {
 
-Command addressRead()
+handlers::Command addressRead()
 {
-    Command r;
-    r.pendingKind = PendingKinds::ReadAddress;
+    handlers::Command r;
+    r.pendingKind = handlers::PendingKinds::ReadAddress;
     r.request = ReadAddressRequest();
     r.channelCheck = true;
     r.receiveThreshold = 6;
@@ -32,13 +32,13 @@ private slots:
         w->Timer2->setInterval(1000);
         w->Timer2->setEnabled(true);
         w->txtState->setPlainText("old");
-        QVERIFY(SendRequest(w.context(), addressRead()));
+        QVERIFY(handlers::SendRequest(w.context(), addressRead()));
         QCOMPARE(w.sentFrames(), QStringList{"FA 25 02 00 00 01 99 FE"});
         QCOMPARE(w->txtCommand->text(), QString("FA 25 02 00 00 01 99 FE "));
         QCOMPARE(w.state().CommandText, QString("FA 25 02 00 00 01 99 FE "));
-        QCOMPARE(w->txtState->toPlainText(), WaitingText());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
-        QCOMPARE(w.state().PendingKind, PendingKinds::ReadAddress);
+        QCOMPARE(w->txtState->toPlainText(), handlers::WaitingText());
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(w.state().PendingKind, handlers::PendingKinds::ReadAddress);
         QCOMPARE(w.state().ExpectedLength, qint16(7));
         QCOMPARE(w.state().ThresholdCount, qint16(7));
         QCOMPARE(w.comm()->RThreshold(), 6);
@@ -52,11 +52,11 @@ private slots:
     {
         TestWindow w;
         w.comm()->setPortOpen(false);
-        QVERIFY(SendRequest(w.context(), addressRead()));
+        QVERIFY(handlers::SendRequest(w.context(), addressRead()));
         QVERIFY(w.line->sent.isEmpty());
         QCOMPARE(w->txtCommand->text(), QString("FA 25 02 00 00 01 99 FE "));
         QCOMPARE(w->txtState->toPlainText(), QString());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgNotConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgNotConnected);
         QVERIFY(w.dialogs.messages.isEmpty());
     }
 
@@ -78,12 +78,12 @@ private slots:
         QFETCH(QString, message);
         TestWindow w;
         w->txtObjChnid->setText(channel);
-        QCOMPARE(SendRequest(w.context(), addressRead()), sent);
+        QCOMPARE(handlers::SendRequest(w.context(), addressRead()), sent);
         QCOMPARE(w.line->sent.size(), sent ? 1 : 0);
         QCOMPARE(w.dialogs.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         if (!sent) {
-            QCOMPARE(w.dialogs.messages.first().title, ApplicationTitle);
-            QCOMPARE(w.state().PendingKind, PendingKinds::ReadAddress);
+            QCOMPARE(w.dialogs.messages.first().title, ui::ApplicationTitle);
+            QCOMPARE(w.state().PendingKind, handlers::PendingKinds::ReadAddress);
             QVERIFY(w.state().CommandText.isEmpty());
         }
     }
@@ -92,20 +92,20 @@ private slots:
     {
         TestWindow w;
         w->txtSetID[1]->setText("256");
-        QVERIFY(!ByteFromBox(w.context(), w->txtSetID[1], Rounding::IntegerPart));
+        QVERIFY(!handlers::ByteFromBox(w.context(), w->txtSetID[1], handlers::Rounding::IntegerPart));
         QCOMPARE(w.dialogs.texts(), QStringList{"“设备ID修改操作(子功能号0x0B ) - 改为”中的“256”不是 0 到 255 之间的数，命令未发送。"});
         w->txtSetID[1]->setText("2.9");
-        QCOMPARE(ByteFromBox(w.context(), w->txtSetID[1], Rounding::IntegerPart), std::optional<std::uint8_t>(2));
+        QCOMPARE(handlers::ByteFromBox(w.context(), w->txtSetID[1], handlers::Rounding::IntegerPart), std::optional<std::uint8_t>(2));
     }
 
     void receiveEventRunsInsideThePause()
     {
         TestWindow w;
-        SendRequest(w.context(), addressRead());
+        handlers::SendRequest(w.context(), addressRead());
         QTimer::singleShot(20, w.line, [&] { w.line->feed(HexFrame("0C 25 02 0C 00")); });
         PauseMs(100);
         QCOMPARE(w->txtState->toPlainText(), QString(" 0C 25 02 0C 00 9B CD"));
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
     }
 };
 

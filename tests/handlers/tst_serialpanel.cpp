@@ -117,7 +117,7 @@ private slots:
         QVERIFY(w.state().PortOpened);
         QCOMPARE(w.dialogs.texts(), QStringList{Saved});
         QCOMPARE(w.dialogs.messages[0].title, QString("系统提示"));
-        QCOMPARE(w.dialogs.messages[0].buttons, MsgButtons::Ok);
+        QCOMPARE(w.dialogs.messages[0].buttons, ui::MsgButtons::Ok);
     }
 
     // The settings are in force whether or not the file could be written; a failed write is
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(w.line->openedPort, 5);
         QCOMPARE(w.dialogs.messages.size(), 1);
         QVERIFY(w.dialogs.messages[0].text.startsWith("串口设置保存失败："));
-        QCOMPARE(w.dialogs.messages[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(w.dialogs.messages[0].icon, ui::MsgIcon::Exclamation);
     }
 
     // A port that cannot be closed: the warning, and nothing opened or saved.
@@ -148,8 +148,8 @@ private slots:
         QCOMPARE(w.dialogs.texts(), (QStringList{PortInUse, PortInUse}));
         for (const ShownMessage& shown : w.dialogs.messages) {
             QCOMPARE(shown.title, QString("系统信息"));
-            QCOMPARE(shown.icon, MsgIcon::Exclamation);
-            QCOMPARE(shown.buttons, MsgButtons::Ok);
+            QCOMPARE(shown.icon, ui::MsgIcon::Exclamation);
+            QCOMPARE(shown.buttons, ui::MsgButtons::Ok);
         }
         QCOMPARE(w.line->openCount, opens);
         QCOMPARE(w.line->openedPort, 4);
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(!w.comm()->PortOpen());
         QVERIFY(w.state().PortOpened);
         QCOMPARE(w.dialogs.texts(), QStringList{"无法打开串口 COM7：port COM7 is in use"});
-        QCOMPARE(w.dialogs.messages[0].title, ApplicationTitle);
+        QCOMPARE(w.dialogs.messages[0].title, ui::ApplicationTitle);
 
         choose(w->Combo1, 3);
         w->cmdOpenComm->click();
@@ -240,12 +240,12 @@ private slots:
         QVERIFY(w->txtState->toPlainText().contains("/dev/ttyUSB0 不再响应"));
         QVERIFY(w.dialogs.messages.isEmpty());
 
-        Command read;
-        read.pendingKind = PendingKinds::ReadAddress;
+        handlers::Command read;
+        read.pendingKind = handlers::PendingKinds::ReadAddress;
         read.request = ReadAddressRequest();
-        SendRequest(w.context(), read);
+        handlers::SendRequest(w.context(), read);
         QVERIFY(w.line->sent.isEmpty());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgNotConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgNotConnected);
 
         // Reopening works as before.
         w->cmdOpenComm->click();

@@ -125,15 +125,15 @@ private slots:
             numbers += QString("%1\r\n").arg(k + 1, 2, 10, QChar('0'));
             QCOMPARE(w.state().ReadSerials[k], serialTextOf(k));
         }
-        ObservationWindow sn(w->txtSn);
+        ui::ObservationWindow sn(w->txtSn);
         QCOMPARE(sn.Text(), expected);
-        QCOMPARE(ObservationWindow(w->txtShowID).Text(), numbers);
+        QCOMPARE(ui::ObservationWindow(w->txtShowID).Text(), numbers);
         for (int offset : {0, 11, 14, 20, sn.Length() - 3}) {
             QCOMPARE(sn.ColorAt(offset), QColor(Qt::black));
             QVERIFY(!sn.BoldAt(offset));
         }
         QVERIFY(w.state().ReadSerials[20].isEmpty());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
     }
 
     // The answer is read with the boxes as they are when it comes.
@@ -152,8 +152,8 @@ private slots:
         for (int k = 0; k < 5; ++k)
             expected += '"' + serialTextOf(k) + "\"\r\n";
         expected += "\"" + QString::fromLatin1(answerFor(5).right(2).toHex(' ').toUpper());
-        QCOMPARE(ObservationWindow(w->txtSn).Text(), expected);
-        QVERIFY(ObservationWindow(w->txtShowID).Text().endsWith("05\r\n06\r\n"));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), expected);
+        QVERIFY(ui::ObservationWindow(w->txtShowID).Text().endsWith("05\r\n06\r\n"));
         QCOMPARE(w.state().ReadSerials[4], serialTextOf(4));
         QCOMPARE(w.state().ReadSerials[5], QString("earlier"));
     }
@@ -163,15 +163,15 @@ private slots:
         TestWindow w;
         w->TXTsensorID->setText("1");
         w->cmdReadSensorID->click();
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
-        BringToFront(w->ImgYellow);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
+        ui::BringToFront(w->ImgYellow);
         w->TXTsensorID->setText("3");
         w.line->feed(answerFor(1));
-        QCOMPARE(FrontLamp(w->Picture2), w->ImgYellow);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->ImgYellow);
 
         w->TXTsensorID->setText("1");
         w.line->feed(answerFor(1));
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
     }
 
     void noPositions()
@@ -181,7 +181,7 @@ private slots:
         w->cmdReadSensorID->click();
         QCOMPARE(w.state().ExpectedLength, qint16(5));
         w.line->feed(HexFrame("01 22 00"));
-        QCOMPARE(ObservationWindow(w->txtSn).Text(), QString("01#设备,通道01下：\r\n0\r\n"));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), QString("01#设备,通道01下：\r\n0\r\n"));
         QCOMPARE(w->txtShowID->toPlainText(), QString("  \n\n"));
     }
 
@@ -196,7 +196,7 @@ private slots:
         const QByteArray full = answerFor(65);
         for (int length = 1; length <= full.size(); length += 7) {
             w.line->feed(full.left(length));
-            QVERIFY(ObservationWindow(w->txtSn).Text().startsWith("01#设备,通道01下："));
+            QVERIFY(ui::ObservationWindow(w->txtSn).Text().startsWith("01#设备,通道01下："));
         }
         w.line->feed(full);
         QCOMPARE(w.state().ReadSerials[64], serialTextOf(64));
@@ -290,7 +290,7 @@ private slots:
         w.dialogs.fileAnswers = {w.path("missing/list")};
         w->cmdSaveSn->click();
         QCOMPARE(w.dialogs.messages.size(), 1);
-        QCOMPARE(w.dialogs.messages[0].title, ApplicationTitle);
+        QCOMPARE(w.dialogs.messages[0].title, ui::ApplicationTitle);
         QVERIFY(w.dialogs.messages[0].text.contains("list.txt"));
         QVERIFY(!QDir(w.path("missing")).exists());
     }

@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(w.dialogs.messages.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QVERIFY(w.dialogs.messages[0].text.contains(message));
-            QCOMPARE(w.dialogs.messages[0].title, ApplicationTitle);
+            QCOMPARE(w.dialogs.messages[0].title, ui::ApplicationTitle);
         }
     }
 
@@ -106,7 +106,7 @@ private slots:
         w->cmdAutoSearch->click();
         w.line->feed(answer);
 
-        ObservationWindow sn(w->txtSn);
+        ui::ObservationWindow sn(w->txtSn);
         QCOMPARE(sn.Text(), text);
         for (int offset = 0; offset < 7; ++offset) {
             QCOMPARE(sn.ColorAt(offset), QColor(Qt::black));
@@ -118,7 +118,7 @@ private slots:
             QCOMPARE(sn.ColorAt(offset), QColor(0, 0, 255));
             QVERIFY(!sn.BoldAt(offset));
         }
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
     }
 
     // An answer cut short is refused whole; with the boxes raised after sending, the whole answer
@@ -133,15 +133,15 @@ private slots:
         const QByteArray full = HexFrame("01 06 02 04 07");
         for (int length = 1; length < full.size(); ++length) {
             w.line->feed(full.left(length));
-            QCOMPARE(ObservationWindow(w->txtSn).Text(), QString("01#设备下：\r\n长度不符\r\n"));
+            QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), QString("01#设备下：\r\n长度不符\r\n"));
         }
         w.line->feed(full);
-        QCOMPARE(ObservationWindow(w->txtSn).Text(),
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(),
                  QString("01#设备下：\r\n通道1 发现传感器个数为：04\r\n通道2 发现传感器个数为：07\r\n"));
 
         w->txtSearchChannel->setText("first");
         w.line->feed(full);
-        QCOMPARE(ObservationWindow(w->txtSn).Text(), QString("01#设备下：\r\n"));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), QString("01#设备下：\r\n"));
     }
 };
 

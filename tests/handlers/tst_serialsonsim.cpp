@@ -2,7 +2,7 @@
 
 #include "support/TestWindow.h"
 
-#include "link/Frame.h"
+#include "serial/Frame.h"
 #include "sim/SimulatedTransport.h"
 #include "ui/ObservationWindow.h"
 #include "ui/StatusLamps.h"
@@ -46,11 +46,11 @@ private slots:
         w->txtSearchChannel->setText("1");
         w->txtSearchNum->setText("4");
         w->cmdAutoSearch->click();
-        QTRY_VERIFY(ObservationWindow(w->txtSn).Text().contains("通道4"));
-        QCOMPARE(ObservationWindow(w->txtSn).Text(),
+        QTRY_VERIFY(ui::ObservationWindow(w->txtSn).Text().contains("通道4"));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(),
                  QString("01#设备下：\r\n通道1 发现传感器个数为：00\r\n通道2 发现传感器个数为：03\r\n"
                          "通道3 发现传感器个数为：00\r\n通道4 发现传感器个数为：01\r\n"));
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
 
         w->txtChnId->setText("2");
         w->TXTsensorID->setText("4");
@@ -63,8 +63,8 @@ private slots:
             expected += '"' + RomText(attached[k]) + "\"\r\n";
         }
         expected += "\"00 00 00 00 00 00 00 00\"\r\n";
-        QCOMPARE(ObservationWindow(w->txtSn).Text(), expected);
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), expected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
 
         QDir(w.dir.path()).mkdir("txt");
         w.dialogs.fileAnswers = {w.path("txt/channel2")};
@@ -95,16 +95,16 @@ private slots:
         QCOMPARE(w->txtSensorReadID->text(), QString("6"));
         const sim::Rom rom = line->module().state().channels[3].attached[0];
         const QString success = "01#设备下：\r\n通道 04 编号05 ->序列号：识别  [成功]\r\n\"" + RomText(rom) + "\"\r\n";
-        QTRY_COMPARE(ObservationWindow(w->txtSn).Text(), success);
-        QCOMPARE(ObservationWindow(w->txtSn).ColorAt(10), QColor(0, 0, 255));
+        QTRY_COMPARE(ui::ObservationWindow(w->txtSn).Text(), success);
+        QCOMPARE(ui::ObservationWindow(w->txtSn).ColorAt(10), QColor(0, 0, 255));
         QCOMPARE(line->module().state().channels[3].stored[4], rom);
 
         w->txtObjChnid->setText("2");
         w->cmdAutoInput->click();
-        QTRY_VERIFY(ObservationWindow(w->txtSn).Text().contains("[失败]"));
-        QCOMPARE(ObservationWindow(w->txtSn).Text(),
+        QTRY_VERIFY(ui::ObservationWindow(w->txtSn).Text().contains("[失败]"));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(),
                  QString("01#设备下：\r\n通道 02 编号06 ->序列号：识别  [失败]\r\n\"00 00 00 00 00 00 00 00\"\r\n"));
-        QCOMPARE(ObservationWindow(w->txtSn).ColorAt(10), QColor(255, 0, 0));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).ColorAt(10), QColor(255, 0, 0));
     }
 };
 

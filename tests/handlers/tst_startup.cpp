@@ -42,9 +42,9 @@ private slots:
     void settingsFolderThatIsNotThere()
     {
         const QString folder = QStringLiteral("/proc/self/config/qxtool");
-        QCOMPARE(PrepareSettingsFolder(folder), FolderProblem::CannotCreate);
+        QCOMPARE(core::PrepareSettingsFolder(folder), core::FolderProblem::CannotCreate);
         ScriptedDialogs dialogs;
-        ToolWindow window(new ScriptedTransport, dialogs, folder);
+        window::ToolWindow window(new ScriptedTransport, dialogs, folder);
         window.Load();
         QCOMPARE(window.state().CommPortNumber, qint16(4));
         QCOMPARE(window.state().ChannelCount, qint16(1));

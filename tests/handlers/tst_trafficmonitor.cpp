@@ -21,7 +21,7 @@ namespace {
 const QByteArray FourChannelsOfTwo = "2,4,2,1\r\n";
 const QByteArray DesignAnswer = HexFrame("02 03 04 09 C4 BA D2"); // 25.00 and not wired
 
-TrafficMonitor& Monitor(TestWindow& w)
+handlers::TrafficMonitor& Monitor(TestWindow& w)
 {
     return w.handlers().trafficMonitor;
 }
@@ -34,7 +34,7 @@ struct MonitoredWindow {
         w.line->respond = [](const QByteArray&) { return DesignAnswer; };
     }
     void readOnce() { w->comDoOnce->click(); }
-    TrafficMonitorWindow* open()
+    ui::TrafficMonitorWindow* open()
     {
         w->cmdMonitor->click();
         return Monitor(w).view();
@@ -64,7 +64,7 @@ private slots:
         MonitoredWindow m;
         m.readOnce();
         QVERIFY(!Monitor(m.w).view());
-        TrafficMonitorWindow* view = m.open();
+        ui::TrafficMonitorWindow* view = m.open();
         QVERIFY(view && view->isVisible());
         QCOMPARE(view->tblMonitor->model(), &m.table());
         QCOMPARE(m.meanings(), OneRead);
@@ -88,7 +88,7 @@ private slots:
         MonitoredWindow m;
         m.readOnce();
         m.w.line->feed(QByteArray("\xFF\xFF", 2)); // stray bytes after the answer
-        TrafficMonitorWindow* view = m.open();
+        ui::TrafficMonitorWindow* view = m.open();
         QTRY_COMPARE(m.table().rowCount(), 3);
 
         view->cboMonitorDirection->setCurrentIndex(view->cboMonitorDirection->findText("接收"));
@@ -103,7 +103,7 @@ private slots:
 
         view->cmdMonitorPause->click();
         m.readOnce();
-        QTest::qWait(2 * TrafficMonitor::RefreshMs);
+        QTest::qWait(2 * handlers::TrafficMonitor::RefreshMs);
         QCOMPARE(m.table().rowCount(), 3);
         QVERIFY(view->lblMonitorStatus->text().contains("已记录 5 帧"));
         view->cmdMonitorPause->click();
@@ -121,7 +121,7 @@ private slots:
         MonitoredWindow m;
         m.readOnce();
         m.readOnce();
-        TrafficMonitorWindow* view = m.open();
+        ui::TrafficMonitorWindow* view = m.open();
         view->txtMonitorFind->setText("ba d2");
         view->cmdMonitorFind->click();
         QCOMPARE(view->tblMonitor->currentIndex().row(), 1);
@@ -147,7 +147,7 @@ private slots:
     {
         MonitoredWindow m;
         m.readOnce();
-        TrafficMonitorWindow* view = m.open();
+        ui::TrafficMonitorWindow* view = m.open();
         const QString text = m.w.path("monitor.txt");
         const QString csv = m.w.path("monitor.csv");
         const QString nowhere = m.w.path("missing/folder/monitor.txt");
@@ -174,7 +174,7 @@ private slots:
     void boundedRing()
     {
         MonitoredWindow m;
-        TrafficMonitorWindow* view = m.open();
+        ui::TrafficMonitorWindow* view = m.open();
         view->spnMonitorLimit->setValue(1000);
         for (int i = 0; i < 1500; ++i)
             m.w.line->feed(DesignAnswer);
@@ -193,7 +193,7 @@ private slots:
     void droppedRowsGoInBatches()
     {
         MonitoredWindow m;
-        TrafficMonitorWindow* view = m.open();
+        ui::TrafficMonitorWindow* view = m.open();
         view->spnMonitorLimit->setValue(1000);
         const auto feed = [&](int frames) {
             for (int i = 0; i < frames; ++i)
@@ -218,7 +218,7 @@ private slots:
     void followingPaintsWhatAFullPaintWould()
     {
         MonitoredWindow m;
-        TrafficMonitorWindow* view = m.open();
+        ui::TrafficMonitorWindow* view = m.open();
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QTableView* table = view->tblMonitor;
         const auto shown = [&] {
@@ -252,7 +252,7 @@ private slots:
     void longTextsStayInTheirCells()
     {
         MonitoredWindow m;
-        TrafficMonitorWindow* view = m.open();
+        ui::TrafficMonitorWindow* view = m.open();
         m.readOnce();
         Monitor(m.w).Refresh();
         QTableView* table = view->tblMonitor;

@@ -17,15 +17,15 @@ namespace {
 // Two channels of four sensors.
 const QByteArray TwoOfFour = "2,2,4,1\r\n";
 
-TrendChart& Chart(TestWindow& w)
+handlers::TrendChart& Chart(TestWindow& w)
 {
     return w.handlers().trendChart;
 }
 
 void ClickBox(TestWindow& w, int group, int r)
 {
-    ValueGroup* frame = w->grid.FrameShow[std::size_t(group - 1)];
-    QTest::mouseClick(frame, Qt::LeftButton, {}, twips::toPixels(frame->box(r)->geometry()).center());
+    ui::ValueGroup* frame = w->grid.FrameShow[std::size_t(group - 1)];
+    QTest::mouseClick(frame, Qt::LeftButton, {}, ui::twips::toPixels(frame->box(r)->geometry()).center());
 }
 
 // Group `group` answers with these raw values (sensors 1.. in order).
@@ -63,7 +63,7 @@ private slots:
         QVERIFY(Chart(w).store().series().empty());
 
         w->cmdTrend->click();
-        TrendChartWindow* view = Chart(w).view();
+        ui::TrendChartWindow* view = Chart(w).view();
         QVERIFY(view && view->isVisible());
         ClickBox(w, 1, 2);
         ClickBox(w, 2, 0);
@@ -71,8 +71,8 @@ private slots:
         ClickBox(w, 1, 2);
         QCOMPARE(view->legendTexts(), QStringList({"温度组2 1#  无数值"}));
         // A label is no box.
-        ValueGroup* frame = w->grid.FrameShow[0];
-        QTest::mouseClick(frame, Qt::LeftButton, {}, twips::toPixels(frame->label(1)->geometry()).center());
+        ui::ValueGroup* frame = w->grid.FrameShow[0];
+        QTest::mouseClick(frame, Qt::LeftButton, {}, ui::twips::toPixels(frame->label(1)->geometry()).center());
         QCOMPARE(view->legendTexts().size(), 1);
 
         for (int p = 1; p <= 15; ++p)
@@ -100,7 +100,7 @@ private slots:
             QTest::qWait(20);
         }
         // Zoomed to the readings, each falls in a slice of its own.
-        TrendChartWindow* view = Chart(w).view();
+        ui::TrendChartWindow* view = Chart(w).view();
         view->axisX->setRange(QDateTime::fromMSecsSinceEpoch(start - 5), QDateTime::currentDateTime());
         QVERIFY(!Chart(w).followsHistory());
         Chart(w).Redraw();
@@ -134,7 +134,7 @@ private slots:
             Decode(w, 2, {0xBAD2, 0xBAD2, 0xBAD2, 0xBAD2, 0xB492, 0xB492, 0xB492, 0xB492});
         }
         Chart(w).Redraw();
-        TrendChartWindow* view = Chart(w).view();
+        ui::TrendChartWindow* view = Chart(w).view();
         QCOMPARE(view->legendTexts().size(), 16);
         for (const QString& text : view->legendTexts())
             QVERIFY2(text.endsWith("无数值  故障 3 次"), qPrintable(text));
@@ -158,7 +158,7 @@ private slots:
             QTest::qWait(10);
         }
         Chart(w).Redraw();
-        TrendChartWindow* view = Chart(w).view();
+        ui::TrendChartWindow* view = Chart(w).view();
         const auto whole = view->timeRange();
         QVERIFY(whole.second - whole.first >= 60'000);
 
@@ -195,7 +195,7 @@ private slots:
         const qint64 cut = QDateTime::currentMSecsSinceEpoch();
         QTest::qWait(30);
         Decode(w, 1, {200, 0, 0xFF38});
-        TrendChartWindow* view = Chart(w).view();
+        ui::TrendChartWindow* view = Chart(w).view();
         view->axisX->setRange(QDateTime::fromMSecsSinceEpoch(cut), QDateTime::currentDateTime().addSecs(1));
 
         w.dialogs.fileAnswers = {w.path("chart.png"), w.path("shown.csv")};

@@ -16,7 +16,7 @@ namespace {
 const QString ImportFirst = QStringLiteral("请按正确的格式，先导入正确的传感器序列号");
 const QString Finished = QStringLiteral("操作结束");
 
-SerialWriting& writing(TestWindow& w)
+handlers::SerialWriting& writing(TestWindow& w)
 {
     return w.handlers().serialWriting;
 }
@@ -102,7 +102,7 @@ private slots:
             QVERIFY(result);
             QCOMPARE(result->box->objectName(), refused);
             QVERIFY(w.line->sent.isEmpty());
-            QCOMPARE(w.state().PendingKind, PendingKinds::None);
+            QCOMPARE(w.state().PendingKind, handlers::PendingKinds::None);
             QCOMPARE(w->txtState->toPlainText(), QString("before"));
             QCOMPARE(w.comm()->RThreshold(), 1);
             return;
@@ -113,12 +113,12 @@ private slots:
         QCOMPARE(w->txtCommand->text(), frame + " ");
         QCOMPARE(w.state().CrcBytes.Low, 0x59);
         QCOMPARE(w.state().CrcBytes.High, std::uint8_t(0x90));
-        QCOMPARE(w.state().PendingKind, PendingKinds::WriteSerial);
+        QCOMPARE(w.state().PendingKind, handlers::PendingKinds::WriteSerial);
         QCOMPARE(w.state().ExpectedLength, qint16(14));
         QCOMPARE(w.state().ThresholdCount, qint16(14));
         QCOMPARE(w.comm()->RThreshold(), 14); // the whole answer, checksum included
-        QCOMPARE(w->txtState->toPlainText(), serial::WaitingText());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(w->txtState->toPlainText(), handlers::WaitingText());
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
     }
 
     void portClosedSendsNothing()
@@ -128,7 +128,7 @@ private slots:
         setBoxes(w, "1", "1", "5", ListSerial(1).split(' '));
         QVERIFY(!writing(w).WriteOneSerial());
         QVERIFY(w.line->sent.isEmpty());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgNotConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgNotConnected);
         QVERIFY(w->txtCommand->text().startsWith("01 22 0C 01 05 28 1C 01 "));
         QCOMPARE(w->txtState->toPlainText(), QString());
     }
@@ -173,7 +173,7 @@ private slots:
         w->cmdWriteNext->click(); // past the list: back to entry 1
         QCOMPARE(w.dialogs.texts(), (QStringList{message, message}));
         QVERIFY(w.line->sent.isEmpty());
-        QCOMPARE(w.state().PendingKind, PendingKinds::None);
+        QCOMPARE(w.state().PendingKind, handlers::PendingKinds::None);
     }
 
     void writeNext_data()
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(written(w), writtenEntry ? QList<QByteArray>{writeOf(writtenEntry, writtenEntry)} : QList<QByteArray>{});
         QCOMPARE(w.dialogs.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         if (!message.isEmpty())
-            QCOMPARE(w.dialogs.messages[0].buttons, message == "已是最后一个了" ? MsgButtons::OkCancel : MsgButtons::Ok);
+            QCOMPARE(w.dialogs.messages[0].buttons, message == "已是最后一个了" ? ui::MsgButtons::OkCancel : ui::MsgButtons::Ok);
     }
 
     void writeNextWrapsAround()
@@ -233,7 +233,7 @@ private slots:
     {
         TestWindow w;
         ImportList(w, ListFile(ListSerials(3)));
-        ObservationWindow sn(w->txtSn);
+        ui::ObservationWindow sn(w->txtSn);
         w->cmdWriteAllSn->click();
         QCOMPARE(w->Timer5->Interval(), 600);
         QVERIFY(w->Timer5->isTicking());
@@ -251,7 +251,7 @@ private slots:
 
         w->Timer5->Tick();
         QCOMPARE(w.dialogs.texts(), QStringList{Finished});
-        QCOMPARE(w.dialogs.messages[0].buttons, MsgButtons::OkCancel);
+        QCOMPARE(w.dialogs.messages[0].buttons, ui::MsgButtons::OkCancel);
         QCOMPARE(w->Timer5->Interval(), 0);
         QCOMPARE(w->txtObjSensorid->text(), QString("4"));
         w->Timer5->Tick(); // idle now
@@ -359,7 +359,7 @@ private slots:
         QCOMPARE(w->Timer5->Interval(), 0);
         QVERIFY(w.dialogs.messages.isEmpty());
         w.line->feed(reply(w, 0x28)); // a write already sent is still reported
-        QCOMPARE(ObservationWindow(w->txtSn).Text(), line("01", "02", true));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), line("01", "02", true));
     }
 
     void replies_data()
@@ -384,7 +384,7 @@ private slots:
         QFETCH(bool, ok);
         TestWindow w;
         ImportList(w, ListFile(ListSerials(1)));
-        const QString before = ObservationWindow(w->txtSn).Text();
+        const QString before = ui::ObservationWindow(w->txtSn).Text();
         setBoxes(w, "1", "1", "5", ListSerial(1).split(' '));
         QVERIFY(!writing(w).WriteOneSerial());
         // A short answer comes through only while the threshold is low, as after reopening the port.
@@ -396,7 +396,7 @@ private slots:
             answer = reply(w, quint8(answer[0]));
         w.line->feed(answer);
 
-        ObservationWindow sn(w->txtSn);
+        ui::ObservationWindow sn(w->txtSn);
         QCOMPARE(sn.Text(), before + text);
         QCOMPARE(sn.ColorAt(0), QColor(Qt::black));
         QCOMPARE(sn.ColorAt(before.size() - 3), QColor(Qt::black));
@@ -404,7 +404,7 @@ private slots:
             QCOMPARE(sn.ColorAt(offset), ok ? QColor(0, 0, 255) : QColor(255, 0, 0));
             QVERIFY(!sn.BoldAt(offset));
         }
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
         QCOMPARE(w->txtState->toPlainText(), QString::fromLatin1(serial::EchoText(
                                                  std::vector<std::uint8_t>(answer.begin(), answer.end())))
                                                  + (shortAnswer ? "\n长度不符" : ""));

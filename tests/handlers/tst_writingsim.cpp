@@ -22,7 +22,7 @@ struct SimWindow {
         writeFile("ModSet.set", modSet);
         line = new sim::SimulatedTransport;
         QObject::connect(line, &serial::SerialTransport::bytesArrived, [this](const QByteArray& bytes) { arrived += bytes.size(); });
-        tool = std::make_unique<ToolWindow>(line, dialogs, dir.path());
+        tool = std::make_unique<window::ToolWindow>(line, dialogs, dir.path());
         tool->Load();
         window = &tool->view();
         // The batch timer's own ticks would come in the middle of a test: the test runs them itself.
@@ -44,14 +44,14 @@ struct SimWindow {
     {
         return line->module().state().channels[channel - 1].stored[position - 1];
     }
-    int reportLines() const { return static_cast<int>(ObservationWindow(window->txtSn).Text().count("\r\n")); }
+    int reportLines() const { return static_cast<int>(ui::ObservationWindow(window->txtSn).Text().count("\r\n")); }
 
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     sim::SimulatedTransport* line = nullptr;
     qsizetype arrived = 0; // bytes off the line
-    std::unique_ptr<ToolWindow> tool;
-    MainWindow* window = nullptr;
+    std::unique_ptr<window::ToolWindow> tool;
+    ui::MainWindow* window = nullptr;
 };
 
 sim::Rom romOf(const QString& entry)
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(runBatch(w, 10), 4);
         QCOMPARE(w.dialogs.texts(), QStringList{"操作结束"});
         QCOMPARE(w.window->txtObjSensorid->text(), QString("4"));
-        QCOMPARE(ObservationWindow(w.window->txtSn).Text(), line("01", 1, true) + line("01", 2, true) + line("01", 3, true));
+        QCOMPARE(ui::ObservationWindow(w.window->txtSn).Text(), line("01", 1, true) + line("01", 2, true) + line("01", 3, true));
         for (int p = 1; p <= 3; ++p)
             QCOMPARE(w.stored(1, p), romOf(entries[p - 1]));
         QCOMPARE(w.stored(1, 4), fourth);
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(w.reportLines(), 40);
         for (int p = 1; p <= 40; ++p)
             QCOMPARE(w.stored(1, p), romOf(entries[p - 1]));
-        QVERIFY(!ObservationWindow(w.window->txtSn).Text().contains("[失败]"));
+        QVERIFY(!ui::ObservationWindow(w.window->txtSn).Text().contains("[失败]"));
     }
 
     // The module refuses a channel it does not have: the answer carries no family code.
@@ -132,7 +132,7 @@ private slots:
         SimWindow w;
         w.import(ListSerials(2));
         w.window->txtObjChannelID->setText("11");
-        ObservationWindow sn(w.window->txtSn);
+        ui::ObservationWindow sn(w.window->txtSn);
         const QString listed = sn.Text();
         w.window->cmdFirst->click();
         QTRY_COMPARE(sn.Text(), listed + line("11", 1, false));

@@ -35,9 +35,9 @@ struct Login {
     // Opens a new login window on the folder, as the program does at each start.
     bool open()
     {
-        window = std::make_unique<LoginWindow>(dialogs, store, dir.path());
-        loggedIn = std::make_unique<QSignalSpy>(window.get(), &LoginWindow::LoggedIn);
-        window->askDefaultAccount = [this]() -> std::optional<UserRecord> {
+        window = std::make_unique<ui::LoginWindow>(dialogs, store, dir.path());
+        loggedIn = std::make_unique<QSignalSpy>(window.get(), &ui::LoginWindow::LoggedIn);
+        window->askDefaultAccount = [this]() -> std::optional<login::UserRecord> {
             ++accountAsks;
             return defaultAccount;
         };
@@ -76,9 +76,9 @@ struct Login {
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     MemoryCredentialStore store;
-    std::optional<UserRecord> defaultAccount = UserRecord{QStringLiteral("admin"), QStringLiteral("s3cret")};
+    std::optional<login::UserRecord> defaultAccount = login::UserRecord{QStringLiteral("admin"), QStringLiteral("s3cret")};
     int accountAsks = 0;
-    std::unique_ptr<LoginWindow> window;
+    std::unique_ptr<ui::LoginWindow> window;
     std::unique_ptr<QSignalSpy> loggedIn;
 };
 
@@ -95,7 +95,7 @@ private slots:
     {
         Login login("\"a\",\"b\"\r\n");
         QVERIFY(login.open());
-        LoginWindow& w = *login.window;
+        ui::LoginWindow& w = *login.window;
         QCOMPARE(w.objectName(), QStringLiteral("frmLogin"));
         QCOMPARE(w.windowTitle(), QStringLiteral("登录"));
         QCOMPARE(w.Label1->text(), QStringLiteral("QX8300多通道温度采集仪工具软件"));
@@ -176,7 +176,7 @@ private slots:
 
         Login login(loginSet, startLoginSet);
         QVERIFY(login.open());
-        LoginWindow& w = *login.window;
+        ui::LoginWindow& w = *login.window;
         QCOMPARE(w.txtUserName->text(), shownName);
         QCOMPARE(w.txtPassword->text(), QString());
 
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(login.dialogs.texts(), messages);
         for (const ShownMessage& m : login.dialogs.messages) {
             QCOMPARE(m.title, QStringLiteral("系统出错提示"));
-            QCOMPARE(m.icon, MsgIcon::Exclamation);
+            QCOMPARE(m.icon, ui::MsgIcon::Exclamation);
         }
         QCOMPARE(login.read("startlogin.set"), startLoginAfter);
         // A failed login leaves the window open with the boxes as typed; a login or Cancel closes it.
@@ -212,7 +212,7 @@ private slots:
         Login login;
         QVERIFY(login.open());
         QCOMPARE(login.accountAsks, 1);
-        const std::vector<UserRecord> records = ReadUserRecords(login.path("login.set"));
+        const std::vector<login::UserRecord> records = login::ReadUserRecords(login.path("login.set"));
         QCOMPARE(records.size(), std::size_t(1));
         QCOMPARE(records[0].name, QStringLiteral("admin"));
         QVERIFY(records[0].password.startsWith(QStringLiteral("$argon2id$")));
@@ -235,10 +235,10 @@ private slots:
         QTemporaryDir dir;
         ScriptedDialogs dialogs;
         MemoryCredentialStore store;
-        LoginWindow window(dialogs, store, dir.path());
+        ui::LoginWindow window(dialogs, store, dir.path());
         bool driven = false;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<DefaultAccountDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<ui::DefaultAccountDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             dialog->txtUserName->setText(QStringLiteral("张工"));
             dialog->txtPassword->setText(QStringLiteral("a,b \"c\""));
@@ -276,7 +276,7 @@ private slots:
         QFETCH(QString, again);
         QFETCH(QString, message);
         ScriptedDialogs dialogs;
-        DefaultAccountDialog dialog(dialogs);
+        ui::DefaultAccountDialog dialog(dialogs);
         dialog.show();
         dialog.txtUserName->setText(name);
         dialog.txtPassword->setText(password);
@@ -313,7 +313,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, password);
         Login login;
-        login.defaultAccount = UserRecord{name, password};
+        login.defaultAccount = login::UserRecord{name, password};
         QVERIFY(login.open());
         login.logIn(name, password, true);
         QCOMPARE(login.window->CurrentUser, name);
@@ -361,7 +361,7 @@ private slots:
     {
         Login login("\"tech\",\"pw1\"\r\n", "\"tech\",\"\"\r\n");
         login.store.passwords.insert(QStringLiteral("tech"), QStringLiteral("pw1"));
-        login.window = std::make_unique<LoginWindow>(login.dialogs, login.store, login.dir.path());
+        login.window = std::make_unique<ui::LoginWindow>(login.dialogs, login.store, login.dir.path());
         QVERIFY(login.window->Load());
         QCOMPARE(login.store.reads, 1);
         QTest::keyClicks(login.window->txtPassword, QStringLiteral("typed"));
@@ -383,7 +383,7 @@ private slots:
     {
         const QString password = QStringLiteral("Kennwort-密码-4711");
         Login login;
-        login.defaultAccount = UserRecord{QStringLiteral("admin"), password};
+        login.defaultAccount = login::UserRecord{QStringLiteral("admin"), password};
         QVERIFY(login.open());
         login.logIn(QStringLiteral("admin"), password, true);
         QCOMPARE(login.window->CurrentUser, QStringLiteral("admin"));
@@ -449,8 +449,8 @@ private slots:
     {
         Login login;
         const QString missingFolder = login.path("gone");
-        login.window = std::make_unique<LoginWindow>(login.dialogs, login.store, missingFolder);
-        login.window->askDefaultAccount = [] { return std::optional<UserRecord>(UserRecord{"admin", "pw"}); };
+        login.window = std::make_unique<ui::LoginWindow>(login.dialogs, login.store, missingFolder);
+        login.window->askDefaultAccount = [] { return std::optional<login::UserRecord>(login::UserRecord{"admin", "pw"}); };
         QVERIFY(!login.window->Load());
         QCOMPARE(login.dialogs.messages.size(), 1);
         QVERIFY(login.dialogs.messages[0].text.startsWith(QStringLiteral("无法创建文件")));
@@ -480,7 +480,7 @@ private slots:
         QCOMPARE(unwritable.dialogs.messages.size(), 2);
         QCOMPARE(unwritable.dialogs.messages[1].text, LoginFailedText);
         QCOMPARE(unwritable.dialogs.messages[1].title, QStringLiteral("提示"));
-        QCOMPARE(unwritable.dialogs.messages[1].icon, MsgIcon::Exclamation);
+        QCOMPARE(unwritable.dialogs.messages[1].icon, ui::MsgIcon::Exclamation);
         QCOMPARE(unwritable.loggedIn->count(), 0);
         QCOMPARE(unwritable.window->CurrentUser, QStringLiteral("tech"));
         QVERIFY(unwritable.window->isVisible());

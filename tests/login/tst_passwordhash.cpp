@@ -8,21 +8,21 @@ private slots:
     void hashVerifies()
     {
         const QString password = QStringLiteral("Geheim, \"秘密\" 42");
-        const std::optional<QString> hash = HashPassword(password);
+        const std::optional<QString> hash = login::HashPassword(password);
         QVERIFY(hash);
         QVERIFY(hash->startsWith(QStringLiteral("$argon2id$")));
-        QVERIFY(IsPasswordHash(*hash));
+        QVERIFY(login::IsPasswordHash(*hash));
         QVERIFY(!hash->contains(password));
         // Salted: the same password never gives the same field twice.
-        QCOMPARE_NE(*HashPassword(password), *hash);
+        QCOMPARE_NE(*login::HashPassword(password), *hash);
 
-        QVERIFY(PasswordMatches(password, *hash));
-        QVERIFY(!PasswordMatches(QStringLiteral("geheim, \"秘密\" 42"), *hash));
-        QVERIFY(!PasswordMatches(password + QLatin1Char(' '), *hash));
-        QVERIFY(!PasswordMatches(QString(), *hash));
+        QVERIFY(login::PasswordMatches(password, *hash));
+        QVERIFY(!login::PasswordMatches(QStringLiteral("geheim, \"秘密\" 42"), *hash));
+        QVERIFY(!login::PasswordMatches(password + QLatin1Char(' '), *hash));
+        QVERIFY(!login::PasswordMatches(QString(), *hash));
         // Whoever has read login.set cannot log in by typing the hash.
-        QVERIFY(!PasswordMatches(*hash, *hash));
-        QVERIFY(!PasswordMatches(password, hash->left(hash->size() - 2)));
+        QVERIFY(!login::PasswordMatches(*hash, *hash));
+        QVERIFY(!login::PasswordMatches(password, hash->left(hash->size() - 2)));
     }
 
     // Plain fields written by hand are compared exactly.
@@ -47,9 +47,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         QFETCH(bool, equal);
-        QCOMPARE(SecretEquals(typed, stored), equal);
-        QCOMPARE(SecretEquals(stored, typed), equal);
-        QCOMPARE(PasswordMatches(typed, stored), equal);
+        QCOMPARE(login::SecretEquals(typed, stored), equal);
+        QCOMPARE(login::SecretEquals(stored, typed), equal);
+        QCOMPARE(login::PasswordMatches(typed, stored), equal);
     }
 
     // A stored hash states its own costs; one above ours is refused before any hashing, so a
@@ -73,12 +73,12 @@ private slots:
         QFETCH(QString, costs);
         QFETCH(bool, allowed);
         const QString stored = QStringLiteral("$argon2id$v=19$%1$c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g").arg(costs);
-        QCOMPARE(HashCostsAllowed(stored), allowed);
+        QCOMPARE(login::HashCostsAllowed(stored), allowed);
         if (!allowed) {
-            QVERIFY(!PasswordMatches(QStringLiteral("pw"), stored));
+            QVERIFY(!login::PasswordMatches(QStringLiteral("pw"), stored));
         }
         // What the program writes always passes.
-        QVERIFY(HashCostsAllowed(*HashPassword(QStringLiteral("pw"))));
+        QVERIFY(login::HashCostsAllowed(*login::HashPassword(QStringLiteral("pw"))));
     }
 };
 

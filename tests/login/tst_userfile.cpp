@@ -52,19 +52,19 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, password);
-        const UserRecord before{QStringLiteral("first"), QStringLiteral("1")};
-        const UserRecord record{name, password};
-        const UserRecord after{QStringLiteral("last"), QStringLiteral("2")};
+        const login::UserRecord before{QStringLiteral("first"), QStringLiteral("1")};
+        const login::UserRecord record{name, password};
+        const login::UserRecord after{QStringLiteral("last"), QStringLiteral("2")};
 
         const QString whole = path(QStringLiteral("whole.set"));
-        QVERIFY(WriteUserRecords(whole, {before, record, after}));
+        QVERIFY(login::WriteUserRecords(whole, {before, record, after}));
         const QString appended = path(QStringLiteral("appended.set"));
         QFile::remove(appended);
-        for (const UserRecord& r : {before, record, after})
-            QVERIFY(AppendUserRecord(appended, r));
+        for (const login::UserRecord& r : {before, record, after})
+            QVERIFY(login::AppendUserRecord(appended, r));
 
         for (const QString& file : {whole, appended}) {
-            const std::vector<UserRecord> records = ReadUserRecords(file);
+            const std::vector<login::UserRecord> records = login::ReadUserRecords(file);
             QCOMPARE(records.size(), std::size_t(3));
             QCOMPARE(records[0].name, before.name);
             QCOMPARE(records[1].name, name);
@@ -90,17 +90,17 @@ private slots:
         QFETCH(int, read);
         QFETCH(bool, moreThanMax);
         const QString file = write(QStringLiteral("login.set"), Records(inFile));
-        UserFileReport report;
-        UserTable names;
-        UserTable passwords;
+        login::UserFileReport report;
+        login::UserTable names;
+        login::UserTable passwords;
         names.fill(QStringLiteral("held"));
-        ReadUserList(file, names, passwords, &report);
+        login::ReadUserList(file, names, passwords, &report);
         QCOMPARE(report.moreThanMax, moreThanMax);
         QVERIFY(!report.unreadable);
         QCOMPARE(names[read - 1], QStringLiteral("user%1").arg(read - 1));
         QCOMPARE(passwords[read - 1], QStringLiteral("pw%1").arg(read - 1));
         // Entries above the last record keep what they held.
-        if (read < int(MaxUserRecords))
+        if (read < int(login::MaxUserRecords))
             QCOMPARE(names[read], QStringLiteral("held"));
     }
 
@@ -123,40 +123,40 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, whole);
         const QString file = write(QStringLiteral("startlogin.set"), content);
-        QCOMPARE(int(ReadUserRecords(file).size()), whole);
+        QCOMPARE(int(login::ReadUserRecords(file).size()), whole);
 
-        QVERIFY(AppendUserRecord(file, {QStringLiteral("new"), QString()}));
-        const std::vector<UserRecord> records = ReadUserRecords(file);
+        QVERIFY(login::AppendUserRecord(file, {QStringLiteral("new"), QString()}));
+        const std::vector<login::UserRecord> records = login::ReadUserRecords(file);
         QCOMPARE(int(records.size()), whole + 1);
         if (whole > 0)
             QCOMPARE(records[0].name, QStringLiteral("a"));
         QCOMPARE(records.back().name, QStringLiteral("new"));
         QCOMPARE(records.back().password, QString());
-        QCOMPARE(ReadLastUserRecord(file)->name, QStringLiteral("new"));
+        QCOMPARE(login::ReadLastUserRecord(file)->name, QStringLiteral("new"));
     }
 
     void lastRecordOfALongFile()
     {
         const QString file = write(QStringLiteral("startlogin.set"), Records(500) + "\"cut");
-        const auto last = ReadLastUserRecord(file);
+        const auto last = login::ReadLastUserRecord(file);
         QVERIFY(last);
         QCOMPARE(last->name, QStringLiteral("user499"));
-        QVERIFY(!ReadLastUserRecord(write(QStringLiteral("empty.set"), {})));
+        QVERIFY(!login::ReadLastUserRecord(write(QStringLiteral("empty.set"), {})));
     }
 
     void missingOrUnreadable()
     {
-        UserFileReport missing;
-        QVERIFY(ReadUserRecords(path(QStringLiteral("nothing.set")), &missing).empty());
+        login::UserFileReport missing;
+        QVERIFY(login::ReadUserRecords(path(QStringLiteral("nothing.set")), &missing).empty());
         QVERIFY(!missing.unreadable);
 
         // A folder where the file should be cannot be read or appended to, even by root.
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.set")));
-        UserFileReport unreadable;
-        QVERIFY(!ReadLastUserRecord(path(QStringLiteral("folder.set")), &unreadable));
+        login::UserFileReport unreadable;
+        QVERIFY(!login::ReadLastUserRecord(path(QStringLiteral("folder.set")), &unreadable));
         QVERIFY(unreadable.unreadable);
         QString error;
-        QVERIFY(!AppendUserRecord(path(QStringLiteral("folder.set")), {QStringLiteral("a"), QString()}, &error));
+        QVERIFY(!login::AppendUserRecord(path(QStringLiteral("folder.set")), {QStringLiteral("a"), QString()}, &error));
         QVERIFY(!error.isEmpty());
     }
 };

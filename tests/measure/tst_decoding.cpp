@@ -1,5 +1,5 @@
-#include "link/Frame.h"
-#include "link/Protocol.h"
+#include "serial/Frame.h"
+#include "serial/Protocol.h"
 #include "measure/Decoding.h"
 
 #include <QtTest>

@@ -76,7 +76,7 @@ private slots:
     {
         QFETCH(int, raw);
         QFETCH(QString, line);
-        DelimitedWriter writer;
+        core::DelimitedWriter writer;
         measure::WriteReading(writer, measure::ReadingTime(At("2024-05-01T08:30:00.250")), {3, 4, 7, std::uint16_t(raw)});
         QCOMPARE(QString::fromUtf8(writer.data()), line + "\r\n");
     }

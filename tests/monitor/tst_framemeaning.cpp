@@ -1,5 +1,5 @@
 #include "core/DelimitedText.h"
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 #include "monitor/FrameMeaning.h"
 #include "monitor/FrameText.h"
 
@@ -181,7 +181,7 @@ private slots:
         f.request = serial::MeasurementRequest(1, 3, 3, 1, 40).frame;
         QCOMPARE(TextLine(f), QStringLiteral("2026-12-16 16:02:36.123  1234567 us  #13  接收  5 字节  校验正确  应答#12 15.2 ms  "
                                              "异常 02 非法数据地址 | 01 83 02 C0 F1"));
-        DelimitedWriter csv;
+        core::DelimitedWriter csv;
         WriteCsv(csv, f);
         QCOMPARE(QString::fromUtf8(csv.data()),
                  QStringLiteral("13,\"2026-12-16 16:02:36.123\",1234567,\"接收\",5,\"校验正确\",12,15.2,\"读测量值\",\"异常 02 非法数据地址\",\"01 83 02 C0 F1\"\r\n"));

@@ -1,4 +1,4 @@
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 #include "monitor/FrameMeaning.h"
 #include "monitor/FrameSplitter.h"
 

@@ -3,12 +3,13 @@
 
 #include "core/BuildInfo.h"
 #include "core/SettingsFolder.h"
-#include "link/PortMap.h"
+#include "serial/PortMap.h"
 #include "serials/ImportFile.h"
 #include "sim/ModuleState.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,7 +59,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder));
         // The build folder may be written, so a build keeps its settings beside the program.
         QVERIFY(Run(QStringLiteral("qxtool"), {"--help"}).contains("Settings folder: " + QDir::toNativeSeparators(ProgramFolder()) + '\n'));
-        QVERIFY(Run(QStringLiteral("qxcli"), {"--help"}).contains(UserSettingsFolder()));
+        QVERIFY(Run(QStringLiteral("qxcli"), {"--help"}).contains(core::UserSettingsFolder()));
     }
 
     // --lang chooses the window's language; any other value than zh or en is refused before a window opens.
@@ -109,6 +110,27 @@ private slots:
         QVERIFY2(process.exitCode() == exitCode, qPrintable(output));
         QVERIFY2(output.contains(printed), qPrintable(output));
         QVERIFY2(!output.contains("display"), qPrintable(output));
+    }
+
+    // The companion and the simulator run on servers: they load no window-system library.
+    void commandLineProgramsLoadNoWindowSystem_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("qxcli") << "qxcli";
+        QTest::newRow("qxsim") << "qxsim";
+    }
+    void commandLineProgramsLoadNoWindowSystem()
+    {
+        QFETCH(QString, program);
+        if (QStandardPaths::findExecutable(QStringLiteral("ldd")).isEmpty())
+            QSKIP("ldd is not on this system");
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {QDir(ProgramFolder()).filePath(program)});
+        QVERIFY(ldd.waitForFinished(30'000));
+        const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+        QVERIFY2(libraries.contains("libQt6Core"), qPrintable(libraries));
+        for (const char* module : {"libQt6Gui", "libQt6Widgets", "libQt6Charts", "libQt6OpenGL", "libGL"})
+            QVERIFY2(!libraries.contains(QString::fromLatin1(module)), qPrintable(module + (": " + libraries)));
     }
 
     void samplesAreRead()

@@ -150,7 +150,7 @@ private slots:
 
         QVERIFY(w.dialogs.messages.isEmpty());
         QCOMPARE(w.dialogs.fileRequests.size(), 1);
-        const FileDialogRequest& request = w.dialogs.fileRequests[0];
+        const ui::FileDialogRequest& request = w.dialogs.fileRequests[0];
         QCOMPARE(request.title, QString("打开文件"));
         QCOMPARE(request.filter, QString("序列号文件 (*.txt)|*.txt|所有文件（*）|*.*"));
         QCOMPARE(request.initialFolder, w.context().appFolder + "/txt/");
@@ -161,13 +161,13 @@ private slots:
         QStringList lines = quoted(entries);
         lines[2] += " [无效]";
         lines[6] += " [无效]";
-        ObservationWindow sn(w->txtSn);
+        ui::ObservationWindow sn(w->txtSn);
         QCOMPARE(sn.Text(), listing(20, lines));
         for (int offset = 0; offset < sn.Length(); offset += 7) {
             QCOMPARE(sn.ColorAt(offset), QColor(Qt::black));
             QVERIFY(!sn.BoldAt(offset));
         }
-        QCOMPARE(ObservationWindow(w->txtShowID).Text(), numberColumn(20));
+        QCOMPARE(ui::ObservationWindow(w->txtShowID).Text(), numberColumn(20));
         QVERIFY(w->txtShowID->isHidden());
         QCOMPARE(w.state().ImportedCount, qint16(20));
         for (int i = 1; i <= 20; ++i)
@@ -207,11 +207,11 @@ private slots:
         TestWindow w;
         ImportList(w, content);
         QCOMPARE(w.dialogs.texts(), QStringList{FormatFault});
-        QCOMPARE(w.dialogs.messages[0].title, ApplicationTitle);
-        QCOMPARE(w.dialogs.messages[0].buttons, MsgButtons::Ok);
+        QCOMPARE(w.dialogs.messages[0].title, ui::ApplicationTitle);
+        QCOMPARE(w.dialogs.messages[0].buttons, ui::MsgButtons::Ok);
         QCOMPARE(w.state().ImportedCount, qint16(importedCount));
-        QCOMPARE(ObservationWindow(w->txtSn).Text(), listed);
-        QCOMPARE(ObservationWindow(w->txtShowID).Text(), numberColumn(numbered));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), listed);
+        QCOMPARE(ui::ObservationWindow(w->txtShowID).Text(), numberColumn(numbered));
         QCOMPARE(checkBoxes(w), boxes);
         if (numbered == 2 && importedCount == 3)
             QCOMPARE(w.state().ImportedSerials[2], QString("28 1C")); // stored though it failed
@@ -220,17 +220,17 @@ private slots:
     void cancelOrMissingFile()
     {
         TestWindow w;
-        ObservationWindow(w->txtSn).SetText("kept\r\n");
+        ui::ObservationWindow(w->txtSn).SetText("kept\r\n");
         w->cmdOpenFile->click(); // no answer: the dialog is cancelled
         QCOMPARE(w.dialogs.texts(), QStringList{FormatFault});
-        QCOMPARE(ObservationWindow(w->txtSn).Text(), QString("kept\r\n"));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), QString("kept\r\n"));
         QCOMPARE(w->txtShowID->toPlainText(), QString());
 
         w.dialogs.fileAnswers.append(w.path("absent.txt"));
         w->cmdOpenFile->click();
         QCOMPARE(w.dialogs.texts(), (QStringList{FormatFault, FormatFault}));
-        QCOMPARE(ObservationWindow(w->txtSn).Text(), QString());
-        QCOMPARE(ObservationWindow(w->txtShowID).Text(), QString(" \r\n"));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), QString());
+        QCOMPARE(ui::ObservationWindow(w->txtShowID).Text(), QString(" \r\n"));
     }
 
     void shorterImportKeepsTheTail()
@@ -243,7 +243,7 @@ private slots:
         const QStringList expected{"", ListSerial(9), ListSerial(8), ListSerial(3), ListSerial(4), ListSerial(5), ""};
         for (int i = 1; i <= 6; ++i)
             QCOMPARE(w.state().ImportedSerials[i], expected[i]);
-        QCOMPARE(ObservationWindow(w->txtSn).Text(), listing(2, quoted({ListSerial(9), ListSerial(8)})));
+        QCOMPARE(ui::ObservationWindow(w->txtSn).Text(), listing(2, quoted({ListSerial(9), ListSerial(8)})));
         QCOMPARE(checkBoxes(w), ListSerial(9).split(' '));
     }
 };

@@ -2,7 +2,7 @@
 // the tool's own requests go through a serial port and over TCP, and the program starts, refuses and
 // stops cleanly.
 
-#include "link/Frame.h"
+#include "serial/Frame.h"
 #include "sim/ModuleState.h"
 #include "sim/SimProcess.h"
 #include "sim/SimulatedModule.h"

@@ -1,8 +1,8 @@
 // The simulated module's answers, byte for byte, its silence, its receiver's resynchronisation,
 // its fault modes and the timing it gives each answer byte.
 
-#include "link/Frame.h"
-#include "link/Protocol.h"
+#include "serial/Frame.h"
+#include "serial/Protocol.h"
 #include "sim/SimulatedModule.h"
 
 #include <QtTest>

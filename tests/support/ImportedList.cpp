@@ -11,7 +11,7 @@ QString ListSerial(int n)
 
 QByteArray ListFile(int count, const QStringList& entries)
 {
-    return SerialListText(count, std::span<const QString>(entries.constData(), static_cast<std::size_t>(entries.size())));
+    return serials::SerialListText(count, std::span<const QString>(entries.constData(), static_cast<std::size_t>(entries.size())));
 }
 
 QByteArray ListFile(const QStringList& entries)

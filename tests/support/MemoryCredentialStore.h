@@ -7,7 +7,7 @@
 #include <QMap>
 #include <QTimer>
 
-class MemoryCredentialStore : public CredentialStore {
+class MemoryCredentialStore : public login::CredentialStore {
 public:
     void readPassword(const QString& user, QObject* receiver, PasswordAnswer answer) override
     {

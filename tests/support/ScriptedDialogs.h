@@ -9,25 +9,25 @@
 struct ShownMessage {
     QString text;
     QString title;
-    MsgIcon icon;
-    MsgButtons buttons;
+    ui::MsgIcon icon;
+    ui::MsgButtons buttons;
 };
 
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public ui::Dialogs {
 public:
-    MsgAnswer message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
+    ui::MsgAnswer message(const QString& text, const QString& title, ui::MsgIcon icon, ui::MsgButtons buttons) override;
     // Recorded among the messages, like any other.
-    void notify(const QString& text, const QString& title, MsgIcon icon) override;
-    std::optional<QString> openFile(const FileDialogRequest& request) override;
-    std::optional<QString> saveFile(const FileDialogRequest& request) override;
+    void notify(const QString& text, const QString& title, ui::MsgIcon icon) override;
+    std::optional<QString> openFile(const ui::FileDialogRequest& request) override;
+    std::optional<QString> saveFile(const ui::FileDialogRequest& request) override;
 
     // The texts of the messages shown, in order.
     QStringList texts() const;
 
     QList<ShownMessage> messages;
-    QList<FileDialogRequest> fileRequests;
+    QList<ui::FileDialogRequest> fileRequests;
     // Answers given in order; OK when none is left.
-    QList<MsgAnswer> answers;
+    QList<ui::MsgAnswer> answers;
     // File names chosen in order; an empty optional cancels. Cancel when none is left.
     QList<std::optional<QString>> fileAnswers;
 };

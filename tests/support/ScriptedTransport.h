@@ -1,8 +1,8 @@
 #pragma once
 // A serial line for tests: records what the tool sends and delivers bytes on demand.
 
-#include "link/Frame.h"
-#include "link/SerialTransport.h"
+#include "serial/Frame.h"
+#include "serial/SerialTransport.h"
 
 #include <QList>
 #include <QSet>

@@ -23,7 +23,7 @@ void TestWindow::start(serial::SerialTransport* transport, const QByteArray& com
         writeFile(QStringLiteral("ModSet.set"), modSet);
     if (!transport)
         transport = line = new ScriptedTransport;
-    window = std::make_unique<ToolWindow>(transport, dialogs, dir.path());
+    window = std::make_unique<window::ToolWindow>(transport, dialogs, dir.path());
     window->Load();
 }
 

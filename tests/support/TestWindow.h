@@ -27,12 +27,12 @@ public:
                         const QByteArray& modSet = "1,1,40,1\r\n", Files moreFiles = {});
 
     // The view's controls; the rest of the composed window through the accessors below.
-    MainWindow* operator->() { return &window->view(); }
-    MainWindow& operator*() { return window->view(); }
-    AppState& state() { return window->state(); }
+    ui::MainWindow* operator->() { return &window->view(); }
+    ui::MainWindow& operator*() { return window->view(); }
+    handlers::AppState& state() { return window->state(); }
     serial::SerialControl* comm() { return window->comm(); }
-    WindowHandlers& handlers() { return window->handlers(); }
-    WindowContext& context() { return window->context(); }
+    window::WindowHandlers& handlers() { return window->handlers(); }
+    handlers::WindowContext& context() { return window->context(); }
 
     void writeFile(const QString& name, const QByteArray& content);
     QByteArray readFile(const QString& name) const;
@@ -44,7 +44,7 @@ public:
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     ScriptedTransport* line = nullptr;
-    std::unique_ptr<ToolWindow> window;
+    std::unique_ptr<window::ToolWindow> window;
 
 private:
     void start(serial::SerialTransport* transport, const QByteArray& commSet, const QByteArray& modSet, Files moreFiles);

@@ -5,7 +5,7 @@
 #include "core/Language.h"
 #include "handlers/Measurement.h"
 #include "handlers/TrendChart.h"
-#include "link/PortTransport.h"
+#include "serial/PortTransport.h"
 #include "support/ChineseText.h"
 #include "support/MemoryCredentialStore.h"
 #include "support/TestWindow.h"
@@ -149,7 +149,7 @@ QStringList LoginWindowTexts()
     ScriptedDialogs dialogs;
     MemoryCredentialStore store;
     QTemporaryDir dir;
-    LoginWindow login(dialogs, store, dir.path());
+    ui::LoginWindow login(dialogs, store, dir.path());
     ChineseFinder finder;
     finder.walk(&login);
     return finder.found;
@@ -158,7 +158,7 @@ QStringList LoginWindowTexts()
 QStringList FirstAccountDialogTexts()
 {
     ScriptedDialogs dialogs;
-    DefaultAccountDialog dialog(dialogs);
+    ui::DefaultAccountDialog dialog(dialogs);
     ChineseFinder finder;
     finder.walk(&dialog);
     return finder.found;
@@ -168,10 +168,10 @@ QStringList TrendChartTexts()
 {
     TestWindow w("4,9600\r\n", "1,1,4,1\r\n");
     w->cmdTrend->click();
-    TrendChartWindow* view = w.handlers().trendChart.view();
-    ValueGroup* frame = w->grid.FrameShow[0];
+    ui::TrendChartWindow* view = w.handlers().trendChart.view();
+    ui::ValueGroup* frame = w->grid.FrameShow[0];
     for (int r : {0, 1}) // a sensor with values and faults, and one without any value
-        QTest::mouseClick(frame, Qt::LeftButton, {}, twips::toPixels(frame->box(r)->geometry()).center());
+        QTest::mouseClick(frame, Qt::LeftButton, {}, ui::twips::toPixels(frame->box(r)->geometry()).center());
     Decode(w, {2500, 0xFFFF});
     Decode(w, {0xBAD2, 0xB492});
     Decode(w, {2600, 0xFFFF});
@@ -196,7 +196,7 @@ class TestEnglish : public QObject {
 private slots:
     void initTestCase()
     {
-        m_translator = LoadTranslator(UiLanguage::English);
+        m_translator = core::LoadTranslator(core::UiLanguage::English);
         QVERIFY(m_translator);
         QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
     }
@@ -253,7 +253,7 @@ private slots:
             finder.check(QStringLiteral("message title"), m.title);
             said << m.text;
         }
-        for (const FileDialogRequest& r : w.dialogs.fileRequests) {
+        for (const ui::FileDialogRequest& r : w.dialogs.fileRequests) {
             finder.check(QStringLiteral("file dialog title"), r.title);
             finder.check(QStringLiteral("file dialog filter"), r.filter);
             said << r.title;

@@ -11,7 +11,7 @@ private slots:
     void offsetsCountLineEndsAsTwo()
     {
         QTextEdit edit;
-        ObservationWindow sn(&edit);
+        ui::ObservationWindow sn(&edit);
         sn.Append("01#设备下：\r\n通道1\r\n通道2\r\n");
         QCOMPARE(sn.Length(), 7 + 2 + 3 + 2 + 3 + 2);
         sn.FormatRange(8, std::nullopt, QColor(Qt::blue), std::nullopt);
@@ -29,18 +29,18 @@ private slots:
     void baseBoldBelongsToTheEdit()
     {
         QTextEdit edit;
-        ObservationWindow(&edit).Append("a\r\n");
-        QVERIFY(!ObservationWindow(&edit).BoldAt(0));
+        ui::ObservationWindow(&edit).Append("a\r\n");
+        QVERIFY(!ui::ObservationWindow(&edit).BoldAt(0));
 
-        ObservationWindow search(&edit);
+        ui::ObservationWindow search(&edit);
         search.Clear();
         search.SetBaseBold(true);
-        ObservationWindow acknowledgement(&edit);
+        ui::ObservationWindow acknowledgement(&edit);
         acknowledgement.Append("b\r\n");
         QVERIFY(acknowledgement.BoldAt(0));
 
         acknowledgement.Clear();
-        ObservationWindow(&edit).SetBaseBold(false);
+        ui::ObservationWindow(&edit).SetBaseBold(false);
         search.Append("c\r\n");
         QVERIFY(!search.BoldAt(0));
     }
@@ -52,7 +52,7 @@ private slots:
         QFont font = edit.font();
         font.setBold(true);
         edit.setFont(font);
-        ObservationWindow sn(&edit);
+        ui::ObservationWindow sn(&edit);
         sn.Append("x\r\n");
         QVERIFY(sn.BoldAt(0));
     }

@@ -17,9 +17,9 @@ QByteArray modSet(int channels, int sensors)
     return QStringLiteral("1,%1,%2,1\r\n").arg(channels).arg(sensors).toLatin1();
 }
 
-QRect pixels(const GridItem* item)
+QRect pixels(const ui::GridItem* item)
 {
-    return twips::toPixels(item->geometry());
+    return ui::twips::toPixels(item->geometry());
 }
 
 // An answer of the module with these raw values.
@@ -37,14 +37,14 @@ serial::Bytes answerOf(std::initializer_list<std::uint16_t> values)
 // At every layout: no two boxes or labels meet, each stays inside its group's frame, each label holds
 // its whole text and ends where its box begins, each box holds the widest value, and the groups lie
 // side by side inside the scrolled area. What is wrong, or nothing.
-QString problemWithTexts(MainWindow& window, int channels, int sensors)
+QString problemWithTexts(ui::MainWindow& window, int channels, int sensors)
 {
     const QFontMetrics metrics = window.grid.FrameShow[0]->fontMetrics();
     const int widestValue = std::max(metrics.horizontalAdvance("-255.35"), metrics.horizontalAdvance("未识别"));
     const QRect content = window.grid.scrollArea->widget()->rect();
     QRect previousGroup;
     for (int g = 1; g <= channels; ++g) {
-        const ValueGroup* group = window.grid.FrameShow[g - 1];
+        const ui::ValueGroup* group = window.grid.FrameShow[g - 1];
         if (!content.contains(group->geometry()) || group->geometry().intersects(previousGroup))
             return QString("group %1 out of place").arg(g);
         previousGroup = group->geometry();
@@ -72,7 +72,7 @@ QString problemWithTexts(MainWindow& window, int channels, int sensors)
 }
 
 // The screen as the window last painted it, against the window drawn afresh: the grid's part.
-bool gridShowsWhatItHolds(MainWindow& window)
+bool gridShowsWhatItHolds(ui::MainWindow& window)
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
@@ -85,7 +85,7 @@ bool gridShowsWhatItHolds(MainWindow& window)
 }
 
 // Whether the box as shown on screen has text of a red.
-bool showsRed(MainWindow& window, const GridItem* box)
+bool showsRed(ui::MainWindow& window, const ui::GridItem* box)
 {
     const qreal ratio = window.devicePixelRatioF();
     const QRect rect(box->group()->mapTo(&window, pixels(box).topLeft()), pixels(box).size());
@@ -130,7 +130,7 @@ private slots:
         TestWindow w("4,9600\r\n", modSet(channels, sensors));
         for (int g = 1; g <= 10; ++g)
             QCOMPARE(w->grid.FrameShow[g - 1]->boxCount(), sensors); // hidden groups are filled too
-        const GridItem* box = w->grid.box(channels, element);
+        const ui::GridItem* box = w->grid.box(channels, element);
         QVERIFY(box);
         QVERIFY(qAbs(box->geometry().top() - top) < 0.05);
         QVERIFY(qAbs(box->geometry().left() - left) < 0.05);
@@ -234,7 +234,7 @@ private slots:
 
         QScrollBar* down = w->grid.scrollArea->verticalScrollBar();
         QVERIFY(down->maximum() > 0);
-        for (const ValueGroup* group : {w->grid.FrameShow[0], w->grid.FrameShow[1]}) {
+        for (const ui::ValueGroup* group : {w->grid.FrameShow[0], w->grid.FrameShow[1]}) {
             down->setValue(0);
             const QRect caption(group->mapTo(w->grid.scrollArea->viewport(), QPoint()), QSize(group->width(), group->captionHeight()));
             const QImage atTop = w->grid.scrollArea->viewport()->grab(caption).toImage();
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(w->grid.FrameShow[9]->title(), QString("温度组10"));
         QCOMPARE(w->grid.FrameShow[0]->title(), QString("温度组1"));
         QCOMPARE(w->findChild<QObject*>("FrameShow_9"), w->grid.FrameShow[9]);
-        QCOMPARE(w->findChild<GridItem*>("txtValue3_5"), w->grid.box(3, 5));
+        QCOMPARE(w->findChild<ui::GridItem*>("txtValue3_5"), w->grid.box(3, 5));
         QVERIFY(!w->grid.box(0, 0));
         QVERIFY(!w->grid.box(11, 0));
     }
@@ -262,7 +262,7 @@ private slots:
         TestWindow w("4,9600\r\n", modSet(4, 40));
         w->show();
         QAccessible::setActive(true);
-        GridItem* box = w->grid.box(3, 4);
+        ui::GridItem* box = w->grid.box(3, 4);
         QAccessibleInterface* group = QAccessible::queryAccessibleInterface(w->grid.FrameShow[2]);
         QCOMPARE(group->childCount(), 80);
         QAccessibleInterface* boxFace = group->child(9);
@@ -284,7 +284,7 @@ private slots:
         w.handlers().measurement.DoData(answerOf({1, 2, 3, 4, 0xBAD2}), 3, 40);
         QCOMPARE(seen(), QStringList({"未接线", "未接线", "", "黑色", "color:rgb(0,0,0);"}));
 
-        serial::PaintGroupAwaited(w.context(), 3, true);
+        handlers::PaintGroupAwaited(w.context(), 3, true);
         QCOMPARE(seen(), QStringList({"", "", "", "红色：等待数值", "color:rgb(255,0,0);"}));
     }
 
@@ -306,10 +306,10 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w->windowHandle()));
         QVERIFY(gridShowsWhatItHolds(*w));
-        serial::PaintGroupAwaited(w.context(), 1, false); // red, texts kept
+        handlers::PaintGroupAwaited(w.context(), 1, false); // red, texts kept
         QVERIFY(gridShowsWhatItHolds(*w));
         QVERIFY(showsRed(*w, w->grid.box(1, 0)));
-        serial::PaintGroupAwaited(w.context(), 1, true);
+        handlers::PaintGroupAwaited(w.context(), 1, true);
         QVERIFY(gridShowsWhatItHolds(*w));
         w.handlers().measurement.DoData(answerOf({2050, 0xBAD2, 0xB492, 0xFF38}), 1, sensors);
         QVERIFY(gridShowsWhatItHolds(*w));

@@ -2,7 +2,7 @@
 // The single-channel read, its cycle and the all-channel read over the network, a connection that
 // drops in the middle of a cycle, and endpoints that cannot be opened.
 
-#include "link/PortTransport.h"
+#include "serial/PortTransport.h"
 #include "sim/SimProcess.h"
 #include "support/SimProcess.h"
 #include "support/TcpFixtures.h"
@@ -35,7 +35,7 @@ struct WindowOnServer {
 QStringList GroupTexts(TestWindow& w, int group)
 {
     QStringList texts;
-    for (GridItem* box : w->grid.FrameShow[std::size_t(group - 1)]->boxes())
+    for (ui::GridItem* box : w->grid.FrameShow[std::size_t(group - 1)]->boxes())
         texts << box->text();
     return texts;
 }
@@ -67,7 +67,7 @@ private slots:
         w->txtChannel->setText("9");
         w->comDoOnce->click();
         QCOMPARE(GroupTexts(w, 9).mid(0, 3), QStringList({"28.50", "28.52", "-5.25"}));
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
 
         // Its cycle reads again and again.
         w->txtChannel->setText("2");

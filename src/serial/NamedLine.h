@@ -3,8 +3,8 @@
 // server, "4" or "COM4" port number 4 of ports.map (exactly as in the window, so it may be a device
 // server too), anything else a serial device path such as /dev/ttyUSB0 or COM3.
 
-#include "link/SerialTransport.h"
-#include "link/TcpTransport.h"
+#include "serial/SerialTransport.h"
+#include "serial/TcpTransport.h"
 
 #include <QString>
 #include <memory>

@@ -2,7 +2,7 @@
 // module or a flood at the far end.
 
 #include "handlers/RequestSequence.h"
-#include "link/PortTransport.h"
+#include "serial/PortTransport.h"
 #include "sim/ModuleState.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimProcess.h"
@@ -79,26 +79,26 @@ private slots:
         QVERIFY(w.dialogs.messages.isEmpty());
 
         QList<QByteArray> answers;
-        for (std::int16_t kind : {PendingKinds::ReadAddress, PendingKinds::Measurement})
+        for (std::int16_t kind : {handlers::PendingKinds::ReadAddress, handlers::PendingKinds::Measurement})
             w.handlers().receive.setHandler(kind, [&answers](const Bytes& answer) {
                 answers << AsBytes(answer);
-                return ReplyOutcome::Done;
+                return handlers::ReplyOutcome::Done;
             });
 
-        Command readAddress;
-        readAddress.pendingKind = PendingKinds::ReadAddress;
+        handlers::Command readAddress;
+        readAddress.pendingKind = handlers::PendingKinds::ReadAddress;
         readAddress.request = ReadAddressRequest();
         readAddress.answerLength = 7;
-        SendRequest(w.context(), readAddress);
+        handlers::SendRequest(w.context(), readAddress);
         QTRY_COMPARE(answers.size(), 1);
         QCOMPARE(answers[0], HexBytes("01 25 02 01 00 B2 9C"));
         QCOMPARE(w->txtState->toPlainText(), QString(" 01 25 02 01 00 B2 9C"));
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
 
-        Command measure;
-        measure.pendingKind = PendingKinds::Measurement;
+        handlers::Command measure;
+        measure.pendingKind = handlers::PendingKinds::Measurement;
         measure.request = MeasurementRequest(0x01, 0x03, 0x01, 0x01, 0x0A);
-        SendRequest(w.context(), measure);
+        handlers::SendRequest(w.context(), measure);
         QTRY_COMPARE(answers.size(), 2);
         const sim::ModuleState state = sim::DefaultState();
         Bytes expected{0x01, 0x03, 0x14};
@@ -112,8 +112,8 @@ private slots:
         sim.stop();
         QTRY_VERIFY(!w.comm()->PortOpen());
         QVERIFY2(w->txtState->toPlainText().contains(device), qPrintable(w->txtState->toPlainText()));
-        SendRequest(w.context(), readAddress);
-        QCOMPARE(FrontLamp(w->Picture2), w->imgNotConnected);
+        handlers::SendRequest(w.context(), readAddress);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgNotConnected);
         QCOMPARE(answers.size(), 2);
     }
 
@@ -139,7 +139,7 @@ private slots:
 
         TestWindow w("5,9600\r\n", "1,3,10,1\r\n", {{"ports.map", portMap(device)}}, RealPort);
         QVERIFY(w.comm()->PortOpen());
-        GridItem* value = w->grid.box(3, 0);
+        ui::GridItem* value = w->grid.box(3, 0);
         if (work == "single") {
             w->txtChannel->setText("3");
             w->txtTimerSet[0]->setText("500");
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(!w->Timer2->isTicking());
         QVERIFY(!w->Timer7->isTicking());
         QVERIFY(!w->Timer5->isTicking());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgNotConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgNotConnected);
         QVERIFY(!w.state().PortOpened);
 
         sim::SimProcess back;
@@ -188,7 +188,7 @@ private slots:
         w->txtTimerSet[0]->setText("500");
         w->cmdOneM->click();
         QTRY_VERIFY(!value->text().isEmpty());
-        QCOMPARE(FrontLamp(w->Picture2), w->imgConnected);
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
         w->cmdStopOnce->click();
         QCOMPARE(w.dialogs.messages.size(), shown);
     }

@@ -3,9 +3,9 @@
 // device server's TCP endpoint. On Windows a number the map does not name is COMn; elsewhere the
 // map is the only source, and present serial devices are added to it at each open.
 
-#include "link/PortMap.h"
-#include "link/SerialPortTransport.h"
-#include "link/TcpTransport.h"
+#include "serial/PortMap.h"
+#include "serial/SerialPortTransport.h"
+#include "serial/TcpTransport.h"
 
 namespace serial {
 

@@ -1,4 +1,4 @@
-#include "link/BoxText.h"
+#include "serial/BoxText.h"
 
 #include <QLocale>
 #include <cmath>

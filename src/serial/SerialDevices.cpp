@@ -1,4 +1,4 @@
-#include "link/SerialDevices.h"
+#include "serial/SerialDevices.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,13 @@
 #pragma once
 // The one record of the main window that every handler shares. Touched only on the window's thread.
 
-#include "link/Protocol.h"
+#include "serial/Protocol.h"
 
-#include <QCoreApplication>
 #include <QString>
 #include <array>
 #include <cstdint>
+
+namespace handlers {
 
 // Which command's answer is awaited; the receive path dispatches on it.
 namespace PendingKinds {
@@ -55,12 +56,4 @@ struct AppState {
     QString CurrentUser;
 };
 
-// The tool's title: the window's, and that of message boxes that have none of their own.
-inline constexpr char ApplicationTitleSource[] = QT_TRANSLATE_NOOP("AppState", "QX2760L 温湿度一体式模块工具软件");
-// As written in the source language, Chinese.
-inline const QString ApplicationTitle = QString::fromUtf8(ApplicationTitleSource);
-// As shown, in the language of the interface.
-inline QString AppTitle()
-{
-    return QCoreApplication::translate("AppState", ApplicationTitleSource);
-}
+} // namespace handlers

@@ -2,10 +2,10 @@
 // loopback servers that refuse, never take the call, stay silent, hang up mid-answer or trickle.
 
 #include "cli/ModuleClient.h"
-#include "link/NamedLine.h"
-#include "link/PortTransport.h"
-#include "link/SerialControl.h"
-#include "link/TcpTransport.h"
+#include "serial/NamedLine.h"
+#include "serial/PortTransport.h"
+#include "serial/SerialControl.h"
+#include "serial/TcpTransport.h"
 #include "sim/ModuleLink.h"
 #include "sim/ModuleServer.h"
 #include "support/TcpFixtures.h"

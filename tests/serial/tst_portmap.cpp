@@ -1,5 +1,5 @@
-#include "link/PortMap.h"
-#include "link/PortTransport.h"
+#include "serial/PortMap.h"
+#include "serial/PortTransport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "link/PortMap.h"
+#include "serial/PortMap.h"
 
 #include "core/DelimitedText.h"
-#include "link/TcpEndpoint.h"
+#include "serial/TcpEndpoint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +16,7 @@ std::optional<PortMapFile> ReadPortMap(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    DelimitedReader reader(&file);
+    core::DelimitedReader reader(&file);
     PortMapFile map;
     for (int record = 1; !reader.atEnd(); ++record) {
         const auto number = reader.nextInt16();
@@ -52,10 +52,10 @@ std::optional<PortMapFile> ReadPortMap(const QString& path)
 
 bool WritePortMap(const QString& path, const PortMap& ports, QString* error)
 {
-    DelimitedWriter writer;
+    core::DelimitedWriter writer;
     for (const auto& [number, device] : ports)
         writer.number(number).text(device).endRecord();
-    return WriteWholeFile(path, writer.data(), error);
+    return core::WriteWholeFile(path, writer.data(), error);
 }
 
 namespace {

@@ -1,5 +1,5 @@
-#include "link/BoxText.h"
-#include "link/Frame.h"
+#include "serial/BoxText.h"
+#include "serial/Frame.h"
 
 #include <QLocale>
 #include <QtTest>

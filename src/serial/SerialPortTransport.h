@@ -2,7 +2,7 @@
 // One serial device as the line: /dev/ttyUSB0, a /dev/serial/by-id link, COM3. Which device a port
 // number of the list stands for is PortTransport's business.
 
-#include "link/SerialTransport.h"
+#include "serial/SerialTransport.h"
 
 #include <QSerialPort>
 

@@ -1,12 +1,14 @@
-#include "core/SettingsFiles.h"
+#include "serial/SettingsFiles.h"
 
 #include "core/DelimitedText.h"
-#include "link/PortMap.h"
-#include "link/SerialTransport.h"
+#include "serial/PortMap.h"
+#include "serial/SerialTransport.h"
 
 #include <QFile>
 #include <algorithm>
 #include <array>
+
+namespace serial {
 
 namespace {
 
@@ -16,7 +18,7 @@ std::optional<std::array<qint16, N>> readNumbers(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    DelimitedReader reader(&file);
+    core::DelimitedReader reader(&file);
     std::array<qint16, N> values{};
     for (auto& value : values) {
         const auto number = reader.nextInt16();
@@ -36,9 +38,9 @@ std::optional<CommSettings> ReadCommSettings(const QString& path)
         return std::nullopt;
     CommSettings settings;
     const auto [port, speed] = *values;
-    if (port >= serial::FirstPortNumber && port <= serial::LastPortNumber)
+    if (port >= FirstPortNumber && port <= LastPortNumber)
         settings.portNumber = port;
-    if (std::ranges::find(serial::LineSpeeds, speed) != serial::LineSpeeds.end())
+    if (std::ranges::find(LineSpeeds, speed) != LineSpeeds.end())
         settings.baudRate = speed;
     return settings;
 }
@@ -67,14 +69,16 @@ std::optional<ModuleSettings> ReadModuleSettings(const QString& path)
 
 bool WriteCommSettings(const QString& path, const CommSettings& settings, QString* error)
 {
-    DelimitedWriter writer;
+    core::DelimitedWriter writer;
     writer.number(settings.portNumber).number(settings.baudRate).endRecord();
-    return WriteWholeFile(path, writer.data(), error);
+    return core::WriteWholeFile(path, writer.data(), error);
 }
 
 bool WriteModuleSettings(const QString& path, qint64 address, qint64 channels, qint64 sensors, qint64 modules, QString* error)
 {
-    DelimitedWriter writer;
+    core::DelimitedWriter writer;
     writer.number(address).number(channels).number(sensors).number(modules).endRecord();
-    return WriteWholeFile(path, writer.data(), error);
+    return core::WriteWholeFile(path, writer.data(), error);
 }
+
+} // namespace serial

@@ -1,6 +1,6 @@
-#include "link/PortTransport.h"
+#include "serial/PortTransport.h"
 
-#include "link/SerialDevices.h"
+#include "serial/SerialDevices.h"
 
 #include <QCoreApplication>
 

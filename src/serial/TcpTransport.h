@@ -5,8 +5,8 @@
 // the line settings are not used here. A connection that drops is a lost line, like an unplugged
 // adapter.
 
-#include "link/SerialTransport.h"
-#include "link/TcpEndpoint.h"
+#include "serial/SerialTransport.h"
+#include "serial/TcpEndpoint.h"
 
 #include <QTcpSocket>
 

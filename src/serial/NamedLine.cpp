@@ -1,7 +1,7 @@
-#include "link/NamedLine.h"
+#include "serial/NamedLine.h"
 
-#include "link/PortMap.h"
-#include "link/PortTransport.h"
+#include "serial/PortMap.h"
+#include "serial/PortTransport.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "link/SerialPortTransport.h"
+#include "serial/SerialPortTransport.h"
 
-#include "link/SerialDevices.h"
+#include "serial/SerialDevices.h"
 
 #include <QCoreApplication>
 

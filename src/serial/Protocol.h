@@ -4,7 +4,7 @@
 // Plain C++ so that anything talking to the module (the window, the command-line companion) builds
 // the same frames and judges answers the same way.
 
-#include "link/Frame.h"
+#include "serial/Frame.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "link/SerialControl.h"
+#include "serial/SerialControl.h"
 
 #include <QRegularExpression>
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+namespace serial {
+
 struct CommSettings {
     qint16 portNumber = 4;
     qint16 baudRate = 9600;
@@ -33,3 +35,5 @@ std::optional<ModuleSettings> ReadModuleSettings(const QString& path);
 
 bool WriteCommSettings(const QString& path, const CommSettings& settings, QString* error);
 bool WriteModuleSettings(const QString& path, qint64 address, qint64 channels, qint64 sensors, qint64 modules, QString* error);
+
+} // namespace serial

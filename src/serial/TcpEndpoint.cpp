@@ -1,4 +1,4 @@
-#include "link/TcpEndpoint.h"
+#include "serial/TcpEndpoint.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -1,4 +1,4 @@
-#include "link/TcpTransport.h"
+#include "serial/TcpTransport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

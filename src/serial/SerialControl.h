@@ -3,8 +3,8 @@
 // handlers rely on, over a transport (the real serial port, the simulated module, or a
 // scripted line in tests). Received data is always binary.
 
-#include "link/Frame.h"
-#include "link/SerialTransport.h"
+#include "serial/Frame.h"
+#include "serial/SerialTransport.h"
 
 #include <QObject>
 

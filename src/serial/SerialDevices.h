@@ -2,7 +2,7 @@
 // What the machine knows about its serial devices: which are present, under which names, and
 // why the user may not open one.
 
-#include "link/PortMap.h"
+#include "serial/PortMap.h"
 
 #include <QString>
 #include <vector>

@@ -1,9 +1,11 @@
-#include "link/PauseMs.h"
+#include "serial/PauseMs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+namespace serial {
 
 void PauseMs(int milliseconds)
 {
@@ -17,3 +19,5 @@ void PauseMs(int milliseconds)
         loop.exec();
     }
 }
+
+} // namespace serial

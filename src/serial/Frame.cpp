@@ -1,4 +1,4 @@
-#include "link/Frame.h"
+#include "serial/Frame.h"
 
 namespace serial {
 

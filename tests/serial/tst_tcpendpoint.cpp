@@ -1,8 +1,8 @@
 // tcp://host:port as ports.map, the companion's --port and qxsim's --listen take it: what is accepted,
 // and a clear fault for every way of writing it wrong.
 
-#include "link/NamedLine.h"
-#include "link/TcpEndpoint.h"
+#include "serial/NamedLine.h"
+#include "serial/TcpEndpoint.h"
 
 #include <QtTest>
 
