@@ -188,7 +188,7 @@ void TrafficMonitor::Find()
 
 void TrafficMonitor::showDetail(const QModelIndex& current)
 {
-    const auto frame = m_table->frameAt(current.isValid() ? current.row() : -1);
+    const auto frame = m_table->frameAt(current.row()); // none for no row
     m_view->txtMonitorHex->setPlainText(frame ? monitor::HexDump(frame->bytes) : QString());
     QTreeWidget* list = m_view->tvwMonitorFields;
     list->clear();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace monitor {
 
