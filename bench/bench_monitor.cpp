@@ -4,7 +4,8 @@
 //  2. the window on the simulated module at 19200 bit/s, ten channels of 160 sensors read in a cycle at 1 s:
 //     processor time per read with the monitor closed and open (following the bus), and the open monitor's
 //     own work, its refreshes and its window's events, per frame and as a share of the read's time on
-//     the wire (with the window's decoding and painting, within the decode-and-paint budget of 1 %);
+//     the wire (with the window's decoding and painting, within the decode-and-paint budget of 1 %), and the
+//     same with a 160-value answer selected in the detail pane;
 //  3. memory of 1,000,000 recorded frames of that cycle (goal: under 200 MB);
 //  4. a flood of random bytes at 19200 bit/s into the window with the monitor open: the longest the event
 //     loop was kept from running (responsiveness) and the resident memory as it goes (bounded).
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -210,14 +212,21 @@ int main(int argc, char* argv[])
         app.monitorWindow = monitor.view();
         RunEventsFor(500); // the window's first paint is not the cycle's
         const auto [open, own] = run(cycles);
+        // A 160-value answer in the detail pane: filled once as it is selected, not again as the table follows.
+        QTableView* table = monitor.view()->tblMonitor;
+        const int lastAnswer = table->model()->rowCount() - (monitor.ring().size() % 2 ? 2 : 1);
+        table->selectRow(lastAnswer);
+        table->scrollToBottom();
+        RunEventsFor(500);
+        const double ownSelected = run(cycles).second;
         tool.view().cmdStopCircle->click();
         const int frames = 2 * Channels;
         const double wireMs = Channels * static_cast<double>(sim::LineTime(BaudRate, 8 + 2 * Sensors + 5).count()) / 1e3;
         std::printf("2. all-channel cycle of 10 x 160 at 1 s and %d bit/s (a read of %d frames every 2 s, %.0f ms of it on "
                     "the wire), %d reads each:\n   processor time per read %.1f ms with the monitor closed, %.1f ms open; "
                     "the open monitor's own work (its refreshes and its window) %.2f ms per read:\n   %.3f ms per frame, "
-                    "%.3f %% of the time on the wire\n",
-                    BaudRate, frames, wireMs, cycles, closed, open, own, own / frames, 100.0 * own / wireMs);
+                    "%.3f %% of the time on the wire\n   with a 160-value answer selected in the detail pane %.2f ms per read\n",
+                    BaudRate, frames, wireMs, cycles, closed, open, own, own / frames, 100.0 * own / wireMs, ownSelected);
     }
 
     // 3. Memory of a million frames.

@@ -933,6 +933,114 @@
         <source>字节</source>
         <translation>Bytes</translation>
     </message>
+    <message>
+        <source>保留</source>
+        <translation>Reserved</translation>
+    </message>
+    <message>
+        <source>结尾字节</source>
+        <translation>Trailing bytes</translation>
+    </message>
+    <message>
+        <source>校验错误，应为 %1</source>
+        <translation>Checksum bad, should be %1</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>%1 (通配地址)</source>
+        <translation>%1 (wildcard address)</translation>
+    </message>
+    <message>
+        <source>功能码</source>
+        <translation>Function code</translation>
+    </message>
+    <message>
+        <source>%1 异常</source>
+        <translation>%1 exception</translation>
+    </message>
+    <message>
+        <source>子功能号</source>
+        <translation>Sub-function</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>起始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>新地址</source>
+        <translation>New address</translation>
+    </message>
+    <message>
+        <source>首通道</source>
+        <translation>First channel</translation>
+    </message>
+    <message>
+        <source>通道数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>%1 (%2 字节的低字节)</source>
+        <translation>%1 (low byte of %2 bytes)</translation>
+    </message>
+    <message>
+        <source>%1 (实有 %2 字节)</source>
+        <translation>%1 (%2 bytes present)</translation>
+    </message>
+    <message>
+        <source>位置%1</source>
+        <translation>Position %1</translation>
+    </message>
+    <message>
+        <source>值%1</source>
+        <translation>Value %1</translation>
+    </message>
+    <message>
+        <source>模块地址</source>
+        <translation>Module address</translation>
+    </message>
+    <message>
+        <source>%1 个传感器</source>
+        <translation>%1 sensors</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>空</source>
+        <translation>empty</translation>
+    </message>
+    <message>
+        <source>未读到传感器</source>
+        <translation>no sensor read</translation>
+    </message>
+    <message>
+        <source>异常码</source>
+        <translation>Exception code</translation>
+    </message>
+    <message>
+        <source>其余字节</source>
+        <translation>Other bytes</translation>
+    </message>
 </context>
 <context>
     <name>qxtool</name>
@@ -1415,6 +1523,30 @@
     <message>
         <source>总线帧</source>
         <translation>Bus frames</translation>
+    </message>
+    <message>
+        <source>帧的字节</source>
+        <translation>Frame bytes</translation>
+    </message>
+    <message>
+        <source>帧的字段</source>
+        <translation>Frame fields</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>含义</source>
+        <translation>Meaning</translation>
     </message>
 </context>
 <context>

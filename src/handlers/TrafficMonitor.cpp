@@ -2,6 +2,7 @@
 
 #include "core/DelimitedText.h"
 #include "handlers/WindowContext.h"
+#include "monitor/FrameFields.h"
 #include "monitor/FrameText.h"
 #include "monitor/TrafficRecorder.h"
 #include "monitor/TrafficTable.h"
@@ -15,11 +16,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTreeWidget>
 
 namespace handlers {
 
@@ -83,6 +86,8 @@ void TrafficMonitor::Open()
         m_view->spnMonitorLimit->setRange(int(monitor::FrameRing::MinCapacity), int(monitor::FrameRing::MaxCapacity));
         m_view->spnMonitorLimit->setValue(int(m_ring.capacity()));
 
+        // Only a change of the current row fills the pane: following the bus costs nothing more.
+        connect(m_view->tblMonitor->selectionModel(), &QItemSelectionModel::currentChanged, this, &TrafficMonitor::showDetail);
         connect(m_view->cboMonitorDirection, &QComboBox::currentIndexChanged, this, &TrafficMonitor::applyFilter);
         connect(m_view->cboMonitorCommand, &QComboBox::currentIndexChanged, this, &TrafficMonitor::applyFilter);
         connect(m_view->cmdMonitorPause, &QPushButton::toggled, this, [this](bool paused) {
@@ -152,6 +157,7 @@ void TrafficMonitor::applyFilter()
         filter.command = monitor::Command(c);
     m_table->setFilter(filter);
     m_view->tblMonitor->scrollToBottom();
+    showDetail({}); // a reset of the table has no current row and says nothing of it
     showStatus();
 }
 
@@ -159,6 +165,7 @@ void TrafficMonitor::Clear()
 {
     m_ring.clear();
     m_table->refresh();
+    showDetail({});
     showStatus();
 }
 
@@ -179,6 +186,22 @@ void TrafficMonitor::Find()
     m_view->tblMonitor->selectRow(row);
     m_view->tblMonitor->scrollTo(m_table->index(row, 0));
     showStatus();
+}
+
+void TrafficMonitor::showDetail(const QModelIndex& current)
+{
+    const auto frame = m_table->frameAt(current.row()); // none for no row
+    m_view->txtMonitorHex->setPlainText(frame ? monitor::HexDump(frame->bytes) : QString());
+    QTreeWidget* list = m_view->tvwMonitorFields;
+    list->clear();
+    if (!frame)
+        return;
+    QList<QTreeWidgetItem*> items;
+    for (const monitor::Field& field : monitor::Fields(*frame))
+        items << new QTreeWidgetItem({QString::number(field.offset),
+                                      monitor::HexText(std::span(frame->bytes).subspan(field.offset, field.length)),
+                                      field.name, field.text});
+    list->addTopLevelItems(items);
 }
 
 QByteArray TrafficMonitor::exportRows(bool csv, const std::vector<int>& rows) const

@@ -1,10 +1,12 @@
 #pragma once
 // The bus monitor: every frame the recorder cuts from the line is kept in a bounded ring from the
 // start, whether the window is open or not, so it shows what went over the wire before it was opened.
-// "总线监视" opens the window; its table follows the ring once a second unless paused.
+// "总线监视" opens the window; its table follows the ring once a second unless paused. The detail pane
+// below shows the current row's frame whole, and is filled only when the current row changes.
 
 #include "monitor/FrameRing.h"
 
+#include <QModelIndex>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -51,6 +53,7 @@ private:
     void Copy();
     void Save();
     void showStatus(const QString& note = {});
+    void showDetail(const QModelIndex& current);
     QByteArray exportRows(bool csv, const std::vector<int>& rows) const;
 
     WindowContext& m_window;

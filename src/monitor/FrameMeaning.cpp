@@ -24,11 +24,6 @@ QString Hex(std::uint8_t value)
     return QString::fromStdString(serial::FormatHex(value));
 }
 
-QString SerialText(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    return QString::fromStdString(serial::SerialText(bytes.subspan(offset, 8)));
-}
-
 // A standard MODBUS request for `length` answer bytes from `address`.
 KnownRequest Other(std::uint8_t address, std::uint8_t function, std::size_t length)
 {
@@ -62,18 +57,6 @@ Command GuessAnswerCommand(std::span<const std::uint8_t> frame)
     }
 }
 
-QString ExceptionText(std::uint8_t code)
-{
-    QString text = QCoreApplication::translate("monitor", "异常 %1").arg(Hex(code));
-    switch (code) {
-    case 1: return text + QCoreApplication::translate("monitor", " 非法功能");
-    case 2: return text + QCoreApplication::translate("monitor", " 非法数据地址");
-    case 3: return text + QCoreApplication::translate("monitor", " 非法数据值");
-    case 4: return text + QCoreApplication::translate("monitor", " 从站设备故障");
-    default: return text;
-    }
-}
-
 QString RequestText(std::span<const std::uint8_t> f, Command command)
 {
     const int address = f[0];
@@ -93,7 +76,7 @@ QString RequestText(std::span<const std::uint8_t> f, Command command)
     case Command::ReadIn:
         return QCoreApplication::translate("monitor", "读入序列号 地址%1 通道%2 位置%3").arg(address).arg(f[3]).arg(f[4]);
     case Command::WriteSerial:
-        return QCoreApplication::translate("monitor", "写序列号 地址%1 通道%2 位置%3 %4").arg(address).arg(f[3]).arg(f[4]).arg(SerialText(f, 5));
+        return QCoreApplication::translate("monitor", "写序列号 地址%1 通道%2 位置%3 %4").arg(address).arg(f[3]).arg(f[4]).arg(SerialNumberText(f, 5));
     case Command::OtherFunction:
     case Command::None:
         break;
@@ -138,7 +121,7 @@ QString SerialsText(std::span<const std::uint8_t> f, std::size_t count)
         if (std::ranges::all_of(number, [](std::uint8_t b) { return b == 0; }))
             ++empty;
         if (k < ShownItems / 2)
-            shown << SerialText(f, 3 + 8 * k);
+            shown << SerialNumberText(f, 3 + 8 * k);
     }
     QString text = QCoreApplication::translate("monitor", "应答 %1 个序列号: %2").arg(count).arg(shown.join(QStringLiteral(", ")));
     if (count > ShownItems / 2)
@@ -174,9 +157,9 @@ QString AnswerText(const Frame& frame, Command command)
     case Command::ReadIn:
         if (f[3] != serial::FamilyCode)
             return QCoreApplication::translate("monitor", "应答 未读到传感器");
-        return QCoreApplication::translate("monitor", "应答 读入 %1").arg(SerialText(f, 3));
+        return QCoreApplication::translate("monitor", "应答 读入 %1").arg(SerialNumberText(f, 3));
     case Command::WriteSerial: {
-        const QString echo = QCoreApplication::translate("monitor", "位置%1 %2").arg(serial::WrittenPosition(f)).arg(SerialText(f, 3));
+        const QString echo = QCoreApplication::translate("monitor", "位置%1 %2").arg(serial::WrittenPosition(f)).arg(SerialNumberText(f, 3));
         if (request.size() < 13)
             return QCoreApplication::translate("monitor", "应答 写序列号 %1").arg(echo);
         switch (serial::JudgeWrite(f, request[4], serial::SerialAt(request, 5))) {
@@ -207,6 +190,23 @@ bool LongEnough(const Frame& frame, Command command)
 }
 
 } // namespace
+
+QString SerialNumberText(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    return QString::fromStdString(serial::SerialText(bytes.subspan(offset, 8)));
+}
+
+QString ExceptionText(std::uint8_t code)
+{
+    QString text = QCoreApplication::translate("monitor", "异常 %1").arg(Hex(code));
+    switch (code) {
+    case 1: return text + QCoreApplication::translate("monitor", " 非法功能");
+    case 2: return text + QCoreApplication::translate("monitor", " 非法数据地址");
+    case 3: return text + QCoreApplication::translate("monitor", " 非法数据值");
+    case 4: return text + QCoreApplication::translate("monitor", " 从站设备故障");
+    default: return text;
+    }
+}
 
 std::optional<KnownRequest> RecogniseRequest(std::span<const std::uint8_t> f)
 {

@@ -44,6 +44,11 @@ QString CommandName(Command command);
 QString DirectionText(Direction direction);
 QString ChecksumText(Checksum checksum);
 
+// "异常 02 非法数据地址": an exception code and, for the standard ones, its name.
+QString ExceptionText(std::uint8_t code);
+// The eight bytes from `offset` as a serial number, "28 5C EC 1E 0F 16 03 9A".
+QString SerialNumberText(std::span<const std::uint8_t> bytes, std::size_t offset);
+
 // "读测量值 地址1 通道3 起始1 数量40", "应答 40 个值: 20.50 … (2 个未接线)", "异常 02 非法数据地址" ...
 QString Meaning(const Frame& frame);
 

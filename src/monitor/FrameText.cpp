@@ -77,6 +77,17 @@ QString HexText(std::span<const std::uint8_t> bytes)
     return QString::fromStdString(serial::CommandText(bytes)).trimmed();
 }
 
+QString HexDump(std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t PerLine = 16;
+    QStringList lines;
+    for (std::size_t offset = 0; offset < bytes.size(); offset += PerLine) {
+        const QString at = QStringLiteral("%1").arg(offset, 4, 16, QLatin1Char('0')).toUpper();
+        lines << at + QStringLiteral("  ") + HexText(bytes.subspan(offset, std::min(PerLine, bytes.size() - offset)));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString TextLine(const Frame& frame)
 {
     QStringList parts{WallText(frame.wallMs), QStringLiteral("%1 us").arg(frame.monoUs), QStringLiteral("#%1").arg(frame.number),

@@ -22,6 +22,9 @@ QString AnswersText(const Frame& frame);
 // "01 03 00 ..."
 QString HexText(std::span<const std::uint8_t> bytes);
 
+// The bytes 16 a line, each line led by the offset of its first byte in hex: "0010  08 CA 08 CC ...".
+QString HexDump(std::span<const std::uint8_t> bytes);
+
 // "2026-12-16 16:02:36.123  12345678 us  #12  接收  85 字节  校验正确  应答#11 15.2 ms  应答 40 个值: … | 01 03 50 …"
 QString TextLine(const Frame& frame);
 

@@ -3,17 +3,21 @@
 #include "ui/StatusLine.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -227,6 +231,45 @@ TrafficMonitorWindow::TrafficMonitorWindow(QWidget* parent)
     tblMonitor->verticalHeader()->setDefaultSectionSize(tblMonitor->fontMetrics().height() + 6);
     tblMonitor->horizontalHeader()->setStretchLastSection(true);
     tblMonitor->setAccessibleName(tr("总线帧"));
+    // Tab leaves the table for the detail pane: its rows are selected whole, cells are not visited.
+    tblMonitor->setTabKeyNavigation(false);
+
+    // The detail pane: read-only, but focusable and selectable by keyboard, so that keyboards and
+    // screen readers reach every byte a cell's tooltip only shows to a mouse.
+    txtMonitorHex = new QPlainTextEdit(this);
+    txtMonitorHex->setObjectName(QStringLiteral("txtMonitorHex"));
+    txtMonitorHex->setAccessibleName(tr("帧的字节"));
+    txtMonitorHex->setReadOnly(true);
+    txtMonitorHex->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    txtMonitorHex->setFocusPolicy(Qt::StrongFocus);
+    txtMonitorHex->setTabChangesFocus(true);
+    txtMonitorHex->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtMonitorHex->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // An offset and 16 bytes, "0000  01 03 ...", and room for the scroll bar.
+    txtMonitorHex->setMinimumWidth(txtMonitorHex->fontMetrics().horizontalAdvance(QString(56, QLatin1Char('0'))));
+    tvwMonitorFields = new QTreeWidget(this);
+    tvwMonitorFields->setObjectName(QStringLiteral("tvwMonitorFields"));
+    tvwMonitorFields->setAccessibleName(tr("帧的字段"));
+    tvwMonitorFields->setHeaderLabels({tr("偏移"), tr("字节"), tr("字段"), tr("含义")});
+    tvwMonitorFields->setRootIsDecorated(false);
+    tvwMonitorFields->setUniformRowHeights(true);
+    tvwMonitorFields->setAllColumnsShowFocus(true);
+    tvwMonitorFields->header()->resizeSection(0, 50);
+    tvwMonitorFields->header()->resizeSection(1, 210);
+    tvwMonitorFields->header()->resizeSection(2, 90);
+    auto* detail = new QSplitter(Qt::Horizontal, this);
+    detail->setObjectName(QStringLiteral("splMonitorDetail"));
+    detail->addWidget(txtMonitorHex);
+    detail->addWidget(tvwMonitorFields);
+    detail->setStretchFactor(1, 1);
+    splMonitor = new QSplitter(Qt::Vertical, this);
+    splMonitor->setObjectName(QStringLiteral("splMonitor"));
+    splMonitor->addWidget(tblMonitor);
+    splMonitor->addWidget(detail);
+    splMonitor->setStretchFactor(0, 3);
+    splMonitor->setStretchFactor(1, 2);
+    setTabOrder(tblMonitor, txtMonitorHex);
+    setTabOrder(txtMonitorHex, tvwMonitorFields);
 
     auto* tools = new QHBoxLayout;
     tools->addWidget(new QLabel(tr("方向"), this));
@@ -244,7 +287,7 @@ TrafficMonitorWindow::TrafficMonitorWindow(QWidget* parent)
     tools->addWidget(spnMonitorLimit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
-    layout->addWidget(tblMonitor, 1);
+    layout->addWidget(splMonitor, 1);
     layout->addWidget(lblMonitorStatus);
 }
 

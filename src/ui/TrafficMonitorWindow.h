@@ -1,7 +1,8 @@
 #pragma once
 // The bus monitor window: a table of the frames that went over the line, following it live, with
-// filters by direction and by command, pause, clear, a search by hex bytes, copy and save. The window
-// shows what it is given; which frames, and what the buttons do, is the handler's business.
+// filters by direction and by command, pause, clear, a search by hex bytes, copy and save; below it,
+// the selected frame whole, as a hex dump and field by field. The window shows what it is given;
+// which frames, and what the buttons do, is the handler's business.
 
 #include <QWidget>
 
@@ -9,9 +10,12 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QTableView;
+class QTreeWidget;
 
 namespace ui {
 
@@ -33,6 +37,9 @@ public:
     QSpinBox* spnMonitorLimit = nullptr;      // frames kept at most
     StatusLine* lblMonitorStatus = nullptr;
     QTableView* tblMonitor = nullptr;
+    QSplitter* splMonitor = nullptr;          // the table above, the selected frame below
+    QPlainTextEdit* txtMonitorHex = nullptr;  // the selected frame's bytes, 16 a line
+    QTreeWidget* tvwMonitorFields = nullptr;  // its fields: offset, bytes, name, meaning
 };
 
 } // namespace ui

@@ -1,18 +1,22 @@
 #include "handlers/TrafficMonitor.h"
+#include "measure/Decoding.h"
 #include "monitor/TrafficTable.h"
 #include "support/TestWindow.h"
 #include "ui/StatusLine.h"
 #include "ui/TrafficMonitorWindow.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -49,6 +53,18 @@ struct MonitoredWindow {
         return texts;
     }
 };
+
+// The answer of a read of 160 values on channel 4, starting at 25.00 and counting up, every 40th not wired.
+QByteArray HundredSixtyValues()
+{
+    QByteArray answer("\x02\x03\x40", 3); // the module announces the low byte of 320
+    for (int k = 0; k < 160; ++k) {
+        const int raw = k % 40 == 39 ? 0xBAD2 : 2500 + k;
+        answer += char(raw >> 8);
+        answer += char(raw & 0xFF);
+    }
+    return WithChecksum(answer);
+}
 
 const QStringList OneRead{"读测量值 地址2 通道4 起始1 数量2", "应答 2 个值: 25.00 未接线 (1 个未接线)"};
 
@@ -168,6 +184,63 @@ private slots:
         QCOMPARE(m.w.dialogs.messages.size(), 1);
         QVERIFY(m.w.dialogs.messages[0].text.startsWith("监视记录无法保存"));
         QVERIFY(!QFile::exists(nowhere));
+    }
+
+    // The largest answer, selected with the keyboard, is in the detail pane whole: all 325 bytes, 16 a
+    // line, and every value at its position. The pane is reached with Tab and named for screen readers.
+    void detailPaneShowsTheWholeFrame()
+    {
+        TestWindow w{"4,9600\r\n", "2,4,160,1\r\n"};
+        const QByteArray answer = HundredSixtyValues();
+        w.line->respond = [&](const QByteArray&) { return answer; };
+        w->comDoOnce->click();
+        w->cmdMonitor->click();
+        ui::TrafficMonitorWindow* view = Monitor(w).view();
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        QTableView* table = view->tblMonitor;
+        QCOMPARE(table->model()->rowCount(), 2);
+        QVERIFY(view->txtMonitorHex->toPlainText().isEmpty());
+        QCOMPARE(view->tvwMonitorFields->topLevelItemCount(), 0);
+
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(table->currentIndex().row(), 1);
+        const QStringList lines = view->txtMonitorHex->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 21);
+        QString hex;
+        for (int line = 0; line < lines.size(); ++line) {
+            QCOMPARE(lines[line].left(6), QStringLiteral("%1  ").arg(line * 16, 4, 16, QLatin1Char('0')).toUpper());
+            hex += lines[line].mid(6) + ' ';
+        }
+        QCOMPARE(QByteArray::fromHex(hex.toLatin1()), answer);
+
+        QTreeWidget* fields = view->tvwMonitorFields;
+        QStringList values;
+        for (int i = 0; i < fields->topLevelItemCount(); ++i)
+            if (fields->topLevelItem(i)->text(2).startsWith("位置"))
+                values << fields->topLevelItem(i)->text(2) + '=' + fields->topLevelItem(i)->text(3);
+        QCOMPARE(values.size(), 160);
+        for (int k = 0; k < 160; ++k) {
+            const auto raw = std::uint16_t(std::uint8_t(answer[3 + 2 * k]) << 8 | std::uint8_t(answer[4 + 2 * k]));
+            QCOMPARE(values[k], QStringLiteral("位置%1=%2").arg(k + 1).arg(measure::ShownValueText(raw)));
+        }
+        QCOMPARE(values[39], QStringLiteral("位置40=未接线"));
+        QCOMPARE(fields->topLevelItem(fields->topLevelItemCount() - 1)->text(3), QStringLiteral("校验正确"));
+
+        QTest::keyClick(table, Qt::Key_Up); // the request
+        QCOMPARE(view->txtMonitorHex->toPlainText(), QStringLiteral("0000  02 03 04 01 00 A0 15 71"));
+        QCOMPARE(fields->topLevelItem(4)->text(2), QStringLiteral("数量"));
+        QCOMPARE(fields->topLevelItem(4)->text(3), QStringLiteral("160"));
+
+        for (QWidget* pane : {static_cast<QWidget*>(view->txtMonitorHex), static_cast<QWidget*>(fields)}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), pane);
+            QVERIFY(!QAccessible::queryAccessibleInterface(pane)->text(QAccessible::Name).isEmpty());
+        }
+
+        view->cmdMonitorClear->click();
+        QVERIFY(view->txtMonitorHex->toPlainText().isEmpty());
+        QCOMPARE(fields->topLevelItemCount(), 0);
     }
 
     // However long the bus runs, the ring keeps at most the frames it is allowed.

@@ -2,6 +2,7 @@
 #include "serial/Protocol.h"
 #include "monitor/FrameMeaning.h"
 #include "monitor/FrameText.h"
+#include "support/FrameBytes.h"
 
 #include <QtTest>
 
@@ -10,24 +11,7 @@ using serial::Bytes;
 
 namespace {
 
-QByteArray Raw(const Bytes& b)
-{
-    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
-}
-
-Bytes WithCrc(Bytes bytes)
-{
-    serial::AppendCrc(bytes);
-    return bytes;
-}
-
 const serial::SerialNumber Rom{0x28, 0x5C, 0xEC, 0x1E, 0x0F, 0x16, 0x03, 0x9A};
-
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 } // namespace
 
