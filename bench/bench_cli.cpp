@@ -3,6 +3,9 @@
 //     and answer plus the simulator's turnaround before each answer (goal: ratio at most 1.15).
 //  2. The same registers read by the qxcli program and by mbpoll (one run per 80 registers, as
 //     MODBUS allows at most 125 a request); qxcli must not be slower.
+//  3. A one-shot read of 40 values, as a cron job makes it: the processor time (user + system) and
+//     peak memory of one qxcli run against one mbpoll run, under /usr/bin/time (goal: under 2 times
+//     mbpoll's processor time).
 // Run: build/bench/bench_cli   (qxsim and qxcli are looked for beside the build's programs, or
 // where QXTOOL_SIM says)
 
@@ -20,7 +23,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -48,6 +54,41 @@ double ReadAllInProcess(const QString& device)
     }
     cli::ModuleClient client(line, {1000, 0, Baud});
     return readChannels(client, Channels, Sensors);
+}
+
+struct ProcessCost {
+    double cpuMs = 0;
+    double peakMiB = 0;
+};
+
+// Processor time of the children this process has waited for, in milliseconds.
+double ChildrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Medians over `runs` runs of the program: the processor time from the kernel's accounting of
+// waited-for children, the peak memory from /usr/bin/time in a run of its own; nothing when a run
+// failed.
+std::optional<ProcessCost> measuredRuns(const QString& program, const QStringList& arguments, int runs)
+{
+    std::vector<double> cpu, peak;
+    for (int run = 0; run < runs; ++run) {
+        const double before = ChildrenCpuMs();
+        if (runPrograms(program, {arguments}) < 0)
+            return std::nullopt;
+        cpu.push_back(ChildrenCpuMs() - before);
+        QProcess timed;
+        timed.setStandardOutputFile(QProcess::nullDevice());
+        timed.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M", program} + arguments);
+        if (!timed.waitForFinished(30'000) || timed.exitCode() != 0)
+            return std::nullopt;
+        peak.push_back(timed.readAllStandardError().trimmed().split('\n').last().toDouble() / 1024.0);
+    }
+    return ProcessCost{median(cpu), median(peak)};
 }
 
 } // namespace
@@ -116,5 +157,19 @@ int main(int argc, char* argv[])
     const double theirs = median(mbpollRuns);
     std::printf("mbpoll, 20 runs of 80 registers:      %8.1f ms   qxcli is %.2fx as fast (must be >= 1)\n", theirs,
                 theirs / median(cliRuns));
+
+    constexpr int OneShotRuns = 9;
+    const auto cliCost = measuredRuns(cliProgram, {"-p", device, "-b", QString::number(Baud), "read", "-c", "1", "-n", "40"}, OneShotRuns);
+    const auto mbpollCost = measuredRuns(mbpoll, {"-m", "rtu", "-b", QString::number(Baud), "-P", "none", "-a", "1", "-t", "4",
+                                                  "-0", "-1", "-r", "257", "-c", "40", device},
+                                         OneShotRuns);
+    if (!cliCost || !mbpollCost) {
+        std::printf("one-shot read: /usr/bin/time or a run failed\n");
+        return 1;
+    }
+    std::printf("one-shot read of 40 values, median of %d runs:\n", OneShotRuns);
+    std::printf("  qxcli:  %5.1f ms processor time, %5.1f MiB peak memory\n", cliCost->cpuMs, cliCost->peakMiB);
+    std::printf("  mbpoll: %5.1f ms processor time, %5.1f MiB peak memory\n", mbpollCost->cpuMs, mbpollCost->peakMiB);
+    std::printf("  qxcli/mbpoll processor time: %.2f (goal < 2)\n", cliCost->cpuMs / std::max(mbpollCost->cpuMs, 1.0));
     return 0;
 }

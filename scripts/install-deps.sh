@@ -9,7 +9,7 @@ packages=(
     libsodium-dev qtkeychain-qt6-dev
     fonts-wqy-microhei fontconfig
     xvfb xauth
-    mbpoll
+    mbpoll time
     dpkg-dev file desktop-file-utils appstream
     libmosquitto-dev mosquitto mosquitto-clients libssl-dev
 )
