@@ -1,0 +1,84 @@
+#pragma once
+// The judgement of every reading against the limits: one piece of code for the window, the
+// companion and the fleet monitor, so that the three never disagree about a sensor.
+//
+// States, per sensor, worst first: silent (no answer, or an answer the tool refused: no value, so
+// no value alarm), fault (the module's "未接线"/"未识别"), suspect (85.00 °C from a sensor that was
+// not wired or not recognised in its previous reading, or in its first reading after start: the
+// 1-Wire power-on value; it stays a suspect until the same value has come SuspectReadings times
+// in a row, then it is a value again), high or low (past a critical or warning level), rising
+// (the value stands `rise` or more above the lowest value within `rise_window`), normal. A value
+// state is entered when its condition has held for delay_s and left when the value is back inside
+// the level by the hysteresis; silent, fault and suspect come and go with the reading.
+
+#include "alarms/Limits.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace alarms {
+
+enum class State { Normal, High, Low, Rising, Fault, Suspect, Silent };
+enum class Severity { None, Warning, Critical };
+
+// Readings of 85.00 in a row after which a suspect becomes a value.
+constexpr int SuspectReadings = 3;
+
+struct Status {
+    State state = State::Normal;
+    Severity severity = Severity::None;
+    std::optional<double> value;  // °C; nothing for silent and fault
+    std::optional<double> limit;  // the level passed (high, low) or the rise allowed (rising)
+    qint64 sinceMs = 0;           // when the state was entered ("silent since")
+};
+
+// A change of state.
+struct Event {
+    qint64 timeMs = 0;
+    SensorKey key;
+    State from = State::Normal;
+    State to = State::Normal;
+    Severity severity = Severity::None; // of the new state
+    std::optional<double> value;
+    std::optional<double> limit;
+};
+
+class Judge {
+public:
+    explicit Judge(Limits limits = {});
+
+    // One sensor's reading at timeMs (milliseconds since the epoch): the raw value as the module
+    // sent it, or nothing when the module did not answer or its answer was refused. The event
+    // when the sensor's state changed.
+    std::optional<Event> take(const SensorKey& key, std::optional<std::uint16_t> raw, qint64 timeMs);
+
+    // Nothing for a sensor never read.
+    const Status* status(const SensorKey& key) const;
+    // Every sensor whose state is not normal, in key order.
+    std::vector<std::pair<SensorKey, Status>> active() const;
+    const Limits& limits() const { return m_limits; }
+
+    // The values the rate of rise looks back on, so that a restart does not forget a week; a
+    // bounded number of samples per sensor whatever the window. Loading damaged data keeps
+    // nothing of it and says false.
+    QByteArray saveHistory() const;
+    bool loadHistory(const QByteArray& data);
+
+private:
+    struct Sensor;
+    Limits m_limits;
+    std::map<SensorKey, Sensor> m_sensors;
+};
+
+// The state as files, the companion and the fleet payloads write it: "normal", "high", "low",
+// "rising", "fault", "suspect", "silent"; and back (nothing for another text).
+const char* StateName(State state);
+std::optional<State> StateFromName(const QString& name);
+// As the window shows it, in the language of the interface ("超上限" / "above high limit" ...).
+QString ShownStateText(State state);
+
+} // namespace alarms
