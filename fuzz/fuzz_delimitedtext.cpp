@@ -1,10 +1,25 @@
 // The delimited-text reader under every settings, user and serial-number file: fields, whole
-// numbers and the end, asked for in any order over any bytes.
+// numbers and the end, asked for in any order over any bytes; and every text field read, written
+// by the writer, must read back unchanged.
 
 #include "FuzzBytes.h"
 #include "core/DelimitedText.h"
 
 #include <QBuffer>
+#include <cstdlib>
+
+namespace {
+
+bool ReadsBack(const QString& field)
+{
+    QBuffer written;
+    written.setData(DelimitedWriter().text(field).endRecord().data());
+    written.open(QIODevice::ReadOnly);
+    DelimitedReader reader(&written);
+    return reader.nextField() == field && reader.atEnd();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -20,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: reader.nextField(); break;
         case 1: reader.nextInt16(); break;
         case 2: reader.atEnd(); break;
-        default: DecodeFieldBytes(reader.nextField().value_or(QString()).toUtf8()); break;
+        default:
+            if (const auto field = reader.nextField(); field && !ReadsBack(*field))
+                std::abort();
+            break;
         }
     }
     return 0;

@@ -1,7 +1,10 @@
-// login.set (and startlogin.set, the same format) in each of the ways the login reads it.
+// login.set (and startlogin.set, the same format) in each of the ways the login reads it, and the
+// first-start account appended to whatever the file holds: it must read back as the last record.
 
 #include "InputFile.h"
 #include "login/UserFile.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -11,5 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UserTable passwords;
     ReadUserList(file.path(), names, passwords);
     ReadLastUserRecord(file.path());
+
+    const UserRecord added{QStringLiteral("tech"), QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA")};
+    if (!AppendUserRecord(file.path(), added))
+        std::abort();
+    const auto last = ReadLastUserRecord(file.path());
+    if (!last || last->name != added.name || last->password != added.password)
+        std::abort();
     return 0;
 }
