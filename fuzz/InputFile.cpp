@@ -1,11 +1,16 @@
 #include "InputFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 QString InputFolder()
 {
-    static const QTemporaryDir folder;
+    // In memory where there is a memory file system: files written whole are synced to the disk,
+    // which would make those readers' runs a hundred times slower.
+    static const QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                          ? QStringLiteral("/dev/shm/qxfuzz-XXXXXX")
+                                          : QDir::tempPath() + QStringLiteral("/qxfuzz-XXXXXX"));
     return folder.path();
 }
 

@@ -6,6 +6,13 @@
 #include <QCoreApplication>
 #include <QFile>
 
+// QSettings caches what it read of every file name, so each run would look like a leak and be
+// searched for one, a hundred times slower.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv); // QSettings reads the INI file
