@@ -1,10 +1,20 @@
-// comm.set as the serial panel reads it at the start.
+// comm.set as the serial panel reads it at the start: whatever it holds, the panel gets a port
+// and a speed it lists.
 
 #include "InputFile.h"
 #include "core/SettingsFiles.h"
+#include "link/PortMap.h"
+#include "link/SerialTransport.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    ReadCommSettings(InputFile(data, size, QStringLiteral("comm.set")).path());
+    const auto settings = ReadCommSettings(InputFile(data, size, QStringLiteral("comm.set")).path());
+    if (settings
+        && (settings->portNumber < serial::FirstPortNumber || settings->portNumber > serial::LastPortNumber
+            || std::ranges::find(serial::LineSpeeds, settings->baudRate) == serial::LineSpeeds.end()))
+        std::abort();
     return 0;
 }

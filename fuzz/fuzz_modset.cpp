@@ -1,10 +1,15 @@
-// ModSet.set as the module settings panel reads it at the start.
+// ModSet.set as the module settings panel reads it at the start: nothing its save would refuse
+// may come out of it.
 
 #include "InputFile.h"
 #include "core/SettingsFiles.h"
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    ReadModuleSettings(InputFile(data, size, QStringLiteral("ModSet.set")).path());
+    const auto settings = ReadModuleSettings(InputFile(data, size, QStringLiteral("ModSet.set")).path());
+    if (settings && CheckModuleSettings(settings->deviceAddress, settings->channelCount, settings->sensorsPerChannel))
+        std::abort();
     return 0;
 }

@@ -70,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const serial::AnswerSearch found = serial::FindAnswer(request.answer, received);
     if (found.kind != serial::AnswerSearch::Kind::Waiting && found.offset + found.length > received.size())
         std::abort(); // an answer beyond what arrived
+    // What the search takes for the answer, the check of the whole must take for it too.
+    if (found.kind == serial::AnswerSearch::Kind::Answer
+        && serial::CheckAnswer(request.answer, received.subspan(found.offset, found.length)))
+        std::abort();
     serial::DiagnoseAnswer(request.answer, received);
     if (!serial::CheckAnswer(request.answer, received))
         Decode(kind, request, received);
