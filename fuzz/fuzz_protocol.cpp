@@ -1,36 +1,12 @@
 // The answer checks and decoders of link/Protocol over any received bytes, against the answer shape
 // of each request: the first input bytes choose the request, the rest is what arrived.
 
-#include "FuzzBytes.h"
-#include "link/Protocol.h"
+#include "FuzzRequest.h"
 #include "measure/Decoding.h"
 
 #include <cstdlib>
 
 namespace {
-
-enum Kind { Measurement, ReadAddress, ChangeAddress, Search, ReadSerials, ReadIn, WriteSerial, KindCount };
-
-serial::Request RequestOf(Kind kind, FuzzBytes& in)
-{
-    const std::uint8_t address = in.byte();
-    const std::uint8_t channel = in.byte();
-    const std::uint8_t n = in.byte();
-    switch (kind) {
-    case Measurement: return serial::MeasurementRequest(address, in.byte(), channel, in.byte(), n);
-    case ReadAddress: return serial::ReadAddressRequest();
-    case ChangeAddress: return serial::ChangeAddressRequest(address, n);
-    case Search: return serial::SearchRequest(address, channel, n);
-    case ReadSerials: return serial::ReadSerialsRequest(address, channel, n);
-    case ReadIn: return serial::ReadInRequest(address, channel, n);
-    default: {
-        serial::SerialNumber number{};
-        for (auto& b : number)
-            b = in.byte();
-        return serial::WriteSerialRequest(address, channel, n, number);
-    }
-    }
-}
 
 // What the window and the companion do with an answer the checks passed.
 void Decode(Kind kind, const serial::Request& request, std::span<const std::uint8_t> answer)
