@@ -12,6 +12,7 @@ packages=(
     mbpoll time
     dpkg-dev file desktop-file-utils appstream
     libmosquitto-dev mosquitto mosquitto-clients libssl-dev
+    clang libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: libFuzzer, the sanitizers and their symbolizer
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -140,11 +140,14 @@ DelimitedWriter& DelimitedWriter::endRecord()
 
 QString DecodeFieldBytes(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A byte-order mark at a field's start is text (the file's own is skipped before its first
+    // field); the decoders would drop it, so that the writer's text did not read back unchanged.
+    constexpr auto flags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+    QStringDecoder utf8(QStringDecoder::Utf8, flags);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return QString::fromLocal8Bit(bytes);
+    return QStringDecoder(QStringDecoder::System, flags).decode(bytes);
 }
 
 bool WriteWholeFile(const QString& path, const QByteArray& data, QString* error)

@@ -111,7 +111,7 @@ int TrafficTable::find(std::span<const std::uint8_t> pattern, int from) const
         if (!m_ring.holds(number))
             continue;
         const auto bytes = m_ring.bytesAt(std::size_t(number - m_ring.firstNumber()));
-        if (!std::ranges::search(bytes, pattern).empty())
+        if (std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()) != bytes.end())
             return row;
     }
     return -1;

@@ -35,6 +35,8 @@ private slots:
         QTest::newRow("unquoted lines, LF only") << QByteArray("1\n28 1C 7A 5B 06 00 00 75\n") << QStringList{"1", "28 1C 7A 5B 06 00 00 75"};
         QTest::newRow("doubled quote") << QByteArray("\"say \"\"hi\"\"\"\r\n") << QStringList{"say \"hi\""};
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF\"用户\",\"1\"\r\n") << QStringList{"用户", "1"};
+        QTest::newRow("mark inside the data") << QByteArray("1,\"\xEF\xBB\xBF" "7\"\r\n")
+                                              << QStringList{"1", QChar(0xFEFF) + QStringLiteral("7")};
         QTest::newRow("cut inside quotes") << QByteArray("\"a\",\"b") << QStringList{"a"};
         QTest::newRow("empty") << QByteArray() << QStringList{};
     }
@@ -62,7 +64,9 @@ private slots:
     // What the writer writes reads back unchanged, whatever the text holds.
     void roundTrip()
     {
-        const QStringList texts{"plain", "with, comma", "with \"quotes\"", "  spaces  ", "中文用户", QString(1000, 'x'), ""};
+        // A zero-width no-break space (the byte-order mark's character) first is text, not a mark.
+        const QStringList texts{"plain", "with, comma", "with \"quotes\"", "  spaces  ", "中文用户", QString(1000, 'x'), "",
+                                QChar(0xFEFF) + QStringLiteral("zero-width first")};
         core::DelimitedWriter writer;
         for (const QString& text : texts)
             writer.text(text).number(-12).endRecord();
