@@ -5,7 +5,7 @@
 #include "FuzzBytes.h"
 #include "serial/Protocol.h"
 
-enum Kind { handlers::Measurement, ReadAddress, ChangeAddress, Search, ReadSerials, ReadIn, WriteSerial, KindCount };
+enum Kind { Measurement, ReadAddress, ChangeAddress, Search, ReadSerials, ReadIn, WriteSerial, KindCount };
 
 inline serial::Request RequestOf(Kind kind, FuzzBytes& in)
 {
@@ -13,7 +13,7 @@ inline serial::Request RequestOf(Kind kind, FuzzBytes& in)
     const std::uint8_t channel = in.byte();
     const std::uint8_t n = in.byte();
     switch (kind) {
-    case handlers::Measurement: return serial::MeasurementRequest(address, 3 + in.byte() % 2, channel, in.byte(), n);
+    case Measurement: return serial::MeasurementRequest(address, 3 + in.byte() % 2, channel, in.byte(), n);
     case ReadAddress: return serial::ReadAddressRequest();
     case ChangeAddress: return serial::ChangeAddressRequest(address, n);
     case Search: return serial::SearchRequest(address, channel, n);

@@ -20,15 +20,6 @@ void Check(bool holds)
         std::abort();
 }
 
-bool ShorterFrameInside(std::span<const std::uint8_t> answer)
-{
-    for (std::size_t length = 4; length < answer.size(); ++length) {
-        if (serial::HasValidCrc(answer.first(length)))
-            return true;
-    }
-    return false;
-}
-
 void CheckExchange(FuzzBytes& in)
 {
     const serial::Request request = RequestOf(Kind(in.byte() % KindCount), in);
@@ -61,9 +52,7 @@ void CheckExchange(FuzzBytes& in)
                 && frame.answers == frames[0].number
                 && (frame.role == monitor::Role::Answer || frame.role == monitor::Role::Exception);
     }
-    // An answer whose first bytes happen to end in a good checksum of their own is cut there while
-    // the rest is still on its way; the splitter does not yet wait for the length the request calls for.
-    Check(whole || std::ranges::any_of(answers, [](const sim::Answer& a) { return ShorterFrameInside(a.bytes); }));
+    Check(whole);
 }
 
 } // namespace

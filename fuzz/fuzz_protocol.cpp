@@ -13,7 +13,7 @@ void Decode(Kind kind, const serial::Request& request, std::span<const std::uint
 {
     const std::uint8_t count = request.frame[5];
     switch (kind) {
-    case handlers::Measurement:
+    case Measurement:
         measure::DecodeValues(answer, count);
         for (std::size_t k = 0; k < count; ++k)
             serial::RegisterAt(answer, k);

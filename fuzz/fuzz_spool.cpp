@@ -7,16 +7,21 @@
 #include "InputFile.h"
 #include "fleet/Spool.h"
 
+#include <cstdio>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <utility>
 
 namespace {
 
-void Check(bool holds)
+// Says which promise broke, for whoever reads the finding.
+void Check(bool holds, int line = __builtin_LINE())
 {
-    if (!holds)
-        std::abort();
+    if (holds)
+        return;
+    std::fprintf(stderr, "fuzz_spool: the check on line %d does not hold\n", line);
+    std::abort();
 }
 
 void CheckEntry(const fleet::Spool::Entry& entry)
@@ -69,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             handed.clear();
             break;
         case 4: {
-            const fleet::Message message{"qx/fuzz/1/1", QByteArray(op / 6, 'x'), false};
+            const fleet::Message message{"qx/fuzz/1/1", "{\"n\":\"" + QByteArray(op / 6, 'x') + "\"}", false};
             if (spool->append(message, &error))
                 Check(spool->fileBytes() <= maxBytes);
             break;

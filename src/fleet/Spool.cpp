@@ -128,6 +128,11 @@ bool Spool::append(const Message& message, QString* error, WhenFull whenFull)
     if (!QFile::exists(m_path))
         remake();
     const QByteArray line = message.topic + ' ' + message.payload + '\n';
+    // What reading back would skip as damage is never counted as kept.
+    if (!Record(line)) {
+        *error = QStringLiteral("not a message the broker takes: %1").arg(QString::fromUtf8(message.topic));
+        return false;
+    }
     if (line.size() > m_maxBytes / 2) {
         *error = QStringLiteral("a message of %1 bytes does not fit a spool of %2").arg(line.size()).arg(m_maxBytes);
         return refuse(whenFull);

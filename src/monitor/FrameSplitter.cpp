@@ -192,6 +192,18 @@ bool FrameSplitter::continuesFrame(std::span<const std::uint8_t> bytes) const
 FrameSplitter::Probe FrameSplitter::probe(std::size_t at, bool final, std::size_t* length)
 {
     const auto s = std::span<const std::uint8_t>(m_pending).subspan(at);
+    // The awaited answer is taken at the length its request calls for: its first bytes may end in a
+    // good checksum of their own by chance. Only silence lets a shorter frame stand in its place.
+    if (at == 0 && m_request && s.size() >= 2 && serial::AddressFits(m_request->answer, s[0])
+        && s[1] == m_request->answer.function) {
+        const std::size_t awaited = m_request->answer.length;
+        if (s.size() >= awaited && serial::HasValidCrc(s.first(awaited))) {
+            *length = awaited;
+            return Probe::Frame;
+        }
+        if (s.size() < awaited && !final)
+            return Probe::Waiting;
+    }
     const Candidates c = CandidatesOf(s);
     bool waiting = c.needMore;
     for (const std::size_t candidate : c.all()) {

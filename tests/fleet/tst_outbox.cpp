@@ -268,6 +268,30 @@ private slots:
         QCOMPARE(spool.fileBytes(), qint64(0));
     }
 
+    // What reading back would skip is refused when it is appended, so the spool never counts a
+    // message as kept that it will not hand out (found by fuzzing: a count of 2 with nothing to send).
+    void refusesWhatItWouldSkip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("spool");
+        {
+            Spool spool(path, 1'000'000);
+            QString error;
+            QVERIFY(spool.open(&error));
+            QVERIFY(!spool.append({"qx/test/1/1", "xxx", false}, &error));
+            QVERIFY(!error.isEmpty());
+            QVERIFY(!spool.append({"qx/#/1/1", "{}", false}, &error));
+            QVERIFY(spool.append(Reading(1), &error));
+            QCOMPARE(spool.count(), qint64(1));
+            spool.close();
+        }
+        Spool reopened(path, 1'000'000);
+        QString error;
+        QVERIFY(reopened.open(&error));
+        QCOMPARE(reopened.count(), qint64(1));
+        QCOMPARE(reopened.damaged(), qint64(0));
+    }
+
     // A disk without room: the oldest give way to the newest, counted, and every new reading is kept;
     // once the broker is back the rest goes out. Whether the disk is smaller than the bound, or has
     // room for the bound but not for a copy of the file to rewrite it.

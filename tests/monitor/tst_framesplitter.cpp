@@ -74,6 +74,35 @@ private slots:
         QCOMPARE(SilenceUs(115200), std::int64_t(1750));
     }
 
+    // An answer whose first 13 bytes end in a good checksum of their own stays whole and tied to its
+    // request, however it arrives (found by fuzzing: it was cut into a stray frame and a byte).
+    void answerWithAChecksumInside_data()
+    {
+        QTest::addColumn<std::size_t>("split");
+        for (std::size_t split : {std::size_t(0), std::size_t(13), std::size_t(7)})
+            QTest::addRow("chunk at %zu", split) << split;
+    }
+    void answerWithAChecksumInside()
+    {
+        QFETCH(std::size_t, split);
+        const Bytes request = Hex("01220C010100010B21EAEAEA40ECD7");
+        const Bytes answer = Hex("01220C00010B21EAEAEA40017800");
+        QVERIFY(serial::HasValidCrc(std::span(answer).first(13)));
+        Line line;
+        line.send(request);
+        if (split == 0) {
+            line.receive(answer, 20'000);
+        } else {
+            line.receive(Part(answer, 0, split), 20'000);
+            line.receive(Part(answer, split, answer.size()), CharUs);
+        }
+        line.quiet();
+        QCOMPARE(line.frames.size(), std::size_t(2));
+        QCOMPARE(line.frames[1].bytes, answer);
+        QCOMPARE(line.frames[1].role, Role::Answer);
+        QCOMPARE(line.frames[1].answers, line.frames[0].number);
+    }
+
     // The answer cut at every byte, with the line timing of a steady stream or with a long pause that a
     // busy computer or a USB adapter puts between chunks: always one answer, tied to its request.
     void answerSplitAnywhere_data()
