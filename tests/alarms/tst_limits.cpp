@@ -172,6 +172,15 @@ private slots:
         QVERIFY(written.readLine().startsWith("[defaults]"));
     }
 
+    // The package's sample, as a technician starts from it.
+    void sampleHasNoMistakes()
+    {
+        const LimitsReading r = ReadLimits(QStringLiteral(SOURCE_DIR "/dist/limits.ini"));
+        QVERIFY2(r.limits, qPrintable(r.errors.join('\n')));
+        QCOMPARE(r.limits->forSensor({3, 4, 12}).high, std::optional(20.0));
+        QCOMPARE(r.limits->forSensor({3, 4, 12}).riseWindowS, qint64(7 * 86400));
+    }
+
     void missingFile()
     {
         const LimitsReading r = ReadLimits("/nonexistent/limits.ini");
