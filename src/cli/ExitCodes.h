@@ -16,6 +16,9 @@ enum ExitCode : int {
                         // or echoed differently, a position that reads back differently, an address not taken
 };
 
+// `check` speaks the convention of monitoring plugins (Nagios, Icinga, Zabbix agents) instead.
+enum PluginStatus : int { PluginOk = 0, PluginWarning = 1, PluginCritical = 2, PluginUnknown = 3 };
+
 // The text of --help that lists them.
 inline constexpr const char* ExitCodeHelp =
     "Exit status:\n"
@@ -30,6 +33,7 @@ inline constexpr const char* ExitCodeHelp =
     "     or an exception\n"
     "  7  the module answered but did not do it: no sensor recognised, a write not confirmed\n"
     "     or echoed differently, a position that reads back differently, an address not taken\n"
-    "When several things fail, the status is that of the first.\n";
+    "When several things fail, the status is that of the first.\n"
+    "check answers as a monitoring plugin instead: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n";
 
 } // namespace cli
