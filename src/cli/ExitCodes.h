@@ -7,7 +7,7 @@ enum ExitCode : int {
     Success = 0,
     BadArguments = 2,   // an option or value that is not allowed; nothing was sent
     BadFile = 3,        // a file that cannot be read, is no serial-number file, or cannot be written; a monitor
-                        // configuration with errors
+                        // configuration or a limits file with mistakes
     PortUnavailable = 4, // the port does not exist, is busy, is not permitted, or went away; or the
                          // connection to a device server cannot be made or is lost
     NoAnswer = 5,       // the module did not answer, after every retry
@@ -25,7 +25,7 @@ inline constexpr const char* ExitCodeHelp =
     "  0  everything succeeded\n"
     "  2  bad arguments (nothing was sent)\n"
     "  3  a file that cannot be read, is not a serial-number file, or cannot be written;\n"
-    "     a monitor configuration with errors, or a spool that cannot be opened\n"
+    "     a monitor configuration or a limits file with mistakes, or a spool that cannot be opened\n"
     "  4  the port does not exist, is busy, is not permitted, or went away; or the connection\n"
     "     to a device server (tcp://) cannot be made or is lost\n"
     "  5  the module did not answer (after every retry)\n"
