@@ -1,5 +1,6 @@
 #include "handlers/Alarms.h"
 
+#include "alarms/EventCsv.h"
 #include "core/DelimitedText.h"
 #include "handlers/Measurement.h"
 #include "handlers/ReadingLogging.h"
@@ -166,33 +167,17 @@ QString Alarms::eventsFileFor(const QDate& day) const
 
 void Alarms::writeEvents(const std::vector<alarms::Event>& events)
 {
-    const QDateTime now = m_clock();
-    const QString path = eventsFileFor(now.date());
+    const QString path = eventsFileFor(m_clock().date());
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        // The reading log beside it fails alike and says so; the list keeps the events.
-        return;
-    }
     core::DelimitedWriter writer;
-    if (file.size() == 0) {
-        for (const char* title : {"time", "address", "channel", "position", "from", "to", "value", "limit"})
-            writer.plain(title);
-        writer.endRecord();
-    }
-    for (const alarms::Event& event : events) {
-        writer.plain(measure::ReadingTime(QDateTime::fromMSecsSinceEpoch(event.timeMs)).toLatin1())
-            .number(event.key.address)
-            .number(event.key.channel)
-            .number(event.key.position)
-            .plain(alarms::StateName(event.from))
-            .plain(alarms::StateName(event.to))
-            .plain(alarms::DegreesText(event.value).toLatin1())
-            .plain(alarms::DegreesText(event.limit).toLatin1())
-            .endRecord();
-    }
-    file.write(writer.data());
+    if (QFileInfo(path).size() == 0)
+        alarms::WriteEventHeader(writer);
+    for (const alarms::Event& event : events)
+        alarms::WriteEvent(writer, event);
+    // A failure is not reported here: the reading log beside it fails alike and says so, and the
+    // list keeps the events.
+    core::AppendToFile(path, writer.data());
 }
 
 void Alarms::listChanged()

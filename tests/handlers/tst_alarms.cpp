@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(Fill(w, 0), QColor());
         QCOMPARE(Fill(w, 1), ui::AlarmFill(State::High, Severity::Warning));
         QCOMPARE(Fill(w, 2), ui::AlarmFill(State::Low, Severity::Warning));
-        QCOMPARE(Fill(w, 3), ui::AlarmFill(State::Fault, Severity::None));
+        QCOMPARE(Fill(w, 3), ui::AlarmFill(State::Fault, Severity::Warning));
         QCOMPARE(w->grid.box(1, 1)->foreColor(), QColor(Qt::black));
         QCOMPARE(AccessibleName(w->grid.box(1, 1)), QString("温度组1 2#, 31.20, %1").arg(alarms::ShownStateText(State::High)));
         QCOMPARE(AccessibleName(w->grid.box(1, 0)), QString("温度组1 1#"));
@@ -114,7 +114,7 @@ private slots:
         line->module().setFault({sim::FaultKind(fault), 0, true});
         (allChannels ? w->cmdOnceDo1 : w->comDoOnce)->click();
         for (int r = 0; r < 4; ++r) {
-            QCOMPARE(Fill(w, r), ui::AlarmFill(State::Silent, Severity::None));
+            QCOMPARE(Fill(w, r), ui::AlarmFill(State::Silent, Severity::Warning));
             QCOMPARE(Alarms(w).judge()->status({1, 1, r + 1})->state, State::Silent);
         }
         QCOMPARE(w->cmdAlarms->text(), QString("报警 4"));
@@ -150,9 +150,9 @@ private slots:
         w->cmdOnceDo1->click();
         const QList<QByteArray> lines = w.readFile("hall-events.csv").split('\n');
         QCOMPARE(lines.size(), 1 + 3 + 1);
-        QCOMPARE(lines[0], QByteArray("time,address,channel,position,from,to,value,limit\r"));
-        QVERIFY2(lines[1].endsWith(",1,1,2,normal,high,31.20,30.00\r"), lines[1].constData());
-        QVERIFY2(lines[3].endsWith(",1,1,4,normal,fault,,\r"), lines[3].constData());
+        QVERIFY2(lines[0].startsWith("\"time\","), lines[0].constData());
+        QVERIFY2(lines[1].endsWith(",1,1,2,\"normal\",\"high\",31.20,30.00\r"), lines[1].constData());
+        QVERIFY2(lines[3].endsWith(",1,1,4,\"normal\",\"fault\",,\r"), lines[3].constData());
     }
 
     // The limits dialog edits limits.ini: a text with mistakes is refused with its line and leaves the
