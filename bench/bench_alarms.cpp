@@ -72,9 +72,11 @@ int main(int argc, char* argv[])
                 view->tblAlarms->model()->rowCount(), openMs);
 
     view->hide();
+    // The window's own memory (its widgets, the backing store, glyphs) apart from the history's.
+    const long afterOpen = residentKb();
     runCycles(5 * 64);
     const long afterMore = residentKb();
-    std::printf("resident memory after %d events: %ld KB; after %d more: %ld KB (%+ld KB)\n", 64 * 1600, afterFirst, 5 * 64 * 1600,
-                afterMore, afterMore - afterFirst);
+    std::printf("resident memory after %d events: %ld KB; with the list opened once: %ld KB; after %d more events: %ld KB (%+ld KB)\n",
+                64 * 1600, afterFirst, afterOpen, 5 * 64 * 1600, afterMore, afterMore - afterOpen);
     return 0;
 }

@@ -208,13 +208,16 @@ int main(int argc, char* argv[])
         QCoreApplication::sendPostedEvents();
         return static_cast<double>(after - before) / 1e6;
     };
+    // 20.00 .. 21.59 °C every cycle: after the first, which reads each sensor for the first time, no
+    // sensor changes state. Interleaved with the changing cycles below, every other of these would
+    // bring the sensors back from above the limit.
+    judgeCycle(2000);
     std::vector<double> steadyCpu, changingCpu;
-    for (int cycle = 0; cycle < 31; ++cycle) {
-        // 20.00 .. 21.59 °C every cycle: no sensor changes state.
+    for (int cycle = 0; cycle < 31; ++cycle)
         steadyCpu.push_back(judgeCycle(2000));
-        // Every sensor between normal and above the high limit, one cycle each.
+    // Every sensor between normal and above the high limit, one cycle each.
+    for (int cycle = 0; cycle < 31; ++cycle)
         changingCpu.push_back(judgeCycle(cycle % 2 ? 2000 : 3100));
-    }
     const double cycleMs = 10 * median(totalCpu);
     std::printf("judging a 10 x 160 cycle, medians of %zu cycles, against 10 x %.3f ms decoding and painting (goal: under 2 %%):\n",
                 steadyCpu.size(), median(totalCpu));

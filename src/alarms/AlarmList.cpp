@@ -11,13 +11,19 @@ AlarmList::AlarmList(std::size_t historyLimit)
 
 void AlarmList::add(const Event& event)
 {
-    const auto same = std::find_if(m_active.begin(), m_active.end(), [&](const ActiveAlarm& a) { return a.event.key == event.key; });
-    if (same != m_active.end()) {
-        if (!same->acknowledged)
+    if (const auto slot = m_slotOf.find(event.key); slot != m_slotOf.end()) {
+        ActiveAlarm& old = m_active[slot->second];
+        if (!old.acknowledged)
             --m_unacknowledged;
-        m_active.erase(same);
+        old.event.to = State::Normal;
+        ++m_stale;
+        m_slotOf.erase(slot);
+        // Also while nobody looks: the slots left behind never outnumber the live ones for long.
+        if (m_stale > m_slotOf.size() + 64)
+            compact();
     }
     if (event.to != State::Normal) {
+        m_slotOf.emplace(event.key, m_active.size());
         m_active.push_back({event, false});
         ++m_unacknowledged;
     }
@@ -26,13 +32,27 @@ void AlarmList::add(const Event& event)
         m_history.pop_front();
 }
 
+const std::vector<ActiveAlarm>& AlarmList::active() const
+{
+    if (m_stale > 0)
+        compact();
+    return m_active;
+}
+
+void AlarmList::compact() const
+{
+    std::erase_if(m_active, [](const ActiveAlarm& a) { return a.event.to == State::Normal; });
+    m_stale = 0;
+    for (std::size_t i = 0; i < m_active.size(); ++i)
+        m_slotOf[m_active[i].event.key] = i;
+}
+
 void AlarmList::acknowledge(const SensorKey& key)
 {
-    for (ActiveAlarm& alarm : m_active)
-        if (alarm.event.key == key && !alarm.acknowledged) {
-            alarm.acknowledged = true;
-            --m_unacknowledged;
-        }
+    if (const auto slot = m_slotOf.find(key); slot != m_slotOf.end() && !m_active[slot->second].acknowledged) {
+        m_active[slot->second].acknowledged = true;
+        --m_unacknowledged;
+    }
 }
 
 void AlarmList::acknowledgeAll()
@@ -45,6 +65,8 @@ void AlarmList::acknowledgeAll()
 void AlarmList::clearActive()
 {
     m_active.clear();
+    m_slotOf.clear();
+    m_stale = 0;
     m_unacknowledged = 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <vector>
 
 namespace alarms {
@@ -30,7 +31,7 @@ public:
     void clearActive();
 
     // Oldest first.
-    const std::vector<ActiveAlarm>& active() const { return m_active; }
+    const std::vector<ActiveAlarm>& active() const;
     const std::deque<Event>& history() const { return m_history; }
     int unacknowledged() const { return m_unacknowledged; }
 
@@ -38,7 +39,14 @@ public:
     void setHistoryLimit(std::size_t limit);
 
 private:
-    std::vector<ActiveAlarm> m_active;
+    void compact() const;
+
+    // A cleared or raised-anew alarm leaves its slot behind, marked normal, until the list is next
+    // looked at or they outnumber the live ones: a cycle in which every sensor changes state costs a
+    // pass or two, not one per sensor.
+    mutable std::vector<ActiveAlarm> m_active;
+    mutable std::map<SensorKey, std::size_t> m_slotOf; // the live slot of each alarmed sensor
+    mutable std::size_t m_stale = 0;
     std::deque<Event> m_history;
     std::size_t m_historyLimit;
     int m_unacknowledged = 0;
