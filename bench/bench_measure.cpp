@@ -3,16 +3,21 @@
 //     answer's last byte until its value group is decoded and the boxes that changed are painted, against
 //     the answer's time on the wire (goal: under 1 %); the status box and lamp, which repaint in the
 //     same turn, are shown apart;
-//  2. the single-channel cycle at 1000 ms for 10 s: the processor share between ticks, and per tick.
+//  2. the single-channel cycle at 1000 ms for 10 s: the processor share between ticks, and per tick;
+//  3. judging a 10 x 160 cycle against the limits (the alarms' share of each decoded group), steady
+//     and with every sensor changing state, against ten times the decoding and painting of part 1
+//     (goal: under 2 %).
 // Processor time is the whole process's (std::clock: CPU time on POSIX systems), the in-process
 // simulated module included.
 // Run: build/bench/bench_measure
 
 #include "BenchSupport.h"
+#include "handlers/Measurement.h"
 #include "sim/SimulatedTransport.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "window/ToolWindow.h"
+#include "window/WindowHandlers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,7 +83,9 @@ int main(int argc, char* argv[])
     wallClock.start();
 
     QTemporaryDir dir;
-    for (const auto& [name, content] : {std::pair{"comm.set", "4,19200\r\n"}, std::pair{"ModSet.set", "1,1,160,1\r\n"}}) {
+    for (const auto& [name, content] : {std::pair{"comm.set", "4,19200\r\n"}, std::pair{"ModSet.set", "1,1,160,1\r\n"},
+                                        std::pair{"limits.ini", "[defaults]\nhigh=30\nlow=-30\nhigh_critical=40\nrise=2\n"
+                                                                "rise_window=7d\nhysteresis=0.5\n"}}) {
         QFile file(dir.filePath(name));
         file.open(QIODevice::WriteOnly);
         file.write(content);
@@ -186,5 +193,36 @@ int main(int argc, char* argv[])
     std::printf("processor time per tick (read, wait, decode, paint): %.2f ms\n", ticks ? tickCpu / 1e6 / static_cast<double>(ticks) : 0.0);
     std::printf("processor share over the whole run: %.3f %%\n",
                 100.0 * static_cast<double>(end.cpuNs - start.cpuNs) / static_cast<double>(end.wallNs - start.wallNs));
+
+    // 3. Judging: the groups of a 10 x 160 cycle handed to whatever takes decoded groups, the log and
+    // the trend chart idle, so that what is measured is the judge and the boxes whose state changed.
+    handlers::Measurement& measurement = tool.handlers().measurement;
+    const auto judgeCycle = [&](std::uint16_t first) {
+        std::vector<std::uint16_t> raw(Sensors);
+        for (int k = 0; k < Sensors; ++k)
+            raw[std::size_t(k)] = std::uint16_t(first + k);
+        const qint64 before = now().cpuNs;
+        for (int group = 1; group <= 10; ++group)
+            emit measurement.groupDecoded(1, group, raw);
+        const qint64 after = now().cpuNs;
+        QCoreApplication::sendPostedEvents();
+        return static_cast<double>(after - before) / 1e6;
+    };
+    // 20.00 .. 21.59 °C every cycle: after the first, which reads each sensor for the first time, no
+    // sensor changes state. Interleaved with the changing cycles below, every other of these would
+    // bring the sensors back from above the limit.
+    judgeCycle(2000);
+    std::vector<double> steadyCpu, changingCpu;
+    for (int cycle = 0; cycle < 31; ++cycle)
+        steadyCpu.push_back(judgeCycle(2000));
+    // Every sensor between normal and above the high limit, one cycle each.
+    for (int cycle = 0; cycle < 31; ++cycle)
+        changingCpu.push_back(judgeCycle(cycle % 2 ? 2000 : 3100));
+    const double cycleMs = 10 * median(totalCpu);
+    std::printf("judging a 10 x 160 cycle, medians of %zu cycles, against 10 x %.3f ms decoding and painting (goal: under 2 %%):\n",
+                steadyCpu.size(), median(totalCpu));
+    std::printf("  no state changing:          %.3f ms = %.2f %%\n", median(steadyCpu), 100.0 * median(steadyCpu) / cycleMs);
+    std::printf("  every sensor changing state: %.3f ms = %.2f %% (list, boxes, accessible names)\n", median(changingCpu),
+                100.0 * median(changingCpu) / cycleMs);
     return 0;
 }

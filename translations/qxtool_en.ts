@@ -2,6 +2,68 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>AlarmLegend</name>
+    <message>
+        <source>数值框底色表示报警状态；颜色较深：超过严重限值</source>
+        <translation>The fill of a value box shows its alarm state; a deeper shade: past a critical level</translation>
+    </message>
+    <message>
+        <source>报警颜色图例</source>
+        <translation>Alarm colour legend</translation>
+    </message>
+</context>
+<context>
+    <name>AlarmTable</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>原状态</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>新状态</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>限值</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Acknowledged</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>acknowledged</translation>
+    </message>
+    <message>
+        <source>未确认</source>
+        <translation>not acknowledged</translation>
+    </message>
+    <message>
+        <source>历史</source>
+        <translation>history</translation>
+    </message>
+</context>
+<context>
     <name>DefaultAccount</name>
     <message>
         <source>用户名不能为空!</source>
@@ -366,6 +428,63 @@
     <message>
         <source>无应答</source>
         <translation>no answer</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::Alarms</name>
+    <message>
+        <source>没有限值文件 %1：只判断故障、可疑值和无应答。</source>
+        <translation>No limits file %1: only faults, suspect values and silence are judged.</translation>
+    </message>
+    <message>
+        <source>报警已开启，限值取自 %1。</source>
+        <translation>Alarms are on, with the limits from %1.</translation>
+    </message>
+    <message>
+        <source>限值文件有误，报警已关闭：
+%1</source>
+        <translation>The limits file has mistakes; alarms are off:
+%1</translation>
+    </message>
+    <message>
+        <source>报警限值文件有误，工具继续运行，但不判断报警：
+%1</source>
+        <translation>The alarm limits file has mistakes. The tool runs on without judging alarms:
+%1</translation>
+    </message>
+    <message>
+        <source>报警 %1</source>
+        <translation>Alarms %1</translation>
+    </message>
+    <message>
+        <source>报警 关</source>
+        <translation>Alarms off</translation>
+    </message>
+    <message>
+        <source>未确认报警 %1 个</source>
+        <translation>%1 alarms not acknowledged</translation>
+    </message>
+    <message>
+        <source>报警已关闭</source>
+        <translation>Alarms are off</translation>
+    </message>
+    <message>
+        <source>无法检查报警限值：
+%1</source>
+        <translation>Cannot check the alarm limits:
+%1</translation>
+    </message>
+    <message>
+        <source>报警限值有误，未保存：
+%1</source>
+        <translation>The alarm limits have mistakes and were not saved:
+%1</translation>
+    </message>
+    <message>
+        <source>无法保存报警限值：
+%1</source>
+        <translation>Cannot save the alarm limits:
+%1</translation>
     </message>
 </context>
 <context>
@@ -1085,6 +1204,37 @@
     </message>
 </context>
 <context>
+    <name>ui::AlarmListWindow</name>
+    <message>
+        <source>报警列表</source>
+        <translation>Alarm list</translation>
+    </message>
+    <message>
+        <source>确认所选</source>
+        <translation>Acknowledge selected</translation>
+    </message>
+    <message>
+        <source>全部确认</source>
+        <translation>Acknowledge all</translation>
+    </message>
+    <message>
+        <source>报警限值...</source>
+        <translation>Alarm limits...</translation>
+    </message>
+    <message>
+        <source>历史保留 </source>
+        <translation>History keeps </translation>
+    </message>
+    <message>
+        <source> 条</source>
+        <translation> events</translation>
+    </message>
+    <message>
+        <source>历史保留条数</source>
+        <translation>Events the history keeps</translation>
+    </message>
+</context>
+<context>
     <name>ui::DefaultAccountDialog</name>
     <message>
         <source>设置登录账户</source>
@@ -1117,6 +1267,25 @@
     <message>
         <source>系统出错提示</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>ui::LimitsWindow</name>
+    <message>
+        <source>报警限值</source>
+        <translation>Alarm limits</translation>
+    </message>
+    <message>
+        <source>[defaults] 适用于所有传感器；[address.A]、[address.A.channel.C]、[address.A.channel.C.position.P] 逐项覆盖。键：high、low（警告限值），high_critical、low_critical（严重限值），rise 与 rise_window（如 2 与 7d：7 天内上升 2 °C），hysteresis（回差 °C），delay_s（持续秒数）。</source>
+        <translation>[defaults] applies to every sensor; [address.A], [address.A.channel.C] and [address.A.channel.C.position.P] override it key by key. Keys: high, low (warning levels), high_critical, low_critical (critical levels), rise with rise_window (2 and 7d: a rise of 2 °C within 7 days), hysteresis (°C), delay_s (seconds a condition must hold).</translation>
+    </message>
+    <message>
+        <source>检查并保存</source>
+        <translation>Check and save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1495,6 +1664,10 @@
     <message>
         <source>设置文件夹：%1</source>
         <translation>Settings folder: %1</translation>
+    </message>
+    <message>
+        <source>未确认的报警；单击打开报警列表</source>
+        <translation>Alarms not acknowledged; click to open the alarm list</translation>
     </message>
 </context>
 <context>

@@ -130,6 +130,7 @@ void Measurement::ReadModule(std::uint8_t station, std::uint8_t function, std::u
     comm.setRThreshold(state.ExpectedLength);
     state.PendingKind = PendingKinds::Measurement;
     state.AwaitedAnswer = request.answer;
+    m_decoded = false;
     comm.Output(frame);
     m_window.view.txtState->setPlainText(WaitingText());
     state.CommandText = QString::fromLatin1(serial::CommandText(frame));
@@ -139,6 +140,14 @@ void Measurement::ReadModule(std::uint8_t station, std::uint8_t function, std::u
     // an answer too late to use: dropped, so its rest never reaches the threshold.
     serial::PauseMs(SingleChannelWaitMs);
     comm.setInBufferCount(0);
+    reportUnanswered(station, channel, length);
+}
+
+void Measurement::reportUnanswered(int address, int group, int requested)
+{
+    const int count = std::min(requested, int(m_window.state.SensorsPerChannel));
+    if (!m_decoded && group >= 1 && group <= 10 && count > 0)
+        emit groupUnanswered(address, group, count);
 }
 
 void Measurement::ReadOnce()
@@ -222,6 +231,7 @@ void Measurement::readAllChannels()
         if (!comm.PortOpen())
             return; // the line was lost; its message stays
         comm.setInBufferCount(0);
+        m_decoded = false;
         comm.Output(frame);
         w.view.txtState->setPlainText(WaitingText());
         state.CommandText = QString::fromLatin1(serial::CommandText(frame));
@@ -236,6 +246,7 @@ void Measurement::readAllChannels()
         const serial::Bytes answer = comm.Input();
         if (answer.empty() || !RefuseBadAnswer(w, answer))
             DoData(answer, c, state.SensorsPerChannel);
+        reportUnanswered(station, c, length);
     }
     state.RequestChannel = static_cast<std::uint8_t>(c);
 }
@@ -260,6 +271,7 @@ void Measurement::DoData(const serial::Bytes& answer, int group, int count)
         std::vector<std::uint16_t> raw(texts.size());
         for (std::size_t k = 0; k < raw.size(); ++k)
             raw[k] = serial::RegisterAt(answer, k);
+        m_decoded = true;
         emit groupDecoded(answer[0], group, raw);
     }
 }

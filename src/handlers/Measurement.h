@@ -48,6 +48,9 @@ signals:
     // The raw values of group 1..10 as just shown, value k being position k + 1, and the address the
     // answer came from. For the log and the trend chart.
     void groupDecoded(int address, int group, const std::vector<std::uint16_t>& raw);
+    // A read of group 1..10 from the module at `address` that gave no value: no answer, or one the
+    // receive path refused. Positions 1..count were asked for. For the alarms: those sensors are silent.
+    void groupUnanswered(int address, int group, int count);
 
 private:
     enum class HeldClick { ReadOnce, ReadAllChannels };
@@ -77,9 +80,12 @@ private:
     // Keeps a click of "单次" that came during a read, once per button.
     void hold(HeldClick click);
     void endRead();
+    // After a read of one group: says so when its answer was not decoded.
+    void reportUnanswered(int address, int group, int requested);
 
     WindowContext& m_window;
     bool m_reading = false;
+    bool m_decoded = false; // a group was decoded since the read under way was sent
     std::vector<HeldClick> m_held;
 };
 

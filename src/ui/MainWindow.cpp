@@ -2,6 +2,7 @@
 
 #include "ui/Dialogs.h"
 #include "core/BuildInfo.h"
+#include "ui/AlarmLook.h"
 #include "serial/SerialTransport.h"
 #include "ui/StatusLamps.h"
 #include "ui/Twips.h"
@@ -160,6 +161,11 @@ void MainWindow::buildLayout()
     lblCounter->setObjectName(QStringLiteral("lblCounter"));
     lblCounter->setGeometry(R(1200, 360, 1215, 255));
     lblCounter->setAlignment(Qt::AlignCenter);
+    cmdAlarms = button(run, QStringLiteral("cmdAlarms"), QString(), 2475, 330, 1140, 315);
+    cmdAlarms->setToolTip(tr("未确认的报警；单击打开报警列表"));
+    alarmLegend = new AlarmLegend(SSTab1);
+    SSTab1->setCornerWidget(alarmLegend, Qt::TopRightCorner);
+    connect(SSTab1, &QTabWidget::currentChanged, alarmLegend, [this, dataTab] { alarmLegend->setVisible(SSTab1->currentWidget() == dataTab); });
 
     Frame3 = new QWidget(dataTab);
     Frame3->setObjectName(QStringLiteral("Frame3"));

@@ -46,6 +46,10 @@ public:
     QLabel* ImgYellow = nullptr;
     QLabel* imgNotConnected = nullptr;
     QLabel* lblCounter = nullptr;
+    // Beside the run lamp: the unacknowledged alarms; a click opens the alarm list.
+    QPushButton* cmdAlarms = nullptr;
+    // Beside the tabs while the data tab shows: what the fills of the value boxes mean.
+    QWidget* alarmLegend = nullptr;
     QWidget* Frame3 = nullptr;
     ValueGrid grid;
     std::array<QLineEdit*, 2> txtTimerSet{};

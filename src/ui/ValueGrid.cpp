@@ -241,8 +241,16 @@ public:
         if (!m_item)
             return {};
         switch (t) {
-        case QAccessible::Name:
-            return QStringLiteral("%1 %2").arg(m_item->group()->title(), labelText(m_item->index()));
+        case QAccessible::Name: {
+            QString name = QStringLiteral("%1 %2").arg(m_item->group()->title(), labelText(m_item->index()));
+            // An alarmed sensor says its value and state with its place, as one phrase.
+            if (!m_item->stateText().isEmpty()) {
+                if (!m_item->text().isEmpty())
+                    name += QStringLiteral(", ") + m_item->text();
+                name += QStringLiteral(", ") + m_item->stateText();
+            }
+            return name;
+        }
         case QAccessible::Value:
             return m_item->text();
         case QAccessible::Description:
@@ -411,6 +419,19 @@ void GridItem::setForeColor(const QColor& color)
     m_group->itemChanged(this, true);
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void GridItem::setAlarmLook(const QColor& fill, const QString& stateText)
+{
+    if (fill == m_fillColor && stateText == m_stateText)
+        return;
+    m_fillColor = fill;
+    m_stateText = stateText;
+    m_group->itemChanged(this, true);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -618,7 +639,8 @@ const QPixmap& ValueGroup::labelPicture()
 
 QPixmap ValueGroup::boxPicture(const GridItem* box, const QSize& size, qreal ratio)
 {
-    const BoxLook look{box->text(), box->foreColor().rgba(), size, ratio};
+    const QColor fill = box->fillColor().isValid() ? box->fillColor() : palette().color(QPalette::Base);
+    const BoxLook look{box->text(), box->foreColor().rgba(), fill.rgba(), size, ratio};
     if (const auto it = s_boxLooks.constFind(look); it != s_boxLooks.cend())
         return *it;
     if (s_boxLooks.size() >= 2048)
@@ -627,14 +649,14 @@ QPixmap ValueGroup::boxPicture(const GridItem* box, const QSize& size, qreal rat
     picture.setDevicePixelRatio(ratio);
     QPainter painter(&picture);
     const QRect rect(QPoint(), size);
-    painter.fillRect(rect, palette().color(QPalette::Base));
+    painter.fillRect(rect, fill);
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
     painter.setFont(font());
     painter.setPen(box->foreColor());
     painter.drawStaticText(BoxTextIndent, (size.height() - fontMetrics().height()) / 2, laidOut(box->text()));
     painter.end();
-    s_boxLooks.insert(BoxLook{QString(look.text.constData(), look.text.size()), look.color, size, ratio}, picture);
+    s_boxLooks.insert(BoxLook{QString(look.text.constData(), look.text.size()), look.color, look.fill, size, ratio}, picture);
     return picture;
 }
 

@@ -36,6 +36,11 @@ public:
     void setText(const QString& text) { setText(QStringView(text)); }
     QColor foreColor() const { return m_foreColor; }
     void setForeColor(const QColor& color);
+    // The sensor's alarm state: the box's fill (invalid: the plain box) and its words for screen
+    // readers (empty for a normal sensor).
+    QColor fillColor() const { return m_fillColor; }
+    const QString& stateText() const { return m_stateText; }
+    void setAlarmLook(const QColor& fill, const QString& stateText);
     QRectF geometry() const { return m_geometry; } // twips, relative to the group frame
     void setGeometry(const QRectF& twipsGeometry);
     bool isVisible() const { return m_visible; }
@@ -49,6 +54,8 @@ private:
     int m_index;
     QString m_text;
     QColor m_foreColor = Qt::black;
+    QColor m_fillColor;
+    QString m_stateText;
     QRectF m_geometry;
     bool m_visible = true;
 };
@@ -96,10 +103,14 @@ private:
     struct BoxLook {
         QString text;
         QRgb color;
+        QRgb fill;
         QSize size;
         qreal ratio;
         bool operator==(const BoxLook&) const = default;
-        friend size_t qHash(const BoxLook& look, size_t seed = 0) { return qHashMulti(seed, look.text, look.color, look.size.width(), look.size.height()); }
+        friend size_t qHash(const BoxLook& look, size_t seed = 0)
+        {
+            return qHashMulti(seed, look.text, look.color, look.fill, look.size.width(), look.size.height());
+        }
     };
 
     void invalidateKeptLook();

@@ -2,6 +2,7 @@
 // The handlers of every subsystem, each bound to its controls when the window is composed.
 
 #include "handlers/AddressCommands.h"
+#include "handlers/Alarms.h"
 #include "handlers/ImportCommand.h"
 #include "handlers/ManualReadIn.h"
 #include "handlers/Measurement.h"
@@ -33,6 +34,7 @@ struct WindowHandlers {
         , readingLogging(window, measurement)
         , trendChart(window, measurement)
         , trafficMonitor(window, recorder)
+        , alarms(window, measurement, readingLogging)
     {
     }
 
@@ -49,6 +51,7 @@ struct WindowHandlers {
     handlers::ReadingLogging readingLogging;
     handlers::TrendChart trendChart;
     handlers::TrafficMonitor trafficMonitor;
+    handlers::Alarms alarms;
 };
 
 } // namespace window
