@@ -12,10 +12,20 @@ namespace fleet {
 
 // One channel of one module, read once.
 struct ChannelReading {
-    QString time; // when the answer came
+    QString time;      // when the answer came
+    qint64 timeMs = 0; // the same moment, for the judge
     int address = 0;
     int channel = 0;
     std::vector<std::uint16_t> raw; // position 1 first
+};
+
+// A channel that gave no reading in a round: the module was silent, its answer was refused or it
+// declined the channel, or the line was gone. Its sensors are judged silent.
+struct UnreadChannel {
+    qint64 timeMs = 0;
+    int address = 0;
+    int channel = 0;
+    int sensors = 0;
 };
 
 // Whether a module answers, and since when.
@@ -60,4 +70,5 @@ bool IsPublishable(const Message& message);
 
 // Carried from the pollers' threads.
 Q_DECLARE_METATYPE(fleet::ChannelReading)
+Q_DECLARE_METATYPE(fleet::UnreadChannel)
 Q_DECLARE_METATYPE(fleet::ModuleCondition)
