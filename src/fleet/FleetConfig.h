@@ -53,9 +53,6 @@ struct ConfigReading {
 // Relative file names in the configuration (spool, password, CA) count from the file's folder.
 ConfigReading ReadFleetConfig(const QString& path);
 
-// Text from the configuration, fit for a terminal or the journal: control characters as \xNN.
-QString Printable(const QString& text);
-
 // The smallest spool that still holds a few full readings.
 constexpr qint64 MinimumSpoolBytes = 65'536;
 

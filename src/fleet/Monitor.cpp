@@ -1,6 +1,7 @@
 #include "fleet/Monitor.h"
 
 #include "cli/ExitCodes.h"
+#include "core/IniReader.h"
 #include "core/TerminationSignals.h"
 #include "fleet/BusPoller.h"
 #include "fleet/Payloads.h"
@@ -52,7 +53,7 @@ Monitor::~Monitor()
 
 void Monitor::say(const QString& line)
 {
-    m_log << "qxcli: " << Printable(line) << '\n' << Qt::flush;
+    m_log << "qxcli: " << core::Printable(line) << '\n' << Qt::flush;
 }
 
 void Monitor::start()

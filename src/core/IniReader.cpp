@@ -1,0 +1,158 @@
+#include "core/IniReader.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace core {
+
+IniReader::IniReader(const QString& path)
+    : m_path(path)
+    , m_values(path, QSettings::IniFormat)
+{
+}
+
+bool IniReader::scan()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        error(0, QStringLiteral("cannot read: %1").arg(file.errorString()));
+        return false;
+    }
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        ++lineNumber;
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']'))) {
+                error(lineNumber, QStringLiteral("a section name needs its closing ']'"));
+                continue;
+            }
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            if (const Section* earlier = section(name))
+                error(lineNumber, QStringLiteral("[%1] is given twice (first on line %2)").arg(name).arg(earlier->line));
+            else
+                m_sections.push_back({name, lineNumber, {}});
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            error(lineNumber, QStringLiteral("'%1' is neither a [section] nor a key=value line").arg(line));
+            continue;
+        }
+        const QString key = line.left(equals).trimmed();
+        if (m_sections.empty()) {
+            error(lineNumber, QStringLiteral("'%1' stands before any [section]").arg(key));
+            continue;
+        }
+        auto& keys = m_sections.back().keys;
+        const auto earlier = std::ranges::find(keys, key, &std::pair<QString, int>::first);
+        if (earlier != keys.end())
+            error(lineNumber, QStringLiteral("%1 is given twice (first on line %2)").arg(key).arg(earlier->second));
+        else
+            keys.emplace_back(key, lineNumber);
+    }
+    return true;
+}
+
+const IniReader::Section* IniReader::section(const QString& name) const
+{
+    const auto found = std::ranges::find(m_sections, name, &Section::name);
+    return found == m_sections.end() ? nullptr : &*found;
+}
+
+int IniReader::lineOf(const Section& s, const QString& key)
+{
+    const auto found = std::ranges::find(s.keys, key, &std::pair<QString, int>::first);
+    return found == s.keys.end() ? 0 : found->second;
+}
+
+std::optional<QString> IniReader::text(const Section& s, const QString& key) const
+{
+    if (lineOf(s, key) == 0)
+        return std::nullopt;
+    const QVariant value = m_values.value(s.name + QLatin1Char('/') + key);
+    // An unquoted comma makes a list of the value; the file meant the text.
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                    : value.toString().trimmed();
+}
+
+std::optional<QString> IniReader::required(const Section& s, const QString& key)
+{
+    auto value = text(s, key);
+    if (!value || value->isEmpty()) {
+        error(value ? lineOf(s, key) : s.line, QStringLiteral("[%1] needs %2").arg(s.name, key));
+        return std::nullopt;
+    }
+    return value;
+}
+
+qint64 IniReader::integer(const Section& s, const QString& key, qint64 low, qint64 high, qint64 fallback)
+{
+    const auto value = text(s, key);
+    if (!value)
+        return fallback;
+    bool ok = false;
+    const qint64 number = value->toLongLong(&ok, 10);
+    if (!ok || number < low || number > high) {
+        error(lineOf(s, key), QStringLiteral("%1 needs a whole number from %2 to %3, not '%4'")
+                                  .arg(key).arg(low).arg(high).arg(*value));
+        return fallback;
+    }
+    return number;
+}
+
+bool IniReader::boolean(const Section& s, const QString& key, bool fallback)
+{
+    const auto value = text(s, key);
+    if (!value)
+        return fallback;
+    static const QStringList yes{"true", "yes", "on", "1"}, no{"false", "no", "off", "0"};
+    if (yes.contains(value->toLower()))
+        return true;
+    if (no.contains(value->toLower()))
+        return false;
+    error(lineOf(s, key), QStringLiteral("%1 needs true or false, not '%2'").arg(key, *value));
+    return fallback;
+}
+
+void IniReader::unknownKeys(const Section& s, const QStringList& known)
+{
+    for (const auto& [key, line] : s.keys)
+        if (!known.contains(key))
+            error(line, QStringLiteral("[%1] has no key %2").arg(s.name, key));
+}
+
+// A file of junk gives a screenful, not thousands of lines.
+QStringList IniReader::texts(std::vector<std::pair<int, QString>> notes) const
+{
+    constexpr qsizetype Shown = 20;
+    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList texts;
+    for (const auto& [line, text] : notes) {
+        if (texts.size() == Shown) {
+            texts << QStringLiteral("%1: %2 more").arg(Printable(m_path)).arg(qsizetype(notes.size()) - Shown);
+            break;
+        }
+        texts << Printable(line > 0 ? QStringLiteral("%1: line %2: %3").arg(m_path).arg(line).arg(text)
+                                    : QStringLiteral("%1: %2").arg(m_path, text));
+    }
+    return texts;
+}
+
+QString Printable(const QString& text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            printable += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            printable += c;
+    }
+    return printable;
+}
+
+} // namespace core
