@@ -338,6 +338,37 @@
     </message>
 </context>
 <context>
+    <name>alarms</name>
+    <message>
+        <source>正常</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>超上限</source>
+        <translation>above high limit</translation>
+    </message>
+    <message>
+        <source>超下限</source>
+        <translation>below low limit</translation>
+    </message>
+    <message>
+        <source>升温过快</source>
+        <translation>rising too fast</translation>
+    </message>
+    <message>
+        <source>传感器故障</source>
+        <translation>sensor fault</translation>
+    </message>
+    <message>
+        <source>可疑(上电值)</source>
+        <translation>suspect (power-on value)</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+</context>
+<context>
     <name>handlers::ImportCommand</name>
     <message>
         <source>输入的文件数据格式有误！请检查</source>

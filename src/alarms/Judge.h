@@ -53,7 +53,7 @@ public:
 
     // One sensor's reading at timeMs (milliseconds since the epoch): the raw value as the module
     // sent it, or nothing when the module did not answer or its answer was refused. The event
-    // when the sensor's state changed.
+    // when the sensor's state or its severity changed (a warning becoming critical is news too).
     std::optional<Event> take(const SensorKey& key, std::optional<std::uint16_t> raw, qint64 timeMs);
 
     // Nothing for a sensor never read.
@@ -69,7 +69,36 @@ public:
     bool loadHistory(const QByteArray& data);
 
 private:
-    struct Sensor;
+    // A sensor's levels in hundredths, so that a boundary is exact.
+    struct Levels {
+        std::optional<int> high, low, highCritical, lowCritical, rise;
+        int hysteresis = 0;
+        qint64 delayMs = 0;
+        qint64 bucketMs = 0; // 0: no rise to judge, no history kept
+    };
+    struct Verdict {
+        State state = State::Normal;
+        Severity severity = Severity::None;
+        std::optional<int> limit; // hundredths
+        bool operator==(const Verdict&) const = default;
+    };
+    struct Sensor {
+        Levels levels;
+        bool read = false;
+        Status status;
+        Verdict value;             // the value's own state, kept through silence and faults
+        std::optional<Verdict> pending;
+        qint64 pendingSinceMs = 0;
+        bool afterFault = true;    // no value yet since start or since a fault word
+        int suspectRun = 0;        // 85.00s in a row while suspect
+        qint64 lastBucket = 0;
+        std::vector<qint32> lowest; // per bucket of the window, a ring; empty without a rise
+    };
+
+    Sensor& sensor(const SensorKey& key);
+    Verdict judgeValue(Sensor& s, int hundredths, qint64 timeMs);
+    static int lowestRecent(Sensor& s, int hundredths, qint64 timeMs);
+
     Limits m_limits;
     std::map<SensorKey, Sensor> m_sensors;
 };

@@ -44,6 +44,7 @@ struct PartialLimits {
     std::optional<qint64> riseWindowS;
     std::optional<double> hysteresis;
     std::optional<qint64> delayS;
+    bool operator==(const PartialLimits&) const = default;
 };
 
 // The sensors a section covers: 0 stands for every address, channel or position, so {0, 0, 0} is

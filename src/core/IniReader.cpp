@@ -1,8 +1,10 @@
 #include "core/IniReader.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace core {
 
@@ -116,6 +118,20 @@ bool IniReader::boolean(const Section& s, const QString& key, bool fallback)
         return false;
     error(lineOf(s, key), QStringLiteral("%1 needs true or false, not '%2'").arg(key, *value));
     return fallback;
+}
+
+std::optional<double> IniReader::decimal(const Section& s, const QString& key)
+{
+    const auto value = text(s, key);
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const double number = QLocale::c().toDouble(*value, &ok);
+    if (!ok || !std::isfinite(number)) {
+        error(lineOf(s, key), QStringLiteral("%1 needs a number such as 30 or -2.5, not '%2'").arg(key, *value));
+        return std::nullopt;
+    }
+    return number;
 }
 
 void IniReader::unknownKeys(const Section& s, const QStringList& known)

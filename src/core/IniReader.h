@@ -38,6 +38,8 @@ public:
     std::optional<QString> required(const Section& s, const QString& key);
     qint64 integer(const Section& s, const QString& key, qint64 low, qint64 high, qint64 fallback);
     bool boolean(const Section& s, const QString& key, bool fallback);
+    // A finite decimal number ("30", "-2.5"), or nothing when the key is missing or not one (reported).
+    std::optional<double> decimal(const Section& s, const QString& key);
     void unknownKeys(const Section& s, const QStringList& known);
 
     // Line 0: the file as a whole.
