@@ -2,6 +2,8 @@
 // What the monitor publishes: the topics and the JSON payloads of readings and statuses. The README
 // documents them for whoever subscribes; a change here is a change for every dashboard.
 
+#include "alarms/Judge.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -46,6 +48,7 @@ struct StationCondition {
                         // that neither the broker nor the spool could take
     qint64 damaged = 0; // lines of the spool skipped as damaged since the start
     QString spoolProblem; // why the spool cannot be used, or empty
+    QString alarmsProblem; // why no alarms are judged although a limits file is named, or empty
 };
 
 struct Message {
@@ -61,6 +64,13 @@ Message ModuleStatusMessage(const QString& station, const ModuleCondition& condi
 // qx/<station>/status, retained; also the last will, "offline" without counters.
 Message StationStatusMessage(const QString& station, const StationCondition& condition);
 Message StationWill(const QString& station);
+
+// qx/<station>/<address>/events: one change of a sensor's state.
+Message EventMessage(const QString& station, const alarms::Event& event);
+// qx/<station>/<address>/alarms, retained: every sensor of the module whose state is not normal, as
+// of `timeMs`; `active` may hold other modules' sensors too, which are passed over.
+Message AlarmsMessage(const QString& station, int address, qint64 timeMs,
+                      const std::vector<std::pair<alarms::SensorKey, alarms::Status>>& active);
 
 // Whether the broker takes it: a topic without wildcards and a JSON object, both valid UTF-8 without
 // control characters.
