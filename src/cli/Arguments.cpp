@@ -64,7 +64,10 @@ const std::vector<CommandSpec>& Commands()
           {{"function"}, "code", "Function code, 3 or 4 (default 3)."},
           {{"i", "interval"}, "ms", "Read again every ms milliseconds, 0 to 86400000; until interrupted "
                                    "(Ctrl+C) unless --repeat says how often."},
-          {{"repeat"}, "n", "Number of readings, 0 for until interrupted (default 1)."}}},
+          {{"repeat"}, "n", "Number of readings, 0 for until interrupted (default 1)."},
+          {{"limits"}, "file", "Judge each value against this limits file and show its state (normal, high, low, "
+                               "rising, fault, suspect, silent). A single reading is judged on levels, faults and "
+                               "suspects only; repeated readings also on rise and delay."}}},
         {Command::Address, "address", "Read the address of the module on the bus through the wildcard address 250.",
          {}, {}},
         {Command::SetAddress, "set-address", "Give the module at --address the new address (1 to 249).",
@@ -92,6 +95,18 @@ const std::vector<CommandSpec>& Commands()
          "until SIGTERM or Ctrl+C.", {},
          {{{"config"}, "file", "The configuration (INI): broker, station, spool, buses and modules. Required."},
           {{"check"}, {}, "Only check the configuration: every error with its line."}}},
+        {Command::Check, "check",
+         "Read once and judge every value against a limits file, as a monitoring plugin: one status line with "
+         "the worst sensors, then performance data per position. A single reading has no history, so levels, "
+         "fault words and suspect power-on values are judged, never a rise, and delay_s is not waited for. "
+         "Exit 0 OK, 1 WARNING (a warning level, a fault, a suspect), 2 CRITICAL (a critical level), "
+         "3 UNKNOWN (no answer, the port cannot be opened, the limits file has mistakes, bad arguments).", {},
+         {{{"limits"}, "file", "The limits file. Required."},
+          {{"c", "channel"}, "list", "Channels: 3, 1-4 or 1,3,5 (default 1)."},
+          {{"all"}, {}, "Channels 1 to 10."},
+          {{"n", "count"}, "n", "Positions per channel, 1 to 160 (default 40)."}}},
+        {Command::Limits, "limits", "Check a limits file: every mistake with its line.", "<file>",
+         {{{"check"}, {}, "Check the file (required)."}}},
     };
     return commands;
 }
@@ -125,7 +140,8 @@ QString GeneralHelp()
 {
     QString text = QStringLiteral(
         "Usage: qxcli --port <port> [options] <command> [command options]\n"
-        "       qxcli monitor --config <file> [--check] [--app-folder <dir>]\n\n"
+        "       qxcli monitor --config <file> [--check] [--app-folder <dir>]\n"
+        "       qxcli limits --check <file>\n\n"
         "Command-line companion of the service tool for the temperature acquisition module.\n\n"
         "Commands:\n");
     for (const CommandSpec& c : Commands())
@@ -138,6 +154,9 @@ QString GeneralHelp()
 
 QString CommandHelp(const CommandSpec& c)
 {
+    if (c.command == Command::Limits)
+        return QStringLiteral("Usage: qxcli limits --check <file>\n\n%1\n\nExit status: 0 no mistakes, 3 mistakes "
+                              "(each on standard error with its line).\n").arg(c.summary);
     if (c.command == Command::Monitor) {
         std::vector<OptionSpec> options = c.options;
         options.push_back(*std::ranges::find(GlobalOptions(), QStringLiteral("app-folder"),
@@ -215,9 +234,18 @@ std::vector<int> AllChannels()
     return channels;
 }
 
+QString LimitsOption(const QCommandLineParser& parser, bool required)
+{
+    const QString file = parser.value("limits");
+    if ((required || parser.isSet("limits")) && file.isEmpty())
+        throw Refusal{QStringLiteral("--limits needs a limits file")};
+    return file;
+}
+
 void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& definition, Invocation& inv)
 {
-    const bool many = definition.command == Command::Read || definition.command == Command::Search;
+    const bool many = definition.command == Command::Read || definition.command == Command::Search
+                      || definition.command == Command::Check;
     if (many) {
         if (parser.isSet("all") && parser.isSet("channel"))
             throw Refusal{QStringLiteral("--all and --channel exclude each other")};
@@ -240,8 +268,15 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
                               .arg(inv.start).arg(inv.count).arg(PositionCount)};
         inv.intervalMs = IntegerOption(parser, "interval", 0, 86'400'000, 0);
         inv.repeat = IntegerOption(parser, "repeat", 0, 100'000'000, parser.isSet("interval") ? 0 : 1);
+        inv.limitsFile = LimitsOption(parser, false);
         break;
     }
+    case Command::Check:
+        inv.count = IntegerOption(parser, "count", 1, PositionCount, 40);
+        inv.limitsFile = LimitsOption(parser, true);
+        if (parser.isSet("format"))
+            throw Refusal{QStringLiteral("check prints a monitoring plugin's lines; it takes no --format")};
+        break;
     case Command::Search:
         for (std::size_t i = 1; i < inv.channels.size(); ++i) {
             if (inv.channels[i] != inv.channels[i - 1] + 1)
@@ -264,6 +299,7 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
     case Command::SetAddress:
     case Command::Monitor:
     case Command::Sniff:
+    case Command::Limits:
         break;
     }
 }
@@ -298,6 +334,19 @@ ParsedArguments MonitorInvocation(const QCommandLineParser& parser, Invocation& 
         return Refuse(QStringLiteral("monitor needs --config <file>"));
     inv.checkOnly = parser.isSet("check");
     inv.appFolder = parser.value("app-folder");
+    return {inv, {}, Success};
+}
+
+// A file to read, nothing on a line: no port.
+ParsedArguments LimitsInvocation(const QCommandLineParser& parser, Invocation& inv)
+{
+    for (const OptionSpec& o : GlobalOptions())
+        if (o.names.back() != QLatin1String("help") && parser.isSet(o.names.back()))
+            return Refuse(QStringLiteral("limits takes no --%1: it reads only the file").arg(o.names.back()));
+    const QStringList positionals = parser.positionalArguments();
+    if (positionals.size() != 2 || !parser.isSet("check"))
+        return Refuse(QStringLiteral("usage: qxcli limits --check <file>"));
+    inv.limitsFile = positionals[1];
     return {inv, {}, Success};
 }
 
@@ -344,6 +393,14 @@ ParsedArguments ParseArguments(const QStringList& arguments)
         return Refuse(QStringLiteral("unknown command '%1' (see qxcli --help)").arg(positionals.front()));
     }
 
+    // A monitoring system reads 2 as CRITICAL: a check it cannot run is UNKNOWN.
+    const auto refuse = [&definition](const QString& message) {
+        ParsedArguments refused = Refuse(message);
+        if (definition->command == Command::Check)
+            refused.exitCode = PluginUnknown;
+        return refused;
+    };
+
     // Second pass with the options this command knows.
     QCommandLineParser parser;
     for (const OptionSpec& o : GlobalOptions())
@@ -351,7 +408,7 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     for (const OptionSpec& o : definition->options)
         parser.addOption(ToOption(o));
     if (!parser.parse(withProgram))
-        return Refuse(QStringLiteral("%1 (see qxcli %2 --help)").arg(parser.errorText(), definition->name));
+        return refuse(QStringLiteral("%1 (see qxcli %2 --help)").arg(parser.errorText(), definition->name));
     if (parser.isSet("help"))
         return {std::nullopt, CommandHelp(*definition), Success};
 
@@ -359,6 +416,8 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     inv.command = definition->command;
     if (inv.command == Command::Monitor)
         return MonitorInvocation(parser, inv);
+    if (inv.command == Command::Limits)
+        return LimitsInvocation(parser, inv);
     try {
         inv.port = parser.value("port").trimmed();
         if (inv.port.isEmpty())
@@ -385,7 +444,7 @@ ParsedArguments ParseArguments(const QStringList& arguments)
         ReadCommandOptions(parser, *definition, inv);
         ReadPositionals(parser.positionalArguments(), *definition, inv);
     } catch (const Refusal& refusal) {
-        return Refuse(refusal.message);
+        return refuse(refusal.message);
     }
     return {inv, {}, Success};
 }

@@ -11,7 +11,7 @@
 
 namespace cli {
 
-enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor, Sniff };
+enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor, Sniff, Check, Limits };
 enum class Format { Table, Csv, Json };
 
 // The module's layout: ten channels of up to 160 sensor positions.
@@ -32,12 +32,14 @@ struct Invocation {
     Format format = Format::Table;
     bool trace = false; // every frame on the line to standard error
 
-    // read and search: channels in order; search: consecutive
+    // read and check: judged against this limits file; limits: the file checked
+    QString limitsFile;
+    // read, search and check: channels in order; search: consecutive
     std::vector<int> channels{1};
     // read
     int function = 3;
     int start = 1;
-    int count = 40; // also serials
+    int count = 40; // also serials and check
     int intervalMs = 0; // 0: one reading after the other without a pause
     int repeat = 1;     // 0: until interrupted
     // serials, read-in, write

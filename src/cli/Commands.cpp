@@ -1,5 +1,7 @@
 #include "cli/Commands.h"
 
+#include "alarms/Judge.h"
+#include "cli/Check.h"
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
 #include "cli/ProgressBar.h"
@@ -43,13 +45,19 @@ QString Now()
 
 class Runner {
 public:
-    Runner(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop)
+    Runner(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop,
+           const alarms::Limits* limits)
         : m_inv(invocation)
         , m_client(client)
         , m_console(console)
         , m_stop(stop)
+        , m_limits(limits)
+        // A single reading has no history to judge a rise or a delay by.
+        , m_judge(limits ? (invocation.repeat == 1 ? WithoutHistory(*limits) : *limits) : alarms::Limits{})
     {
         auto note = [this](int attempt, const QString& problem) {
+            if (m_inv.command == Command::Check)
+                return;
             m_console.err << "qxcli: " << problem << "; trying again (" << attempt + 1 << " of "
                           << m_client.settings().retries + 1 << ")\n"
                           << Qt::flush;
@@ -73,6 +81,8 @@ public:
         case Command::Write: write(); break;
         case Command::Monitor: break; // runs many lines of its own (fleet::RunMonitor)
         case Command::Sniff: break;   // sends nothing: RunSniff listens without a client
+        case Command::Limits: break;  // reads only a file (CheckLimitsFile)
+        case Command::Check: return check();
         }
         return m_status;
     }
@@ -83,32 +93,41 @@ private:
     // Reports a failure on standard error; the exit status is that of the first.
     void fail(int status, const QString& message)
     {
-        m_console.err << "qxcli: " << message << '\n' << Qt::flush;
+        // A check says it all in its status line.
+        if (m_inv.command != Command::Check)
+            m_console.err << "qxcli: " << message << '\n' << Qt::flush;
         if (m_status == Success)
             m_status = status;
     }
 
-    // The exchange, or nothing after reporting why it failed, `what` naming the request.
-    std::optional<serial::Bytes> exchange(const serial::Request& request, const QString& what)
+    // The exchange, or nothing after reporting why it failed (also in `why`), `what` naming the request.
+    std::optional<serial::Bytes> exchange(const serial::Request& request, const QString& what, QString* why = nullptr)
     {
         const Exchange done = m_client.exchange(request);
+        QString problem = done.problem;
+        int status = Success;
         switch (done.result) {
         case ExchangeResult::Answered:
             return done.answer;
         case ExchangeResult::Refused:
-            fail(WrongAnswer, QStringLiteral("%1: %2").arg(what, done.problem));
+            status = WrongAnswer;
             break;
         case ExchangeResult::BadAnswer:
-            fail(WrongAnswer, QStringLiteral("%1: %2 (%3 attempts)").arg(what, done.problem).arg(done.attempts));
+            status = WrongAnswer;
+            problem += QStringLiteral(" (%1 attempts)").arg(done.attempts);
             break;
         case ExchangeResult::NoAnswer:
-            fail(NoAnswer, QStringLiteral("%1: %2 (%3 attempts)").arg(what, done.problem).arg(done.attempts));
+            status = NoAnswer;
+            problem += QStringLiteral(" (%1 attempts)").arg(done.attempts);
             break;
         case ExchangeResult::LineLost:
-            fail(PortUnavailable, QStringLiteral("%1: %2").arg(what, done.problem));
+            status = PortUnavailable;
             m_lineLost = true;
             break;
         }
+        fail(status, QStringLiteral("%1: %2").arg(what, problem));
+        if (why)
+            *why = problem;
         return std::nullopt;
     }
 
@@ -124,11 +143,40 @@ private:
 
     // ---- read ----
 
-    struct ChannelReading {
-        int channel = 0;
-        std::vector<std::uint16_t> raw; // empty when the channel gave no answer
-        QString error;
-    };
+    // Each channel in turn; after a lost line the rest are not tried.
+    std::vector<ChannelReading> readChannels()
+    {
+        std::vector<ChannelReading> readings;
+        for (int channel : m_inv.channels) {
+            ChannelReading reading{channel, {}, {}};
+            const auto answer =
+                exchange(serial::MeasurementRequest(address(), static_cast<std::uint8_t>(m_inv.function),
+                                                    static_cast<std::uint8_t>(channel),
+                                                    static_cast<std::uint8_t>(m_inv.start),
+                                                    static_cast<std::uint8_t>(m_inv.count)),
+                         QStringLiteral("channel %1").arg(channel), &reading.error);
+            if (answer) {
+                for (int k = 0; k < m_inv.count; ++k)
+                    reading.raw.push_back(serial::RegisterAt(*answer, std::size_t(k)));
+            }
+            readings.push_back(std::move(reading));
+            if (m_lineLost)
+                break;
+        }
+        return readings;
+    }
+
+    // ---- check ----
+
+    int check()
+    {
+        const PluginReport report = JudgeOnce(*m_limits, m_inv.address, m_inv.start, readChannels(),
+                                              QDateTime::currentMSecsSinceEpoch());
+        m_console.out << report.text << '\n' << Qt::flush;
+        return report.status;
+    }
+
+    // ---- read ----
 
     void read()
     {
@@ -137,25 +185,8 @@ private:
         for (int round = 1; m_inv.repeat == 0 || round <= m_inv.repeat; ++round) {
             clock.start();
             const QString time = Now();
-            std::vector<ChannelReading> readings;
-            for (int channel : m_inv.channels) {
-                ChannelReading reading{channel, {}, {}};
-                const auto answer =
-                    exchange(serial::MeasurementRequest(address(), static_cast<std::uint8_t>(m_inv.function),
-                                                        static_cast<std::uint8_t>(channel),
-                                                        static_cast<std::uint8_t>(m_inv.start),
-                                                        static_cast<std::uint8_t>(m_inv.count)),
-                             QStringLiteral("channel %1").arg(channel));
-                if (answer) {
-                    for (int k = 0; k < m_inv.count; ++k)
-                        reading.raw.push_back(serial::RegisterAt(*answer, std::size_t(k)));
-                } else {
-                    reading.error = QStringLiteral("no reading");
-                }
-                readings.push_back(std::move(reading));
-                if (m_lineLost)
-                    break;
-            }
+            const std::vector<ChannelReading> readings = readChannels();
+            judge(readings);
             printReadings(time, readings, round, csvHeader);
             csvHeader = false;
             // A port gone away does not come back by itself: reading on would only repeat the loss.
@@ -165,6 +196,24 @@ private:
             if (stopRequested())
                 break;
         }
+    }
+
+    void judge(const std::vector<ChannelReading>& readings)
+    {
+        if (!m_limits)
+            return;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const ChannelReading& r : readings)
+            for (int k = 0; k < m_inv.count; ++k)
+                m_judge.take({m_inv.address, r.channel, m_inv.start + k},
+                             r.raw.empty() ? std::nullopt : std::optional(r.raw[std::size_t(k)]), now);
+    }
+
+    // The state's name after judge(); nothing without limits.
+    QStringList stateOf(int channel, int position) const
+    {
+        const alarms::Status* status = m_judge.status({m_inv.address, channel, position});
+        return m_limits && status ? QStringList{QLatin1String(alarms::StateName(status->state))} : QStringList{};
     }
 
     bool stopRequested() const { return m_stop && m_stop->isRequested(); }
@@ -198,13 +247,17 @@ private:
         switch (m_inv.format) {
         case Format::Table: {
             QList<TextTable::Column> columns{{QStringLiteral("position")}};
-            for (const ChannelReading& r : readings)
+            for (const ChannelReading& r : readings) {
                 columns.append({QStringLiteral("channel %1").arg(r.channel)});
+                if (m_limits)
+                    columns.append({QStringLiteral("state")});
+            }
             TextTable table(columns);
             for (int k = 0; k < m_inv.count; ++k) {
                 QStringList row{QString::number(m_inv.start + k)};
                 for (const ChannelReading& r : readings)
-                    row << (r.raw.empty() ? QStringLiteral("-") : measure::ValueText(r.raw[std::size_t(k)]));
+                    row << (r.raw.empty() ? QStringLiteral("-") : measure::ValueText(r.raw[std::size_t(k)]))
+                        << stateOf(r.channel, m_inv.start + k);
                 table.addRow(row);
             }
             if (round > 1)
@@ -215,10 +268,13 @@ private:
         case Format::Csv: {
             core::DelimitedWriter writer;
             if (csvHeader)
-                measure::WriteReadingHeader(writer);
+                measure::WriteReadingHeader(writer, m_limits ? QStringList{QStringLiteral("state")} : QStringList{});
             for (const ChannelReading& r : readings)
-                for (std::size_t k = 0; k < r.raw.size(); ++k)
-                    measure::WriteReading(writer, time, {m_inv.address, r.channel, m_inv.start + int(k), r.raw[k]});
+                for (std::size_t k = 0; k < r.raw.size(); ++k) {
+                    const int position = m_inv.start + int(k);
+                    measure::WriteReading(writer, time, {m_inv.address, r.channel, position, r.raw[k]},
+                                          stateOf(r.channel, position));
+                }
             printCsv(writer);
             break;
         }
@@ -230,8 +286,13 @@ private:
                     channel.insert("error", r.error);
                 } else {
                     QJsonArray values;
-                    for (std::size_t k = 0; k < r.raw.size(); ++k)
-                        values.append(ValueJson(m_inv.start + int(k), r.raw[k]));
+                    for (std::size_t k = 0; k < r.raw.size(); ++k) {
+                        const int position = m_inv.start + int(k);
+                        QJsonObject value = ValueJson(position, r.raw[k]);
+                        for (const QString& state : stateOf(r.channel, position))
+                            value.insert("state", state);
+                        values.append(value);
+                    }
                     channel.insert("values", values);
                 }
                 channels.append(channel);
@@ -585,6 +646,8 @@ private:
     ModuleClient& m_client;
     Console& m_console;
     StopRequest* m_stop;
+    const alarms::Limits* m_limits; // nothing: values are not judged
+    alarms::Judge m_judge;
     QMetaObject::Connection m_retryNote;
     int m_status = Success;
     bool m_lineLost = false;
@@ -592,9 +655,10 @@ private:
 
 } // namespace
 
-int RunCommand(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop)
+int RunCommand(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop,
+               const alarms::Limits* limits)
 {
-    return Runner(invocation, client, console, stop).run();
+    return Runner(invocation, client, console, stop, limits).run();
 }
 
 } // namespace cli

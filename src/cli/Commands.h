@@ -2,6 +2,7 @@
 // The companion's commands, run against an open line: each sends its requests through the client,
 // prints its results in the chosen format and returns the exit status.
 
+#include "alarms/Limits.h"
 #include "cli/Arguments.h"
 
 #include <QObject>
@@ -32,6 +33,8 @@ private:
     bool m_requested = false;
 };
 
-int RunCommand(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop = nullptr);
+// With limits, read adds each value's state and check judges (check needs them).
+int RunCommand(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop = nullptr,
+               const alarms::Limits* limits = nullptr);
 
 } // namespace cli

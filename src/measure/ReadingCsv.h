@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace core {
@@ -24,8 +25,9 @@ struct Reading {
 QString ReadingTime(const QDateTime& time);
 
 // time, address, channel, position, raw, text (as the grid shows it), value (the number; empty for
-// the fault words).
-void WriteReadingHeader(core::DelimitedWriter& writer);
-void WriteReading(core::DelimitedWriter& writer, const QString& time, const Reading& reading);
+// the fault words), then any further text fields of the caller's (the companion's state).
+void WriteReadingHeader(core::DelimitedWriter& writer, const QStringList& further = {});
+void WriteReading(core::DelimitedWriter& writer, const QString& time, const Reading& reading,
+                  const QStringList& further = {});
 
 } // namespace measure

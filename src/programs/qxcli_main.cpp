@@ -1,7 +1,9 @@
 // qxcli: the command-line companion of the service tool, for scripts, cron jobs and production-line
 // stations. `qxcli --help` lists its commands and exit statuses.
 
+#include "alarms/Limits.h"
 #include "cli/Arguments.h"
+#include "cli/Check.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
@@ -46,6 +48,21 @@ int main(int argc, char* argv[])
         core::ChooseSettingsFolder(invocation.appFolder, QCoreApplication::applicationDirPath(), core::UserSettingsFolder());
     if (invocation.command == cli::Command::Monitor)
         return fleet::RunMonitor(invocation.configFile, invocation.checkOnly, appFolder, out, err);
+    if (invocation.command == cli::Command::Limits)
+        return cli::CheckLimitsFile(invocation.limitsFile, out, err);
+    const bool check = invocation.command == cli::Command::Check;
+    std::optional<alarms::Limits> limits;
+    if (!invocation.limitsFile.isEmpty()) {
+        alarms::LimitsReading reading = alarms::ReadLimits(invocation.limitsFile);
+        if (!reading.limits) {
+            if (check)
+                out << cli::UnknownLine(reading.errors.join(QLatin1Char('\n'))) << '\n' << Qt::flush;
+            else
+                err << "qxcli: " << reading.errors.join(QStringLiteral("\nqxcli: ")) << '\n' << Qt::flush;
+            return cli::BadFile; // also UNKNOWN for a check
+        }
+        limits = std::move(reading.limits);
+    }
     // A port number is looked up in ports.map, which keeps the devices it meets from run to run.
     if (serial::PortNumberOf(invocation.port))
         core::PrepareSettingsFolder(appFolder);
@@ -57,6 +74,10 @@ int main(int argc, char* argv[])
     recorder.setBaudRate(invocation.baudRate);
     std::unique_ptr<serial::SerialTransport> line = serial::OpenNamedLine(invocation.port, options, &error);
     if (!line) {
+        if (check) {
+            out << cli::UnknownLine(QStringLiteral("cannot open %1: %2").arg(invocation.port, error)) << '\n' << Qt::flush;
+            return cli::PluginUnknown;
+        }
         err << "qxcli: cannot open " << invocation.port << ": " << error << '\n' << Qt::flush;
         return cli::PortUnavailable;
     }
@@ -81,7 +102,7 @@ int main(int argc, char* argv[])
     }
 
     cli::ModuleClient client(*line, {invocation.timeoutMs, invocation.retries, invocation.baudRate});
-    const int status = cli::RunCommand(invocation, client, console, &stop);
+    const int status = cli::RunCommand(invocation, client, console, &stop, limits ? &*limits : nullptr);
     line->close();
     return status;
 }

@@ -4,6 +4,7 @@
 #include "alarms/EventCsv.h"
 #include "alarms/Judge.h"
 #include "core/DelimitedText.h"
+#include "support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,12 +18,7 @@ const SensorKey Sensor{12, 3, 5};
 Limits Read(const QByteArray& defaults)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath("limits.ini"));
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    file.write("[defaults]\n" + defaults);
-    file.close();
-    const LimitsReading r = ReadLimits(file.fileName());
+    const LimitsReading r = ReadLimits(WriteTestFile(dir, "limits.ini", "[defaults]\n" + defaults));
     if (!r.limits)
         qFatal("%s", qPrintable(r.errors.join('\n')));
     return *r.limits;

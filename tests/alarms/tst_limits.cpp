@@ -2,6 +2,7 @@
 // files with mistakes refused with the line of each mistake.
 
 #include "alarms/Limits.h"
+#include "support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,11 +13,7 @@ namespace {
 
 QString Write(const QTemporaryDir& dir, const QByteArray& text)
 {
-    QFile file(dir.filePath("limits.ini"));
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(text);
-    return file.fileName();
+    return WriteTestFile(dir, "limits.ini", text);
 }
 
 // Lines numbered for the error cases below.

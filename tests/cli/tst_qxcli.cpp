@@ -5,6 +5,7 @@
 #include "cli/ExitCodes.h"
 #include "sim/SimProcess.h"
 #include "support/TcpFixtures.h"
+#include "support/TestFiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,6 +65,12 @@ void Lines()
 QJsonObject Json(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// One channel of four sensors at 20, 21, 22 and 23 °C, changed by the lines given.
+QString SensorsState(const QTemporaryDir& dir, const QByteArray& values)
+{
+    return WriteTestFile(dir, "state.txt", "channel 1 sensors 4 from 20.00 step 1.00\n" + values);
 }
 
 } // namespace
@@ -288,6 +295,143 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY(r.err.startsWith("qxcli: "));
         QCOMPARE(r.err.count('\n'), 1);
+    }
+
+    // check as a monitoring plugin: the exit status, one status line naming the worst sensors, the
+    // performance data with each position's levels.
+    void check_data()
+    {
+        QTest::addColumn<QByteArray>("limits");
+        QTest::addColumn<QByteArray>("values"); // state-file lines
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");        // how the status line starts
+        QTest::addColumn<QString>("performance"); // one item of the performance data
+
+        const QByteArray levels = "[defaults]\nhigh=30\nhigh_critical=35\n";
+        QTest::newRow("ok") << levels << QByteArray() << QStringList{} << int(PluginOk)
+                            << "QX OK - 4 sensors within limits | " << "'ch1_p1'=20.00;30;35";
+        QTest::newRow("past a warning level") << levels << QByteArray("value 1 2 31.20\n") << QStringList{}
+                                              << int(PluginWarning) << "QX WARNING - ch1 p2 31.20 above 30 | "
+                                              << "'ch1_p2'=31.20;30;35";
+        QTest::newRow("below a low level") << QByteArray("[defaults]\nlow=-5\nhigh=30\n") << QByteArray("value 1 3 -6.00\n")
+                                           << QStringList{} << int(PluginWarning) << "QX WARNING - ch1 p3 -6.00 below -5 | "
+                                           << "'ch1_p3'=-6.00;-5:30;";
+        QTest::newRow("faulty") << levels << QByteArray("value 1 3 not-wired\n") << QStringList{} << int(PluginWarning)
+                                << "QX WARNING - ch1 p3 not wired | " << "'ch1_p3'=U;30;35";
+        QTest::newRow("suspect") << levels << QByteArray("value 1 4 85.00\n") << QStringList{} << int(PluginWarning)
+                                 << "QX WARNING - ch1 p4 85.00 suspect" << "'ch1_p4'=85.00;30;35";
+        QTest::newRow("critical, the worst first, warnings counted")
+            << levels << QByteArray("value 1 1 36.20\nvalue 1 2 40.00\nvalue 1 3 31.00\nvalue 1 4 not-recognised\n")
+            << QStringList{} << int(PluginCritical)
+            << "QX CRITICAL - ch1 p2 40.00 above 35 (critical); ch1 p1 36.20 above 35 (critical); 2 warnings | "
+            << "'ch1_p1'=36.20;30;35";
+        QTest::newRow("no delay and no rise without history")
+            << levels + "delay_s=600\nrise=0.5\nrise_window=1h\n" << QByteArray("value 1 2 31.00\n") << QStringList{}
+            << int(PluginWarning) << "QX WARNING - ch1 p2 31.00 above 30 | " << "'ch1_p4'=23.00;30;35";
+        QTest::newRow("a position's own levels")
+            << levels + "[address.1.channel.1.position.4]\nhigh=22\n" << QByteArray() << QStringList{"-n", "4"}
+            << int(PluginWarning) << "QX WARNING - ch1 p4 23.00 above 22 | " << "'ch1_p4'=23.00;22;35";
+        QTest::newRow("no answer") << levels << QByteArray() << QStringList{"-t", "50", "-r", "0", "-a", "9"}
+                                   << int(PluginUnknown) << "QX UNKNOWN - channel 1: no answer within 50 ms" << "";
+        QTest::newRow("mistakes in the limits")
+            << QByteArray("[defaults]\nhigh=hot\n") << QByteArray() << QStringList{} << int(PluginUnknown)
+            << "QX UNKNOWN - " << "limits.ini: line 2: high needs a number";
+    }
+    void check()
+    {
+        QFETCH(QByteArray, limits);
+        QFETCH(QByteArray, values);
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, line);
+        QFETCH(QString, performance);
+        QTemporaryDir dir;
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {"--state", SensorsState(dir, values)});
+        QVERIFY(device.startsWith("/dev/"));
+
+        const Result r = Cli(QStringList{"-p", device} + options
+                             + QStringList{"check", "--limits", WriteTestFile(dir, "limits.ini", limits), "-n", "4"});
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.out.startsWith(line), qPrintable(r.out));
+        QVERIFY2(r.out.contains(performance), qPrintable(r.out));
+        QCOMPARE(r.out.count('\n'), 1);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    }
+
+    void checkCannotRun_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("port cannot be opened") << QStringList{"-p", "/dev/no-such-port", "check", "--limits", "LIMITS"}
+                                               << "QX UNKNOWN - cannot open /dev/no-such-port";
+        QTest::newRow("no limits file") << QStringList{"-p", "/dev/null", "check"} << "";
+        QTest::newRow("bad arguments") << QStringList{"-p", "/dev/null", "check", "--limits", "LIMITS", "-c", "11"} << "";
+    }
+    void checkCannotRun()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, out);
+        QTemporaryDir dir;
+        arguments.replaceInStrings("LIMITS", WriteTestFile(dir, "limits.ini", "[defaults]\nhigh=30\n"));
+        const Result r = Cli(arguments);
+        QCOMPARE(r.status, int(PluginUnknown));
+        if (out.isEmpty()) // refused before anything is opened, as every command's bad arguments
+            QVERIFY2(r.err.startsWith("qxcli: ") && r.out.isEmpty(), qPrintable(r.err));
+        else
+            QVERIFY2(r.out.startsWith(out), qPrintable(r.out));
+    }
+
+    void limitsCheck()
+    {
+        QTemporaryDir dir;
+        const QString good = WriteTestFile(dir, "good.ini", "[defaults]\nhigh=30\n");
+        Result r = Cli({"limits", "--check", good});
+        QCOMPARE(r.status, int(Success));
+        QCOMPARE(r.out, good + ": no mistakes\n");
+
+        const QString bad = WriteTestFile(dir, "bad.ini", "[defaults]\nhigh=30\nlow=31\nhysteresis=-1\n[bin]\n");
+        r = Cli({"limits", "--check", bad});
+        QCOMPARE(r.status, int(BadFile));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QString("qxcli: %1: line 3: low 31 is not below high 30\n"
+                                "qxcli: %1: line 4: hysteresis needs 0 or more °C, not -1\n"
+                                "qxcli: %1: line 5: unknown section [bin]; sections are [defaults], [address.A], "
+                                "[address.A.channel.C] and [address.A.channel.C.position.P] (A 1 to 249, C 1 to 10, "
+                                "P 1 to 160)\n").arg(bad));
+
+        QCOMPARE(Cli({"limits", good}).status, int(BadArguments));
+        QCOMPARE(Cli({"-p", "/dev/null", "limits", "--check", good}).status, int(BadArguments));
+    }
+
+    // read --limits: each value's state in the table, a CSV column and a JSON field.
+    void readWithStates()
+    {
+        QTemporaryDir dir;
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {"--state", SensorsState(dir, "value 1 2 31.20\nvalue 1 3 not-wired\n")});
+        QVERIFY(device.startsWith("/dev/"));
+        const QStringList read{"-p", device, "read", "--limits", WriteTestFile(dir, "limits.ini", "[defaults]\nhigh=30\n"),
+                               "-n", "3"};
+
+        Result r = Cli(read);
+        QCOMPARE(r.status, int(Success));
+        QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines[1].simplified(), QString("position channel 1 state"));
+        QCOMPARE(lines[3].simplified(), QString("2 31.20 high"));
+
+        r = Cli(QStringList{"-f", "csv"} + read);
+        QCOMPARE(r.status, int(Success));
+        lines = r.out.split("\r\n", Qt::SkipEmptyParts);
+        QVERIFY2(lines[0].endsWith(",\"value\",\"state\""), qPrintable(lines[0]));
+        QVERIFY2(lines[1].endsWith(",2000,\"20.00\",20.00,\"normal\""), qPrintable(lines[1]));
+        QVERIFY2(lines[3].endsWith(",\"未接线\",,\"fault\""), qPrintable(lines[3]));
+
+        r = Cli(QStringList{"-f", "json"} + read);
+        const QJsonArray values = Json(r.out)["channels"].toArray().at(0)["values"].toArray();
+        QCOMPARE(values[1]["state"].toString(), QString("high"));
+        QCOMPARE(values[2]["state"].toString(), QString("fault"));
     }
 
     void help()
