@@ -1,11 +1,11 @@
 #include "fleet/Monitor.h"
 
+#include "alarms/Limits.h"
 #include "cli/ExitCodes.h"
 #include "core/IniReader.h"
 #include "core/TerminationSignals.h"
 #include "fleet/BusPoller.h"
 #include "fleet/Payloads.h"
-#include "alarms/Limits.h"
 #include "measure/ReadingCsv.h"
 
 #include <QEventLoop>
@@ -118,7 +118,11 @@ void Monitor::startAlarms()
     if (!limits.limits) {
         for (const QString& error : limits.errors)
             say(error);
-        m_alarmsProblem = QStringLiteral("%1 has mistakes; no alarms are judged").arg(m_config.limitsFile);
+        // The station's status carries the first, so that it is seen without the journal.
+        m_alarmsProblem = limits.errors.value(0);
+        if (limits.errors.size() > 1)
+            m_alarmsProblem += QStringLiteral(" (and %1 more)").arg(limits.errors.size() - 1);
+        m_alarmsProblem += QStringLiteral("; no alarms are judged");
         say(QStringLiteral("running without alarms: %1").arg(m_alarmsProblem));
         return;
     }

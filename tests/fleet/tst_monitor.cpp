@@ -637,8 +637,8 @@ private slots:
         QVERIFY2(watch.waitFor(CountAtLeast("qx/lab/1/1", 2), 10'000), qPrintable(monitor.err()));
         QVERIFY2(monitor.err().contains("qxcli: " + mistake), qPrintable(monitor.err()));
         QVERIFY(monitor.err().contains("running without alarms"));
-        QCOMPARE(Payloads(watch.lines(), "qx/lab/status").last()["alarms"].toString(),
-                 dir.filePath("limits.ini") + " has mistakes; no alarms are judged");
+        const QString status = Payloads(watch.lines(), "qx/lab/status").last()["alarms"].toString();
+        QVERIFY2(status.startsWith(mistake) && status.endsWith("; no alarms are judged"), qPrintable(status));
         QVERIFY(Payloads(watch.lines(), "qx/lab/1/alarms").isEmpty());
         QCOMPARE(monitor.terminate(), int(cli::Success));
     }
