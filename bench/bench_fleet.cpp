@@ -5,6 +5,10 @@
 //     the simulator's turnaround before each answer (goal: ratio at most 1.15).
 //  2. The processor time of the monitor's main thread, which does all the publishing (payloads,
 //     spool, MQTT) while the buses are polled in threads of their own (goal: under 2 % of one core).
+//  3. The same monitor judging every reading against a limits file: the processor time judging adds
+//     to the main thread, where it runs, per reading published, against the whole monitor's per
+//     reading without it (goal: under 5 %). The whole monitor's own figures differ from run to run by
+//     more than that (the polling threads), so they are printed beside it but are not the measure.
 // Run: build/bench/bench_fleet [seconds]   (qxsim and qxcli beside the build's programs, or where
 // QXTOOL_SIM says; mosquitto and mosquitto_sub from Debian)
 
@@ -64,6 +68,29 @@ int Fail(const char* message)
     return 1;
 }
 
+// Some sensors of every module above their warning level, and overrides at every depth. Without a
+// delay the alarms are raised in the first round, before the measurement: what is measured is the
+// judging of every reading, not the one-off events.
+constexpr char BenchLimits[] = "[defaults]\nhigh=29\nhigh_critical=35\nlow=0\nlow_critical=-10\nrise=5\nrise_window=1h\n"
+                               "hysteresis=0.5\n[address.3]\nhigh=28\n[address.3.channel.2]\nhigh=27\n"
+                               "[address.3.channel.2.position.5]\nlow=1\n";
+
+struct Measured {
+    qint64 mainNs = 0;
+    qint64 allNs = 0;
+    double wallNs = 0;
+    QStringList lines;    // what mosquitto_sub received meanwhile
+    qsizetype readings = 0;
+};
+
+bool IsReading(const QString& line)
+{
+    const QString topic = line.section(QLatin1Char(' '), 0, 0);
+    bool number = false;
+    topic.section(QLatin1Char('/'), -1).toInt(&number);
+    return number;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -108,39 +135,57 @@ int main(int argc, char* argv[])
             return Fail("qxsim did not start");
         config += QStringLiteral("port=%1\n").arg(device);
     }
-    QFile configFile(dir.filePath(QStringLiteral("fleet.ini")));
-    if (!configFile.open(QIODevice::WriteOnly))
-        return Fail("cannot write the configuration");
-    configFile.write(config.toUtf8());
-    configFile.close();
+    QFile limitsFile(dir.filePath(QStringLiteral("limits.ini")));
+    if (!limitsFile.open(QIODevice::WriteOnly) || limitsFile.write(BenchLimits) < 0)
+        return Fail("cannot write the limits");
+    limitsFile.close();
 
-    QProcess monitor;
-    monitor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    monitor.start(cliProgram, {"monitor", "--config", configFile.fileName()});
-    if (!monitor.waitForStarted(5000))
-        return Fail("qxcli monitor did not start");
-    const qint64 pid = monitor.processId();
-
-    // Measure from the end of the first round of every bus.
     auto topic = [](int a) { return QStringLiteral("qx/bench/%1/1 ").arg(a); };
-    auto seenOnce = [&](const QStringList& lines) {
-        return std::ranges::all_of(firstAddress, [&](int a) {
-            return std::ranges::count_if(lines, [&](const QString& l) { return l.startsWith(topic(a)); }) >= 2;
-        });
+    // The monitor with the configuration plus `stationExtra`, measured from the end of the first round
+    // of every bus.
+    auto run = [&](const QString& stationExtra, Measured& measured) -> const char* {
+        QFile configFile(dir.filePath(QStringLiteral("fleet.ini")));
+        if (!configFile.open(QIODevice::WriteOnly))
+            return "cannot write the configuration";
+        configFile.write(QString(config).replace(QStringLiteral("[station]\n"), "[station]\n" + stationExtra).toUtf8());
+        configFile.close();
+
+        QProcess monitor;
+        monitor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        monitor.start(cliProgram, {"monitor", "--config", configFile.fileName()});
+        if (!monitor.waitForStarted(5000))
+            return "qxcli monitor did not start";
+        const qint64 pid = monitor.processId();
+        const qsizetype earlier = watch.lines().size();
+        auto seenOnce = [&](const QStringList& lines) {
+            return std::ranges::all_of(firstAddress, [&](int a) {
+                return std::ranges::count_if(lines.mid(earlier), [&](const QString& l) { return l.startsWith(topic(a)); }) >= 2;
+            });
+        };
+        if (!watch.waitFor([&](const QStringList& lines) { return seenOnce(lines) || monitor.state() != QProcess::Running; },
+                           60'000)
+            || monitor.state() != QProcess::Running)
+            return "no readings from every bus";
+        const qsizetype first = watch.lines().size();
+        const qint64 mainStart = ThreadCpuNs(pid, pid), allStart = ProcessCpuNs(pid);
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(seconds * 1000);
+        measured.wallNs = double(wall.nsecsElapsed());
+        measured.mainNs = ThreadCpuNs(pid, pid) - mainStart;
+        measured.allNs = ProcessCpuNs(pid) - allStart;
+        measured.lines = watch.lines().mid(first);
+        measured.readings = std::ranges::count_if(measured.lines, IsReading);
+        monitor.terminate();
+        monitor.waitForFinished(15'000);
+        return measured.readings > 0 ? nullptr : "nothing published";
     };
-    if (!watch.waitFor([&](const QStringList& lines) { return seenOnce(lines) || monitor.state() != QProcess::Running; },
-                       60'000)
-        || monitor.state() != QProcess::Running)
-        return Fail("no readings from every bus");
-    const qint64 mainStart = ThreadCpuNs(pid, pid), allStart = ProcessCpuNs(pid);
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(seconds * 1000);
-    const double wallNs = double(wall.nsecsElapsed());
-    const qint64 mainNs = ThreadCpuNs(pid, pid) - mainStart, allNs = ProcessCpuNs(pid) - allStart;
-    const QStringList lines = watch.lines();
-    monitor.terminate();
-    monitor.waitForFinished(15'000);
+    Measured plain, judged;
+    if (const char* failure = run({}, plain))
+        return Fail(failure);
+    if (const char* failure = run(QStringLiteral("limits=limits.ini\n"), judged))
+        return Fail(failure);
+    const QStringList& lines = plain.lines;
 
     const auto request = serial::MeasurementRequest(1, 3, 1, 1, Sensors);
     const double perChannel = WireMs(request.frame.size() + request.answer.length) + TurnaroundMs;
@@ -169,7 +214,14 @@ int main(int argc, char* argv[])
                     ModulesPerBus[b], period, periods.size(), ideal, period / ideal);
     }
     std::printf("worst ratio %.3f (goal <= 1.15)\n", worst);
-    std::printf("publishing (main thread): %5.2f %% of one core (goal < 2 %%)\n", 100.0 * double(mainNs) / wallNs);
-    std::printf("whole monitor, polling included: %5.2f %% of one core\n", 100.0 * double(allNs) / wallNs);
+    std::printf("publishing (main thread): %5.2f %% of one core (goal < 2 %%)\n", 100.0 * double(plain.mainNs) / plain.wallNs);
+    std::printf("whole monitor, polling included: %5.2f %% of one core\n", 100.0 * double(plain.allNs) / plain.wallNs);
+    auto perReading = [](qint64 ns, const Measured& m) { return double(ns) / double(m.readings); };
+    const double added = perReading(judged.mainNs, judged) - perReading(plain.mainNs, plain);
+    std::printf("judging against limits.ini: main thread %5.2f %% of one core (%5.2f %% without), whole monitor %5.2f %%\n",
+                100.0 * double(judged.mainNs) / judged.wallNs, 100.0 * double(plain.mainNs) / plain.wallNs,
+                100.0 * double(judged.allNs) / judged.wallNs);
+    std::printf("judging adds %.1f us to a reading of 160 values, %.2f %% of the whole monitor's %.0f us (goal < 5 %%)\n",
+                added / 1e3, 100.0 * added / perReading(plain.allNs, plain), perReading(plain.allNs, plain) / 1e3);
     return 0;
 }

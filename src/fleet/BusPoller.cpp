@@ -91,6 +91,13 @@ void BusPoller::note(int address, bool answering, const QString& problem)
     emit moduleChanged(condition);
 }
 
+void BusPoller::unread(const ModuleSettings& module, int firstChannel, int lastChannel)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int channel = firstChannel; channel <= lastChannel; ++channel)
+        emit channelUnread({now, module.address, channel, module.sensors});
+}
+
 void BusPoller::round()
 {
     m_inRound = true;
@@ -101,7 +108,8 @@ void BusPoller::round()
         for (const ModuleSettings& module : m_bus.modules)
             note(module.address, false, problem);
     }
-    for (std::size_t m = 0; m_line && m < m_bus.modules.size() && !m_stopping; ++m) {
+    std::size_t m = 0;
+    for (; m_line && m < m_bus.modules.size() && !m_stopping; ++m) {
         const ModuleSettings& module = m_bus.modules[m];
         QString refusal; // a module that declines a channel still answers
         bool answering = true;
@@ -109,7 +117,8 @@ void BusPoller::round()
             const cli::Exchange done = m_client->exchange(serial::MeasurementRequest(
                 std::uint8_t(module.address), ReadFunction, std::uint8_t(channel), 1, std::uint8_t(module.sensors)));
             if (done.result == cli::ExchangeResult::Answered) {
-                ChannelReading taken{Now(), module.address, channel, {}};
+                const QDateTime now = QDateTime::currentDateTime();
+                ChannelReading taken{measure::ReadingTime(now), now.toMSecsSinceEpoch(), module.address, channel, {}};
                 taken.raw.reserve(std::size_t(module.sensors));
                 for (int k = 0; k < module.sensors; ++k)
                     taken.raw.push_back(serial::RegisterAt(done.answer, std::size_t(k)));
@@ -117,15 +126,18 @@ void BusPoller::round()
             } else if (done.result == cli::ExchangeResult::Refused) {
                 if (refusal.isEmpty())
                     refusal = QStringLiteral("channel %1: %2").arg(channel).arg(done.problem);
+                unread(module, channel, channel);
             } else if (done.result == cli::ExchangeResult::LineLost) {
                 closeLine();
                 for (const ModuleSettings& each : m_bus.modules)
                     note(each.address, false, QStringLiteral("%1 went away").arg(m_bus.port));
+                unread(module, channel, module.channels);
                 answering = false;
                 break;
             } else {
                 // The rest of a silent module's channels would only make the other modules wait.
                 note(module.address, false, done.problem);
+                unread(module, channel, module.channels);
                 answering = false;
                 break;
             }
@@ -133,6 +145,9 @@ void BusPoller::round()
         if (answering && !m_stopping)
             note(module.address, true, refusal);
     }
+    // The modules a closed line kept from being asked.
+    for (; !m_line && !m_stopping && m < m_bus.modules.size(); ++m)
+        unread(m_bus.modules[m], 1, m_bus.modules[m].channels);
     m_inRound = false;
     if (m_stopping) {
         finish();

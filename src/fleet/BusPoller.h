@@ -38,6 +38,7 @@ public slots:
 
 signals:
     void reading(const fleet::ChannelReading& reading);
+    void channelUnread(const fleet::UnreadChannel& channel);
     // A module's first state, and every change of it.
     void moduleChanged(const fleet::ModuleCondition& condition);
     void finished();
@@ -48,6 +49,7 @@ private:
     void closeLine();
     // Records the module's state, announcing it when it changed.
     void note(int address, bool answering, const QString& problem);
+    void unread(const ModuleSettings& module, int firstChannel, int lastChannel);
     void finish();
 
     BusSettings m_bus;

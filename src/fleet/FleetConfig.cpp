@@ -111,7 +111,14 @@ private:
             m_ini.error(0, QStringLiteral("no [station] section"));
             return;
         }
-        m_ini.unknownKeys(*s, {"name"});
+        m_ini.unknownKeys(*s, {"name", "limits"});
+        // Read by the monitor, not here: mistakes in it leave the readings going out, without alarms.
+        if (const auto limits = m_ini.text(*s, QStringLiteral("limits"))) {
+            if (limits->isEmpty())
+                m_ini.error(m_ini.lineOf(*s, QStringLiteral("limits")), QStringLiteral("limits needs a file name"));
+            else
+                config.limitsFile = filePath(*limits);
+        }
         const auto name = m_ini.required(*s, QStringLiteral("name"));
         if (!name)
             return;

@@ -39,6 +39,7 @@ struct BusSettings {
 struct FleetConfig {
     BrokerSettings broker;
     QString station;
+    QString limitsFile; // empty: no alarms
     QString spoolFile;
     qint64 spoolMaxBytes = 10'000'000;
     std::vector<BusSettings> buses;
@@ -50,7 +51,7 @@ struct ConfigReading {
     QStringList warnings;              // the same, for what works but should be mended
 };
 
-// Relative file names in the configuration (spool, password, CA) count from the file's folder.
+// Relative file names in the configuration (spool, password, CA, limits) count from the file's folder.
 ConfigReading ReadFleetConfig(const QString& path);
 
 // The smallest spool that still holds a few full readings.

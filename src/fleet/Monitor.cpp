@@ -1,5 +1,6 @@
 #include "fleet/Monitor.h"
 
+#include "alarms/Limits.h"
 #include "cli/ExitCodes.h"
 #include "core/IniReader.h"
 #include "core/TerminationSignals.h"
@@ -18,6 +19,20 @@ namespace {
 // What is under way when the monitor is told to end gets this long to be acknowledged.
 constexpr int DeliveryGraceMs = 5000;
 constexpr int GoodbyeMs = 3000;
+// The rate of rise's history is written this often, and at the end; a crash loses at most this much.
+constexpr int HistorySavingMs = 5 * 60 * 1000;
+
+void Report(QTextStream& err, const QStringList& lines)
+{
+    for (const QString& line : lines)
+        err << "qxcli: " << line << '\n';
+    err << Qt::flush;
+}
+
+QString HistoryFile(const FleetConfig& config)
+{
+    return config.spoolFile + QStringLiteral(".history");
+}
 
 } // namespace
 
@@ -41,6 +56,8 @@ Monitor::Monitor(const FleetConfig& config, const QString& appFolder, QTextStrea
         say(QStringLiteral("the spool is delivered"));
         publishStation(true);
     };
+    m_historySaving.setInterval(HistorySavingMs);
+    connect(&m_historySaving, &QTimer::timeout, this, &Monitor::saveAlarmHistory);
 }
 
 Monitor::~Monitor()
@@ -72,6 +89,7 @@ void Monitor::start()
     if (m_spool.count() > 0)
         say(QStringLiteral("%1 readings wait in the spool %2").arg(m_spool.count()).arg(m_config.spoolFile));
     reportSpool();
+    startAlarms();
     m_link.open();
 
     for (const BusSettings& bus : m_config.buses) {
@@ -83,6 +101,7 @@ void Monitor::start()
         connect(thread, &QThread::finished, poller, &QObject::deleteLater);
         connect(thread, &QThread::finished, this, &Monitor::onPollerEnded);
         connect(poller, &BusPoller::reading, this, &Monitor::onReading);
+        connect(poller, &BusPoller::channelUnread, this, &Monitor::onUnread);
         connect(poller, &BusPoller::moduleChanged, this, &Monitor::onModuleChanged);
         connect(this, &Monitor::stopPollers, poller, &BusPoller::stop);
         m_threads.push_back(thread);
@@ -91,17 +110,77 @@ void Monitor::start()
     }
 }
 
+void Monitor::startAlarms()
+{
+    if (m_config.limitsFile.isEmpty())
+        return;
+    const alarms::LimitsReading limits = alarms::ReadLimits(m_config.limitsFile);
+    if (!limits.limits) {
+        for (const QString& error : limits.errors)
+            say(error);
+        // The station's status carries the first, so that it is seen without the journal.
+        m_alarmsProblem = limits.errors.value(0);
+        if (limits.errors.size() > 1)
+            m_alarmsProblem += QStringLiteral(" (and %1 more)").arg(limits.errors.size() - 1);
+        m_alarmsProblem += QStringLiteral("; no alarms are judged");
+        say(QStringLiteral("running without alarms: %1").arg(m_alarmsProblem));
+        return;
+    }
+    m_alarms = std::make_unique<AlarmWatch>(m_config.station, *limits.limits, HistoryFile(m_config));
+    if (const QString problem = m_alarms->loadHistory(); !problem.isEmpty())
+        say(problem);
+    say(QStringLiteral("alarms judged against %1").arg(m_config.limitsFile));
+    m_historySaving.start();
+}
+
+void Monitor::saveAlarmHistory()
+{
+    QString problem;
+    if (!m_alarms || m_alarms->saveHistory(&problem)) {
+        m_lastHistoryProblem.clear();
+        return;
+    }
+    if (problem != m_lastHistoryProblem)
+        say(problem);
+    m_lastHistoryProblem = problem;
+}
+
 void Monitor::onReading(const ChannelReading& reading)
 {
+    post(ReadingMessage(m_config.station, reading));
+    if (m_alarms)
+        publishAlarms(m_alarms->take(reading));
+    reportSpool();
+}
+
+void Monitor::onUnread(const UnreadChannel& channel)
+{
+    if (!m_alarms)
+        return;
+    publishAlarms(m_alarms->take(channel));
+    reportSpool();
+}
+
+void Monitor::post(const Message& message)
+{
     QString error;
-    if (!m_outbox.post(ReadingMessage(m_config.station, reading), &error)) {
+    if (!m_outbox.post(message, &error)) {
         if (error != m_lastSpoolProblem)
-            say(QStringLiteral("a reading is dropped: %1").arg(error));
+            say(QStringLiteral("a message is dropped: %1").arg(error));
         m_lastSpoolProblem = error;
     } else {
         m_lastSpoolProblem.clear();
     }
-    reportSpool();
+}
+
+void Monitor::publishAlarms(const AlarmWatch::Changes& changes)
+{
+    // Events go the readings' way, so an outage loses none; the alarms are retained and only the
+    // latest counts, so they go out now or on the next connection.
+    for (const Message& event : changes.events)
+        post(event);
+    if (changes.alarms)
+        m_link.publish(*changes.alarms);
 }
 
 void Monitor::reportSpool()
@@ -141,6 +220,9 @@ void Monitor::onConnected()
     publishStation(true);
     for (const auto& [address, condition] : m_modules)
         m_link.publish(ModuleStatusMessage(m_config.station, condition));
+    if (m_alarms)
+        for (const auto& [address, alarms] : m_alarms->alarms())
+            m_link.publish(alarms);
     m_outbox.connected();
 }
 
@@ -156,7 +238,8 @@ std::optional<int> Monitor::publishStation(bool online)
 {
     const QString since = online ? m_since : measure::ReadingTime(QDateTime::currentDateTime());
     return m_link.publish(StationStatusMessage(
-        m_config.station, {online, since, m_spool.count(), m_spool.dropped(), m_spool.damaged(), m_spool.problem()}));
+        m_config.station, {online, since, m_spool.count(), m_spool.dropped(), m_spool.damaged(), m_spool.problem(),
+                            m_alarmsProblem}));
 }
 
 void Monitor::stop()
@@ -214,6 +297,8 @@ void Monitor::finishStopping()
     disconnect(watch);
 
     m_outbox.disconnected(); // what was not acknowledged stays for the next run
+    m_historySaving.stop();
+    saveAlarmHistory();
     const bool usable = m_spool.isOpen();
     m_spool.close();
     if (usable)
@@ -228,16 +313,19 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
                QTextStream& err)
 {
     const ConfigReading reading = ReadFleetConfig(configPath);
-    for (const QString& warning : reading.warnings)
-        err << "qxcli: " << warning << '\n';
+    Report(err, reading.warnings);
     if (!reading.config) {
-        for (const QString& error : reading.errors)
-            err << "qxcli: " << error << '\n';
-        err << Qt::flush;
+        Report(err, reading.errors);
         return cli::BadFile;
     }
     const FleetConfig& config = *reading.config;
     if (checkOnly) {
+        if (!config.limitsFile.isEmpty()) {
+            const alarms::LimitsReading limits = alarms::ReadLimits(config.limitsFile);
+            Report(err, limits.errors);
+            if (!limits.limits)
+                return cli::BadFile;
+        }
         int modules = 0, channels = 0;
         for (const BusSettings& bus : config.buses)
             for (const ModuleSettings& module : bus.modules) {
@@ -246,8 +334,10 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
             }
         out << configPath << ": station " << config.station << ", broker " << config.broker.host << ':'
             << config.broker.port << ", " << config.buses.size() << " buses, " << modules << " modules, " << channels
-            << " channels a round\n"
-            << Qt::flush;
+            << " channels a round";
+        if (!config.limitsFile.isEmpty())
+            out << ", alarms from " << config.limitsFile;
+        out << '\n' << Qt::flush;
         return cli::Success;
     }
 

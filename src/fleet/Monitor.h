@@ -1,8 +1,10 @@
 #pragma once
 // `qxcli monitor`: polls every configured bus, each in its own thread, and publishes the readings and
 // the modules' states to the MQTT broker, through the spool whenever the broker cannot take them.
+// With a limits file it judges every reading and publishes the alarms and their events too.
 // Everything but the polling runs in the caller's thread and event loop.
 
+#include "fleet/AlarmWatch.h"
 #include "fleet/FleetConfig.h"
 #include "fleet/MqttLink.h"
 #include "fleet/Outbox.h"
@@ -10,9 +12,11 @@
 
 #include <QObject>
 #include <QTextStream>
+#include <QTimer>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +43,12 @@ signals:
 
 private:
     void onReading(const ChannelReading& reading);
+    void onUnread(const UnreadChannel& channel);
+    // Readings and events: out, or into the spool.
+    void post(const Message& message);
+    void publishAlarms(const AlarmWatch::Changes& changes);
+    void startAlarms();
+    void saveAlarmHistory();
     void onModuleChanged(const ModuleCondition& condition);
     void onConnected();
     void onDisconnected(const QString& reason);
@@ -57,6 +67,10 @@ private:
     Spool m_spool;
     MqttLink m_link;
     Outbox m_outbox;
+    std::unique_ptr<AlarmWatch> m_alarms; // nothing without a limits file, or with mistakes in it
+    QString m_alarmsProblem;              // why there are no alarms although a limits file is named
+    QTimer m_historySaving;
+    QString m_lastHistoryProblem;
     std::vector<QThread*> m_threads;
     int m_pollersRunning = 0;
     std::map<int, ModuleCondition> m_modules; // the latest state of each, sent again after a reconnection

@@ -1,9 +1,12 @@
 #include "fleet/Payloads.h"
 
 #include "measure/Decoding.h"
+#include "measure/ReadingCsv.h"
 
 #include <mosquitto.h>
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -59,6 +62,26 @@ void AppendValue(QByteArray& json, int position, std::uint16_t raw)
     }
 }
 
+QString TimeText(qint64 timeMs)
+{
+    return measure::ReadingTime(QDateTime::fromMSecsSinceEpoch(timeMs));
+}
+
+QString SeverityName(alarms::Severity severity)
+{
+    switch (severity) {
+    case alarms::Severity::Warning: return QStringLiteral("warning");
+    case alarms::Severity::Critical: return QStringLiteral("critical");
+    case alarms::Severity::None: break;
+    }
+    return QStringLiteral("none");
+}
+
+QJsonValue Number(const std::optional<double>& number)
+{
+    return number ? QJsonValue(*number) : QJsonValue(QJsonValue::Null);
+}
+
 } // namespace
 
 Message ReadingMessage(const QString& station, const ChannelReading& reading)
@@ -102,7 +125,42 @@ Message StationStatusMessage(const QString& station, const StationCondition& con
                         {"damaged", condition.damaged}};
     if (!condition.spoolProblem.isEmpty())
         payload.insert("spool", condition.spoolProblem);
+    if (!condition.alarmsProblem.isEmpty())
+        payload.insert("alarms", condition.alarmsProblem);
     return {Topic(station, QStringLiteral("status")), Compact(payload), true};
+}
+
+Message EventMessage(const QString& station, const alarms::Event& event)
+{
+    const QJsonObject payload{{"time", TimeText(event.timeMs)},
+                              {"address", event.key.address},
+                              {"channel", event.key.channel},
+                              {"position", event.key.position},
+                              {"from", alarms::StateName(event.from)},
+                              {"to", alarms::StateName(event.to)},
+                              {"severity", SeverityName(event.severity)},
+                              {"value", Number(event.value)},
+                              {"limit", Number(event.limit)}};
+    return {Topic(station, QStringLiteral("%1/events").arg(event.key.address)), Compact(payload), false};
+}
+
+Message AlarmsMessage(const QString& station, int address, qint64 timeMs,
+                      const std::vector<std::pair<alarms::SensorKey, alarms::Status>>& active)
+{
+    QJsonArray list;
+    for (const auto& [key, status] : active) {
+        if (key.address != address)
+            continue;
+        list.append(QJsonObject{{"channel", key.channel},
+                                {"position", key.position},
+                                {"state", alarms::StateName(status.state)},
+                                {"severity", SeverityName(status.severity)},
+                                {"value", Number(status.value)},
+                                {"limit", Number(status.limit)},
+                                {"since", TimeText(status.sinceMs)}});
+    }
+    const QJsonObject payload{{"time", TimeText(timeMs)}, {"address", address}, {"alarms", list}};
+    return {Topic(station, QStringLiteral("%1/alarms").arg(address)), Compact(payload), true};
 }
 
 Message StationWill(const QString& station)

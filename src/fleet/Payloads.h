@@ -2,6 +2,8 @@
 // What the monitor publishes: the topics and the JSON payloads of readings and statuses. The README
 // documents them for whoever subscribes; a change here is a change for every dashboard.
 
+#include "alarms/Judge.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
@@ -12,10 +14,20 @@ namespace fleet {
 
 // One channel of one module, read once.
 struct ChannelReading {
-    QString time; // when the answer came
+    QString time;      // when the answer came
+    qint64 timeMs = 0; // the same moment, for the judge
     int address = 0;
     int channel = 0;
     std::vector<std::uint16_t> raw; // position 1 first
+};
+
+// A channel that gave no reading in a round: the module was silent, its answer was refused or it
+// declined the channel, or the line was gone. Its sensors are judged silent.
+struct UnreadChannel {
+    qint64 timeMs = 0;
+    int address = 0;
+    int channel = 0;
+    int sensors = 0;
 };
 
 // Whether a module answers, and since when.
@@ -36,6 +48,7 @@ struct StationCondition {
                         // that neither the broker nor the spool could take
     qint64 damaged = 0; // lines of the spool skipped as damaged since the start
     QString spoolProblem; // why the spool cannot be used, or empty
+    QString alarmsProblem; // why no alarms are judged although a limits file is named, or empty
 };
 
 struct Message {
@@ -52,6 +65,13 @@ Message ModuleStatusMessage(const QString& station, const ModuleCondition& condi
 Message StationStatusMessage(const QString& station, const StationCondition& condition);
 Message StationWill(const QString& station);
 
+// qx/<station>/<address>/events: one change of a sensor's state.
+Message EventMessage(const QString& station, const alarms::Event& event);
+// qx/<station>/<address>/alarms, retained: every sensor of the module whose state is not normal, as
+// of `timeMs`; `active` may hold other modules' sensors too, which are passed over.
+Message AlarmsMessage(const QString& station, int address, qint64 timeMs,
+                      const std::vector<std::pair<alarms::SensorKey, alarms::Status>>& active);
+
 // Whether the broker takes it: a topic without wildcards and a JSON object, both valid UTF-8 without
 // control characters.
 bool IsPublishable(const Message& message);
@@ -60,4 +80,5 @@ bool IsPublishable(const Message& message);
 
 // Carried from the pollers' threads.
 Q_DECLARE_METATYPE(fleet::ChannelReading)
+Q_DECLARE_METATYPE(fleet::UnreadChannel)
 Q_DECLARE_METATYPE(fleet::ModuleCondition)

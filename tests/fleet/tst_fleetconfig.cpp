@@ -69,6 +69,7 @@ private slots:
         // bus2's module lacks channels and sensors: fixed below, so the rest can be read.
         QByteArray text = Good;
         text.replace("a/address=3\n", "a/address=3\na/channels=2\na/sensors=1\n");
+        text.replace("name=cold-store_1\n", "name=cold-store_1\nlimits=spool/../limits.ini\n");
         const ConfigReading r = ReadFleetConfig(Write(dir, "fleet.ini", text));
         QVERIFY2(r.config, qPrintable(r.errors.join('\n')));
         const FleetConfig& c = *r.config;
@@ -83,6 +84,7 @@ private slots:
         QCOMPARE(c.station, QString("cold-store_1"));
         QCOMPARE(c.spoolFile, dir.filePath("spool/readings.dat"));
         QCOMPARE(c.spoolMaxBytes, qint64(200000));
+        QCOMPARE(c.limitsFile, dir.filePath("limits.ini")); // read by the monitor, which runs on without it
 
         QCOMPARE(c.buses.size(), std::size_t(3));
         const BusSettings& bus1 = c.buses[0];
@@ -137,6 +139,9 @@ private slots:
             << QByteArray("[spool]\nfile=spool/readings.dat\n") << QByteArray("[spol]\nfile=x\n")
             << QStringList{"no [spool] section", "line 6: password_file:", "line 7: tls_ca:", "line 10: unknown section [spol]",
                            "line 27"};
+        QTest::newRow("limits without a file name")
+            << QByteArray("name=cold-store_1\n") << QByteArray("name=cold-store_1\nlimits=\n")
+            << QStringList{"line 10: limits needs a file name", "line 28"};
         QTest::newRow("key before any section")
             << QByteArray("; site: cold store\n") << QByteArray("station=x\n")
             << QStringList{"line 1: 'station' stands before any [section]", "line 27"};
@@ -215,6 +220,7 @@ private slots:
         QVERIFY(QFile::setPermissions(Write(dir, "secret", "pw\n"), QFile::Permissions(permissions)));
         QByteArray text = Good;
         text.replace("a/address=3\n", "a/address=3\na/channels=2\na/sensors=1\n");
+        text.replace("name=cold-store_1\n", "name=cold-store_1\nlimits=spool/../limits.ini\n");
         const ConfigReading r = ReadFleetConfig(Write(dir, "fleet.ini", text));
         QVERIFY2(r.config, qPrintable(r.errors.join('\n')));
         QCOMPARE(r.warnings.size(), warned ? 1 : 0);

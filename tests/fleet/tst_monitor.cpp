@@ -2,7 +2,8 @@
 // publishes to a mosquitto broker of the test's own, watched with mosquitto_sub. Payloads, module states that change
 // while the other modules go on, a broker outage that loses nothing, a refused login whose readings
 // wait in the spool for the next run, the goodbye on SIGTERM, and a configuration with errors; a spool
-// with damaged lines, one removed during an outage, and one that cannot be used at all.
+// with damaged lines, one removed during an outage, and one that cannot be used at all; alarms and
+// their events judged against a limits file, through an outage and across a restart.
 
 #include "cli/ExitCodes.h"
 #include "sim/ModuleState.h"
@@ -41,12 +42,13 @@ QString WriteFile(const QString& path, const QByteArray& text)
     return path;
 }
 
+// stationExtra: whole lines, so that the lines of the rest stay where the tests expect them.
 QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QList<TestBus>& buses,
-                    const QString& brokerExtra = {})
+                    const QString& brokerExtra = {}, const QString& stationExtra = {})
 {
-    QString text = QStringLiteral("[broker]\nhost=127.0.0.1\nport=%1\n%2\n[station]\nname=lab\n"
+    QString text = QStringLiteral("[broker]\nhost=127.0.0.1\nport=%1\n%2\n[station]\nname=lab\n%3"
                                   "[spool]\nfile=spool.dat\nmax_bytes=1000000\n")
-                       .arg(brokerPort).arg(brokerExtra);
+                       .arg(brokerPort).arg(brokerExtra, stationExtra);
     for (qsizetype b = 0; b < buses.size(); ++b) {
         text += QStringLiteral("[bus%1]\nport=%2\nbaud=19200\ninterval_ms=%3\ntimeout_ms=100\nretries=0\n")
                     .arg(b + 1).arg(buses[b].port).arg(IntervalMs);
@@ -62,10 +64,10 @@ QString SimState(const QTemporaryDir& dir, int address, const QByteArray& channe
                      "address " + QByteArray::number(address) + "\n" + channels);
 }
 
-// qxsim with module 1 (channel 1, two sensors) on a pseudo-terminal: the device, or empty.
-QString OneModuleBus(sim::SimProcess& bus, const QTemporaryDir& dir)
+// qxsim with module 1 (by default channel 1, two sensors) on a pseudo-terminal: the device, or empty.
+QString OneModuleBus(sim::SimProcess& bus, const QTemporaryDir& dir, const QByteArray& channels = "channel 1 sensors 2\n")
 {
-    return bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n")});
+    return bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, channels)});
 }
 
 // qxcli monitor running beside the test.
@@ -152,6 +154,30 @@ void VerifyComplete(const QList<QJsonObject>& payloads)
         QVERIFY2(gap < IntervalMs * 8 / 5, qPrintable(QStringLiteral("%1 ms without a reading before %2")
                                                        .arg(gap).arg(times[i].toString(Qt::ISODateWithMs))));
     }
+}
+
+// limits.ini in the test's folder, and the station's line that names it.
+QString LimitsLine(const QTemporaryDir& dir, const QByteArray& limits)
+{
+    WriteFile(dir.filePath("limits.ini"), limits);
+    return QStringLiteral("limits=limits.ini\n");
+}
+
+// A sensor's entry of an alarms list, or of an event, without its times.
+QJsonObject Untimed(QJsonObject entry)
+{
+    entry.remove("time");
+    entry.remove("since");
+    return entry;
+}
+
+QList<QJsonObject> EventsTo(const QList<QJsonObject>& events, const QString& state)
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject& event : events)
+        if (event["to"].toString() == state)
+            found << event;
+    return found;
 }
 
 } // namespace
@@ -437,6 +463,184 @@ private slots:
         QVERIFY(Payloads(watch.lines(), "qx/lab/status").last()["spool"].toString().startsWith(dir.filePath("spool.dat")));
         QCOMPARE(monitor.terminate(), int(cli::Success));
         QVERIFY2(monitor.err().contains("stopped; the spool cannot be used, nothing is kept"), qPrintable(monitor.err()));
+    }
+
+    // Over a warning level, past a critical one, under a low level of the channel's own, a fault word
+    // and a module that never answers: each an event once, and the modules' retained alarms.
+    void publishesAlarmsAndEvents()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
+        sim::SimProcess bus;
+        const QString device = OneModuleBus(bus, dir, "channel 1 sensors 4 from 22.00\nchannel 2 sensors 4 from 11.00\n"
+                                                      "value 2 1 5.00\nvalue 1 2 31.25\nvalue 1 3 35.50\nvalue 1 4 not-wired\n");
+        QVERIFY(device.startsWith("/dev/"));
+        const QString limits = LimitsLine(dir, "[defaults]\nhigh=30\nhigh_critical=35\n"
+                                               "[address.1.channel.2]\nlow=10\n");
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 2, 4}, {9, 1, 1}}}}, {}, limits)));
+        QVERIFY2(watch.waitFor(CountAtLeast("qx/lab/1/1", 4), 10'000), qPrintable(monitor.err()));
+        QVERIFY(watch.waitFor(CountAtLeast("qx/lab/9/alarms", 1), 5000));
+        QVERIFY2(monitor.err().contains("alarms judged against " + dir.filePath("limits.ini")), qPrintable(monitor.err()));
+
+        // Whoever subscribes later gets the alarms as they stand.
+        MqttSubscriber later;
+        QVERIFY(later.start(broker.port(), "qx/lab/+/alarms", "later"));
+        QVERIFY(later.waitFor(CountAtLeast("qx/lab/9/alarms", 1), 5000));
+        QVERIFY(later.waitFor(CountAtLeast("qx/lab/1/alarms", 1), 5000));
+        const QJsonObject moduleOne = Payloads(later.lines(), "qx/lab/1/alarms").last();
+        QCOMPARE(moduleOne["address"].toInt(), 1);
+        QVERIFY(TimeOf(moduleOne).isValid());
+        const QJsonArray active = moduleOne["alarms"].toArray();
+        QCOMPARE(active.size(), 4);
+        const QList<QJsonObject> expected{
+            {{"channel", 1}, {"position", 2}, {"state", "high"}, {"severity", "warning"}, {"value", 31.25}, {"limit", 30}},
+            {{"channel", 1}, {"position", 3}, {"state", "high"}, {"severity", "critical"}, {"value", 35.5}, {"limit", 35}},
+            {{"channel", 1}, {"position", 4}, {"state", "fault"}, {"severity", "warning"},
+             {"value", QJsonValue::Null}, {"limit", QJsonValue::Null}},
+            {{"channel", 2}, {"position", 1}, {"state", "low"}, {"severity", "warning"}, {"value", 5}, {"limit", 10}}};
+        for (qsizetype i = 0; i < active.size(); ++i) {
+            QVERIFY(QDateTime::fromString(active[i].toObject()["since"].toString(), Qt::ISODateWithMs).isValid());
+            QCOMPARE(Untimed(active[i].toObject()), expected[i]);
+        }
+        const QJsonArray silent = Payloads(later.lines(), "qx/lab/9/alarms").last()["alarms"].toArray();
+        QCOMPARE(silent.size(), 1);
+        QCOMPARE(silent[0].toObject()["state"].toString(), QString("silent"));
+
+        // One event per change, however many rounds have judged the same values since.
+        const QList<QJsonObject> events = Payloads(watch.lines(), "qx/lab/1/events");
+        QCOMPARE(events.size(), 4);
+        QCOMPARE(Untimed(events[1]), (QJsonObject{{"address", 1}, {"channel", 1}, {"position", 3}, {"from", "normal"},
+                                                  {"to", "high"}, {"severity", "critical"}, {"value", 35.5}, {"limit", 35}}));
+        QVERIFY(TimeOf(events[1]).isValid());
+        QCOMPARE(EventsTo(events, "fault").size(), 1);
+        // Changed by the first reading of each channel, and not since.
+        QCOMPARE(Payloads(watch.lines(), "qx/lab/1/alarms").size(), 2);
+        QVERIFY(!Payloads(watch.lines(), "qx/lab/status").last().contains("alarms"));
+        QCOMPARE(monitor.terminate(), int(cli::Success));
+    }
+
+    // The module falls silent while the broker is away: those events arrive after it, and the retained
+    // alarms are those of now, not those from before the outage; its answering again is news again.
+    void eventsOfAnOutageArriveAfterIt()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber before, after;
+        QVERIFY(before.start(broker.port(), "qx/lab/1/events", "durable"));
+        sim::SimProcess bus;
+        const QString device = OneModuleBus(bus, dir, "channel 1 sensors 2\nvalue 1 2 31.00\n");
+        QVERIFY(device.startsWith("/dev/"));
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}}}}, {},
+                                          LimitsLine(dir, "[defaults]\nhigh=30\n"))));
+        QVERIFY2(before.waitFor(CountAtLeast("qx/lab/1/events", 1), 10'000), qPrintable(monitor.err()));
+
+        before.stop();
+        broker.stop();
+        QVERIFY(monitor.waitForErr("readings wait in the spool", 5000));
+        const QDateTime outage = QDateTime::currentDateTime();
+        ::kill(bus.process().processId(), SIGSTOP);
+        QVERIFY(monitor.waitForErr("module 1 on bus1: not answering", 5000));
+
+        const QDateTime back = QDateTime::currentDateTime();
+        QVERIFY(broker.start());
+        QVERIFY(after.start(broker.port(), "qx/lab/1/events", "durable"));
+        QVERIFY2(after.waitFor([](const QStringList& lines) { return EventsTo(Payloads(lines, "qx/lab/1/events"), "silent").size() == 2; },
+                               40'000),
+                 qPrintable(monitor.err()));
+        const QList<QJsonObject> silent = EventsTo(Payloads(after.lines(), "qx/lab/1/events"), "silent");
+        QCOMPARE(silent[1]["from"].toString(), QString("high"));
+        QCOMPARE(silent[1]["position"].toInt(), 2);
+        QVERIFY(TimeOf(silent[0]) > outage && TimeOf(silent[0]) < back);
+
+        MqttSubscriber now;
+        QVERIFY(now.start(broker.port(), "qx/lab/1/alarms", "now"));
+        QVERIFY(now.waitFor(CountAtLeast("qx/lab/1/alarms", 1), 5000));
+        const QJsonArray active = Payloads(now.lines(), "qx/lab/1/alarms").last()["alarms"].toArray();
+        QCOMPARE(active.size(), 2);
+        QCOMPARE(active[1].toObject()["state"].toString(), QString("silent"));
+
+        ::kill(bus.process().processId(), SIGCONT);
+        QVERIFY(after.waitFor([](const QStringList& lines) { return !EventsTo(Payloads(lines, "qx/lab/1/events"), "high").isEmpty(); },
+                              5000));
+        QCOMPARE(EventsTo(Payloads(after.lines(), "qx/lab/1/events"), "high").first()["from"].toString(), QString("silent"));
+        QCOMPARE(monitor.terminate(), int(cli::Success));
+    }
+
+    // The rate of rise looks back across a restart through the history beside the spool; a damaged
+    // history is said and the monitor judges on without it.
+    void riseRemembersAcrossARestart()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        WriteFile(dir.filePath("spool.dat.history"), QByteArray("\x01\xff damaged"));
+        const QString limits = LimitsLine(dir, "[defaults]\nrise=5\nrise_window=1h\n");
+        const QList<QList<int>> modules{{1, 1, 1}};
+
+        sim::SimProcess cool;
+        const QString first = OneModuleBus(cool, dir, "channel 1 sensors 1 from 20.00\n");
+        QVERIFY(first.startsWith("/dev/"));
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "qx/lab/1/+", "watch"));
+        MonitorProcess firstRun;
+        QVERIFY(firstRun.start(WriteConfig(dir, broker.port(), {{first, modules}}, {}, limits)));
+        QVERIFY2(watch.waitFor(CountAtLeast("qx/lab/1/1", 2), 10'000), qPrintable(firstRun.err()));
+        QCOMPARE(firstRun.terminate(), int(cli::Success));
+        QVERIFY2(firstRun.err().contains("the alarm history " + dir.filePath("spool.dat.history") + " is damaged"),
+                 qPrintable(firstRun.err()));
+        QVERIFY(Payloads(watch.lines(), "qx/lab/1/alarms").last()["alarms"].toArray().isEmpty());
+        cool.stop();
+
+        sim::SimProcess warm;
+        const QString second = OneModuleBus(warm, dir, "channel 1 sensors 1 from 26.00\n");
+        QVERIFY(second.startsWith("/dev/"));
+        MonitorProcess secondRun;
+        QVERIFY(secondRun.start(WriteConfig(dir, broker.port(), {{second, modules}}, {}, limits)));
+        QVERIFY2(watch.waitFor([](const QStringList& lines) { return !EventsTo(Payloads(lines, "qx/lab/1/events"), "rising").isEmpty(); },
+                               10'000),
+                 qPrintable(secondRun.err() + watch.lines().join('\n')));
+        QCOMPARE(EventsTo(Payloads(watch.lines(), "qx/lab/1/events"), "rising").first()["value"].toDouble(), 26.0);
+        QVERIFY2(!secondRun.err().contains("alarm history"), qPrintable(secondRun.err()));
+        QCOMPARE(secondRun.terminate(), int(cli::Success));
+    }
+
+    // A limits file with a mistake: --check names its line and fails; the monitor itself says it, and
+    // runs on publishing readings without alarms, which its status says too.
+    void runsOnWithoutAlarmsWhenTheLimitsHaveMistakes()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
+        sim::SimProcess bus;
+        const QString device = OneModuleBus(bus, dir);
+        QVERIFY(device.startsWith("/dev/"));
+        const QString config = WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}}}}, {},
+                                           LimitsLine(dir, "[defaults]\nhigh=30\nlow=warm\n"));
+        const QString mistake = dir.filePath("limits.ini") + ": line 3: ";
+
+        QProcess check;
+        check.start(CliProgram(), {"monitor", "--config", config, "--check"});
+        QVERIFY(check.waitForFinished(10'000));
+        QCOMPARE(check.exitCode(), int(cli::BadFile));
+        QVERIFY2(QString::fromUtf8(check.readAllStandardError()).startsWith("qxcli: " + mistake), qPrintable(mistake));
+
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(config));
+        QVERIFY2(watch.waitFor(CountAtLeast("qx/lab/1/1", 2), 10'000), qPrintable(monitor.err()));
+        QVERIFY2(monitor.err().contains("qxcli: " + mistake), qPrintable(monitor.err()));
+        QVERIFY(monitor.err().contains("running without alarms"));
+        const QString status = Payloads(watch.lines(), "qx/lab/status").last()["alarms"].toString();
+        QVERIFY2(status.startsWith(mistake) && status.endsWith("; no alarms are judged"), qPrintable(status));
+        QVERIFY(Payloads(watch.lines(), "qx/lab/1/alarms").isEmpty());
+        QCOMPARE(monitor.terminate(), int(cli::Success));
     }
 
     void refusesABadConfiguration()
