@@ -60,13 +60,6 @@ private:
         return path;
     }
 
-    void unknownKeys(const Section& s, const QStringList& known)
-    {
-        for (const auto& [key, line] : s.keys)
-            if (!known.contains(key))
-                m_ini.error(line, QStringLiteral("[%1] has no key %2").arg(s.name, key));
-    }
-
     void readBroker(BrokerSettings& broker)
     {
         const Section* s = m_ini.section(QStringLiteral("broker"));
