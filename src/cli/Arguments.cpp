@@ -105,6 +105,16 @@ const std::vector<CommandSpec>& Commands()
           {{"c", "channel"}, "list", "Channels: 3, 1-4 or 1,3,5 (default 1)."},
           {{"all"}, {}, "Channels 1 to 10."},
           {{"n", "count"}, "n", "Positions per channel, 1 to 160 (default 40)."}}},
+        {Command::Serve, "serve",
+         "Share the bus: own the port and serve clients over TCP until SIGTERM or Ctrl+C. Their requests go on "
+         "the bus one at a time, each answer to the client that asked. A log line per client on standard error, "
+         "the counts of requests, answers, timeouts and refusals at the end.", {},
+         {{{"listen"}, "tcp://host:port", "Where clients connect that speak RTU frames over TCP, as to a serial "
+                                          "device server (the window, qxcli, the fleet monitor). Required."},
+          {{"modbus-tcp"}, "tcp://host:port", "Where MODBUS TCP clients connect (SCADA): the unit id is the "
+                                              "module's address, register c x 256 + p is channel c, position p."},
+          {{"read-only"}, {}, "Refuse everything but reads of measured values and of stored serial numbers."},
+          {{"max-clients"}, "n", "Clients at once over both listeners, 1 to 256 (default 16)."}}},
         {Command::Limits, "limits", "Check a limits file: every mistake with its line.", "<file>",
          {{{"check"}, {}, "Check the file (required)."}}},
     };
@@ -242,6 +252,17 @@ QString LimitsOption(const QCommandLineParser& parser, bool required)
     return file;
 }
 
+std::optional<serial::TcpEndpoint> ListenOption(const QCommandLineParser& parser, const QString& name)
+{
+    if (!parser.isSet(name))
+        return std::nullopt;
+    const serial::ParsedEndpoint parsed = serial::ParseTcpEndpoint(parser.value(name), serial::PortZero::AnyFreePort);
+    if (!parsed.endpoint)
+        throw Refusal{QStringLiteral("--%1 %2: %3")
+                          .arg(name, parser.value(name), serial::EndpointFaultText(parsed.fault, serial::Wording::English))};
+    return parsed.endpoint;
+}
+
 void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& definition, Invocation& inv)
 {
     const bool many = definition.command == Command::Read || definition.command == Command::Search
@@ -254,7 +275,7 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
         else if (parser.isSet("channel"))
             inv.channels = ChannelList(parser.value("channel"));
     } else if (definition.command != Command::Address && definition.command != Command::SetAddress
-               && definition.command != Command::Sniff) {
+               && definition.command != Command::Sniff && definition.command != Command::Serve) {
         inv.channel = IntegerOption(parser, "channel", 1, ChannelCount, 1);
     }
 
@@ -294,6 +315,14 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
         break;
     case Command::Write:
         inv.verify = parser.isSet("verify");
+        break;
+    case Command::Serve:
+        inv.listen = ListenOption(parser, "listen");
+        if (!inv.listen)
+            throw Refusal{QStringLiteral("serve needs --listen tcp://host:port")};
+        inv.modbusTcp = ListenOption(parser, "modbus-tcp");
+        inv.readOnly = parser.isSet("read-only");
+        inv.maxClients = IntegerOption(parser, "max-clients", 1, 256, 16);
         break;
     case Command::Address:
     case Command::SetAddress:

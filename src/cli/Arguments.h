@@ -2,6 +2,7 @@
 // The companion's command line: a command and its options, every value checked against its range
 // before anything is opened or sent.
 
+#include "serial/TcpEndpoint.h"
 #include "serial/TcpTransport.h"
 
 #include <QString>
@@ -11,7 +12,7 @@
 
 namespace cli {
 
-enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor, Sniff, Check, Limits };
+enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor, Sniff, Check, Limits, Serve };
 enum class Format { Table, Csv, Json };
 
 // The module's layout: ten channels of up to 160 sensor positions.
@@ -55,6 +56,11 @@ struct Invocation {
     // monitor: no port of its own, its buses come from the configuration
     QString configFile;
     bool checkOnly = false;
+    // serve: where clients of RTU over TCP and of MODBUS TCP connect (port 0: any free port)
+    std::optional<serial::TcpEndpoint> listen;
+    std::optional<serial::TcpEndpoint> modbusTcp;
+    bool readOnly = false;
+    int maxClients = 16;
 };
 
 struct ParsedArguments {

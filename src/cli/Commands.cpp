@@ -82,6 +82,7 @@ public:
         case Command::Monitor: break; // runs many lines of its own (fleet::RunMonitor)
         case Command::Sniff: break;   // sends nothing: RunSniff listens without a client
         case Command::Limits: break;  // reads only a file (CheckLimitsFile)
+        case Command::Serve: break;   // shares the line with clients (RunServe)
         case Command::Check: return check();
         }
         return m_status;

@@ -5,6 +5,7 @@
 #include "cli/Arguments.h"
 #include "cli/Check.h"
 #include "cli/Commands.h"
+#include "cli/Gateway.h"
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
 #include "cli/ProgressBar.h"
@@ -91,7 +92,8 @@ int main(int argc, char* argv[])
     }
 
     cli::StopRequest stop;
-    const bool repeats = sniff || (invocation.command == cli::Command::Read && invocation.repeat != 1);
+    const bool serve = invocation.command == cli::Command::Serve;
+    const bool repeats = sniff || serve || (invocation.command == cli::Command::Read && invocation.repeat != 1);
     if (repeats && !core::OnTerminationSignals(&stop, [&stop] { stop.request(); }))
         err << "qxcli: Ctrl+C will end the program at once, not after the reading under way\n" << Qt::flush;
     cli::Console console{out, err, cli::IsTerminal(stderr)};
@@ -100,6 +102,9 @@ int main(int argc, char* argv[])
             << " bit/s, sending nothing; Ctrl+C ends\n" << Qt::flush;
         return cli::RunSniff(*line, console, stop);
     }
+
+    if (serve)
+        return cli::RunServe(invocation, *line, console, stop);
 
     cli::ModuleClient client(*line, {invocation.timeoutMs, invocation.retries, invocation.baudRate});
     const int status = cli::RunCommand(invocation, client, console, &stop, limits ? &*limits : nullptr);

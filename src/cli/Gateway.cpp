@@ -1,0 +1,373 @@
+#include "cli/Gateway.h"
+
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/ExitCodes.h"
+#include "monitor/FrameMeaning.h"
+#include "monitor/FrameSplitter.h"
+#include "serial/SerialTransport.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t MbapHeader = 7; // transaction, protocol, length, unit
+constexpr int MaxMbapLength = 254;    // unit id and the longest PDU
+
+bool IsSearch(std::span<const std::uint8_t> s)
+{
+    return s.size() >= 3 && s[1] == serial::SettingFunction && s[2] == 0x0C;
+}
+
+QByteArray ToBytes(std::span<const std::uint8_t> bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+quint16 Be16(const QByteArray& b, qsizetype at)
+{
+    return quint16(quint8(b[at]) << 8 | quint8(b[at + 1]));
+}
+
+QString DialectName(Gateway::Dialect dialect)
+{
+    return dialect == Gateway::Dialect::Rtu ? QStringLiteral("RTU over TCP") : QStringLiteral("MODBUS TCP");
+}
+
+} // namespace
+
+std::optional<std::size_t> RequestLength(std::span<const std::uint8_t> s)
+{
+    if (s.size() < 2)
+        return 0;
+    switch (s[1]) {
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case serial::ReadAddressFunction:
+        return 8;
+    case serial::SettingFunction:
+        if (s.size() < 3)
+            return 0;
+        // The search request carries a 0x00 byte after its checksum.
+        return IsSearch(s) ? 9 : 8;
+    case serial::SerialTableFunction:
+        if (s.size() < 3)
+            return 0;
+        return s[2] == 0x0C ? 15 : 8; // a write carries a serial number and a position
+    case 0x0F:
+    case 0x10:
+        if (s.size() < 7)
+            return 0;
+        return 9 + std::size_t(s[6]);
+    default:
+        return std::nullopt;
+    }
+}
+
+Gateway::Gateway(serial::SerialTransport& line, const GatewaySettings& settings, QObject* parent)
+    : QObject(parent), m_line(line), m_settings(settings)
+{
+    m_answerTimer.setSingleShot(true);
+    m_answerTimer.setInterval(m_settings.timeoutMs);
+    connect(&m_answerTimer, &QTimer::timeout, this, [this] { finishExchange(std::nullopt); });
+    m_silenceTimer.setSingleShot(true);
+    m_silenceTimer.setInterval(int((monitor::SilenceUs(m_settings.baudRate) + 999) / 1000));
+    connect(&m_silenceTimer, &QTimer::timeout, this, &Gateway::sendNext);
+    connect(&m_line, &serial::SerialTransport::bytesArrived, this, &Gateway::lineBytes);
+}
+
+Gateway::~Gateway()
+{
+    for (auto& [socket, client] : m_clients)
+        socket->disconnect(this);
+}
+
+bool Gateway::listen(Dialect dialect, const serial::TcpEndpoint& endpoint, QString* error)
+{
+    auto* server = new QTcpServer(this);
+    server->setMaxPendingConnections(m_settings.maxClients + 1);
+    const QHostAddress address = endpoint.host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost)
+                                                                             : QHostAddress(endpoint.host);
+    if (address.isNull()) {
+        *error = QStringLiteral("%1 is no IP address to listen on").arg(endpoint.host);
+        delete server;
+        return false;
+    }
+    if (!server->listen(address, endpoint.port)) {
+        *error = server->errorString();
+        delete server;
+        return false;
+    }
+    connect(server, &QTcpServer::newConnection, this, [this, dialect] { accept(dialect); });
+    m_servers[dialect] = server;
+    return true;
+}
+
+QString Gateway::endpointText(Dialect dialect) const
+{
+    const auto found = m_servers.find(dialect);
+    if (found == m_servers.end())
+        return {};
+    return serial::TcpEndpoint{found->second->serverAddress().toString(), found->second->serverPort()}.text();
+}
+
+void Gateway::accept(Dialect dialect)
+{
+    QTcpServer* server = m_servers.at(dialect);
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
+        const QString name = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        if (int(m_clients.size()) >= m_settings.maxClients) {
+            emit logLine(QStringLiteral("client %1 refused: %2 clients already").arg(name).arg(m_clients.size()));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setParent(this);
+        m_clients[socket] = Client{dialect, name, {}};
+        emit logLine(QStringLiteral("client %1 connected (%2)").arg(name, DialectName(dialect)));
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { takeBytes(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            const auto found = m_clients.find(socket);
+            if (found == m_clients.end())
+                return;
+            emit logLine(QStringLiteral("client %1 left").arg(found->second.name));
+            m_clients.erase(found);
+            socket->deleteLater();
+        });
+    }
+}
+
+void Gateway::takeBytes(QTcpSocket* socket)
+{
+    const auto found = m_clients.find(socket);
+    if (found == m_clients.end())
+        return;
+    Client& client = found->second;
+    client.buffer += socket->readAll();
+    for (;;) {
+        const int taken = client.dialect == Dialect::Rtu ? takeRtu(socket, client) : takeMbap(socket, client);
+        if (taken <= 0)
+            return;
+    }
+}
+
+int Gateway::takeRtu(QTcpSocket* socket, Client& client)
+{
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(client.buffer.constData()),
+                                 std::size_t(client.buffer.size()));
+    const std::optional<std::size_t> length = RequestLength(bytes);
+    if (!length) {
+        ++m_counters.refused;
+        drop(socket, QStringLiteral("function %1 is no request the module knows").arg(bytes[1], 2, 16, QLatin1Char('0')));
+        return -1;
+    }
+    if (*length == 0 || bytes.size() < *length)
+        return 0;
+    const auto frame = bytes.first(*length);
+    const bool search = IsSearch(frame);
+    if (!serial::HasValidCrc(frame.first(*length - (search ? 1 : 0))) || !monitor::RecogniseRequest(frame)) {
+        ++m_counters.refused;
+        drop(socket, QStringLiteral("a malformed request (checksum or length)"));
+        return -1;
+    }
+    serial::Bytes request(frame.begin(), frame.end());
+    client.buffer.remove(0, qsizetype(*length));
+    enqueue(socket, Dialect::Rtu, 0, std::move(request));
+    return 1;
+}
+
+int Gateway::takeMbap(QTcpSocket* socket, Client& client)
+{
+    const QByteArray& b = client.buffer;
+    if (std::size_t(b.size()) < MbapHeader)
+        return 0;
+    const quint16 transaction = Be16(b, 0);
+    const quint16 length = Be16(b, 4);
+    if (Be16(b, 2) != 0) {
+        ++m_counters.refused;
+        drop(socket, QStringLiteral("protocol id %1 is not MODBUS").arg(Be16(b, 2)));
+        return -1;
+    }
+    if (length < 2 || length > MaxMbapLength) {
+        ++m_counters.refused;
+        drop(socket, QStringLiteral("a MBAP length of %1").arg(length));
+        return -1;
+    }
+    if (b.size() < 6 + length)
+        return 0;
+    // The unit id becomes the module's address: unit, PDU and checksum are the RTU frame.
+    serial::Bytes rtu(reinterpret_cast<const std::uint8_t*>(b.constData()) + 6,
+                      reinterpret_cast<const std::uint8_t*>(b.constData()) + 6 + length);
+    client.buffer.remove(0, 6 + length);
+    serial::AppendCrc(rtu);
+    if (IsSearch(rtu))
+        rtu.push_back(0x00);
+    const std::optional<std::size_t> expected = RequestLength(rtu);
+    if (!expected) {
+        ++m_counters.refused;
+        refuse(socket, Dialect::ModbusTcp, transaction, rtu[0], rtu[1], IllegalFunction);
+        return 1;
+    }
+    // A length that does not fit the function leaves the stream without a frame boundary to trust.
+    if (*expected != rtu.size() || !monitor::RecogniseRequest(rtu)) {
+        ++m_counters.refused;
+        drop(socket, QStringLiteral("a MBAP length of %1 that does not fit function %2").arg(length).arg(rtu[1]));
+        return -1;
+    }
+    enqueue(socket, Dialect::ModbusTcp, transaction, std::move(rtu));
+    return 1;
+}
+
+void Gateway::drop(QTcpSocket* socket, const QString& why)
+{
+    const auto found = m_clients.find(socket);
+    emit logLine(QStringLiteral("client %1 dropped: %2").arg(found->second.name, why));
+    m_clients.erase(found);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void Gateway::enqueue(QTcpSocket* socket, Dialect dialect, quint16 transaction, serial::Bytes frame)
+{
+    const std::optional<monitor::KnownRequest> known = monitor::RecogniseRequest(frame);
+    if (m_settings.readOnly && known->command != monitor::Command::Measurement
+        && known->command != monitor::Command::ReadSerials) {
+        ++m_counters.refused;
+        refuse(socket, dialect, transaction, frame[0], frame[1], IllegalFunction);
+        return;
+    }
+    m_queue.push_back(Pending{socket, dialect, transaction, serial::Request{std::move(frame), known->answer}});
+    sendNext();
+}
+
+void Gateway::reply(QTcpSocket* socket, Dialect dialect, quint16 transaction, const serial::Bytes& rtuAnswer)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (dialect == Dialect::Rtu) {
+        socket->write(ToBytes(rtuAnswer));
+        return;
+    }
+    // Unit id and PDU, without the checksum, behind the client's transaction id.
+    const std::size_t length = rtuAnswer.size() - 2;
+    QByteArray mbap;
+    mbap.append(char(transaction >> 8)).append(char(transaction & 0xFF)).append(2, '\0');
+    mbap.append(char(length >> 8)).append(char(length & 0xFF));
+    mbap += ToBytes(std::span(rtuAnswer).first(length));
+    socket->write(mbap);
+}
+
+void Gateway::refuse(QTcpSocket* socket, Dialect dialect, quint16 transaction, std::uint8_t address,
+                     std::uint8_t function, std::uint8_t code)
+{
+    serial::Bytes exception{address, std::uint8_t(function | serial::ExceptionFlag), code};
+    serial::AppendCrc(exception);
+    reply(socket, dialect, transaction, exception);
+}
+
+void Gateway::sendNext()
+{
+    if (m_current || m_silenceTimer.isActive())
+        return;
+    while (!m_queue.empty()) {
+        Pending next = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (!next.client) // the client left while its request waited
+            continue;
+        m_current = std::move(next);
+        m_received.clear();
+        ++m_counters.requests;
+        m_line.write(ToBytes(m_current->request.frame));
+        m_answerTimer.start();
+        return;
+    }
+}
+
+void Gateway::lineBytes(const QByteArray& bytes)
+{
+    if (!m_current)
+        return; // nobody asked: noise, or an answer after its timeout
+    m_received.insert(m_received.end(), bytes.begin(), bytes.end());
+    const serial::AnswerSearch found = serial::FindAnswer(m_current->request.answer, m_received);
+    switch (found.kind) {
+    case serial::AnswerSearch::Kind::Waiting:
+        m_answerTimer.start(); // a long answer that has begun gets its time to arrive
+        return;
+    case serial::AnswerSearch::Kind::Answer:
+        finishExchange(serial::Bytes(m_received.begin() + qsizetype(found.offset),
+                                     m_received.begin() + qsizetype(found.offset + found.length)));
+        return;
+    case serial::AnswerSearch::Kind::Exception:
+        finishExchange(serial::Bytes(m_received.begin() + qsizetype(found.offset),
+                                     m_received.begin() + qsizetype(found.offset + serial::ExceptionLength)));
+        return;
+    }
+}
+
+void Gateway::finishExchange(std::optional<serial::Bytes> answer)
+{
+    m_answerTimer.stop();
+    const Pending done = std::move(*m_current);
+    m_current.reset();
+    m_received.clear();
+    if (answer) {
+        ++m_counters.answers;
+        reply(done.client, done.dialect, done.transaction, *answer);
+    } else {
+        ++m_counters.timeouts;
+        if (done.dialect == Dialect::ModbusTcp)
+            refuse(done.client, done.dialect, done.transaction, done.request.frame[0], done.request.frame[1],
+                   TargetFailedToRespond);
+    }
+    m_silenceTimer.start();
+}
+
+int RunServe(const Invocation& invocation, serial::SerialTransport& line, Console& console, StopRequest& stop)
+{
+    Gateway gateway(line, {invocation.timeoutMs, invocation.baudRate, invocation.readOnly, invocation.maxClients});
+    QObject::connect(&gateway, &Gateway::logLine, &gateway,
+                     [&console](const QString& text) { console.err << "qxcli: " << text << '\n' << Qt::flush; });
+    const std::pair<Gateway::Dialect, const std::optional<serial::TcpEndpoint>*> listeners[]{
+        {Gateway::Dialect::Rtu, &invocation.listen}, {Gateway::Dialect::ModbusTcp, &invocation.modbusTcp}};
+    for (const auto& [dialect, endpoint] : listeners) {
+        if (!*endpoint)
+            continue;
+        QString error;
+        if (!gateway.listen(dialect, **endpoint, &error)) {
+            console.err << "qxcli: cannot listen on " << (*endpoint)->text() << ": " << error << '\n' << Qt::flush;
+            return BadArguments;
+        }
+        console.err << "qxcli: serving " << invocation.port << " to " << DialectName(dialect) << " clients on "
+                    << gateway.endpointText(dialect) << (invocation.readOnly ? " (read-only)" : "") << '\n'
+                    << Qt::flush;
+    }
+
+    QEventLoop loop;
+    QString lost;
+    QObject::connect(&stop, &StopRequest::requested, &loop, &QEventLoop::quit);
+    QObject::connect(&line, &serial::SerialTransport::lineLost, &loop, [&](const QString& reason) {
+        lost = reason.isEmpty() ? QStringLiteral("the port went away") : reason;
+        loop.quit();
+    });
+    if (!stop.isRequested())
+        loop.exec();
+    const GatewayCounters& c = gateway.counters();
+    console.err << "qxcli: requests " << c.requests << ", answers " << c.answers << ", timeouts " << c.timeouts
+                << ", refused " << c.refused << '\n' << Qt::flush;
+    if (!lost.isEmpty()) {
+        console.err << "qxcli: " << lost << '\n' << Qt::flush;
+        return PortUnavailable;
+    }
+    return Success;
+}
+
+} // namespace cli

@@ -1,0 +1,116 @@
+#pragma once
+// `qxcli serve`: one program owns the line and shares it. Clients connect over TCP, speaking either
+// RTU frames (as to a serial device server) or MODBUS TCP; their requests are queued and go on the
+// bus one at a time, each answer back to the client that asked and to no other.
+
+#include "serial/Protocol.h"
+#include "serial/TcpEndpoint.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <span>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace serial {
+class SerialTransport;
+}
+
+namespace cli {
+
+struct Console;
+struct Invocation;
+class StopRequest;
+
+// MODBUS exception codes the gateway answers with itself.
+constexpr std::uint8_t IllegalFunction = 0x01;
+constexpr std::uint8_t TargetFailedToRespond = 0x0B;
+
+// The length of the RTU request that begins `bytes`, checksum included: 0 while more bytes must come to
+// tell, nothing when no request of a known function begins so.
+std::optional<std::size_t> RequestLength(std::span<const std::uint8_t> bytes);
+
+struct GatewaySettings {
+    int timeoutMs = 1000; // from the request on the line until its answer is complete
+    int baudRate = 9600;  // sets the silence between one exchange and the next
+    bool readOnly = false; // only reads of measured values and of stored serial numbers
+    int maxClients = 16;  // over both listeners
+};
+
+struct GatewayCounters {
+    quint64 requests = 0; // taken from clients and put on the bus
+    quint64 answers = 0;
+    quint64 timeouts = 0;
+    quint64 refused = 0; // malformed, or not allowed read-only: never on the bus
+};
+
+class Gateway : public QObject {
+    Q_OBJECT
+public:
+    enum class Dialect { Rtu, ModbusTcp };
+
+    // The line must stay open for as long as the gateway runs.
+    Gateway(serial::SerialTransport& line, const GatewaySettings& settings, QObject* parent = nullptr);
+    ~Gateway() override;
+
+    // Listens for clients of this dialect; port 0 takes any free port. False and why not.
+    bool listen(Dialect dialect, const serial::TcpEndpoint& endpoint, QString* error);
+    // Where it listens (with the port taken), or empty.
+    QString endpointText(Dialect dialect) const;
+
+    const GatewayCounters& counters() const { return m_counters; }
+
+signals:
+    // One line for the log: a client came, left, was refused or dropped.
+    void logLine(const QString& line);
+
+private:
+    struct Client {
+        Dialect dialect = Dialect::Rtu;
+        QString name;
+        QByteArray buffer;
+    };
+    struct Pending {
+        QPointer<QTcpSocket> client;
+        Dialect dialect = Dialect::Rtu;
+        quint16 transaction = 0;
+        serial::Request request;
+    };
+
+    void accept(Dialect dialect);
+    void takeBytes(QTcpSocket* socket);
+    // The next whole request in the client's buffer: 1 taken, 0 more must come, -1 the client dropped.
+    int takeRtu(QTcpSocket* socket, Client& client);
+    int takeMbap(QTcpSocket* socket, Client& client);
+    void drop(QTcpSocket* socket, const QString& why);
+    void enqueue(QTcpSocket* socket, Dialect dialect, quint16 transaction, serial::Bytes frame);
+    void reply(QTcpSocket* socket, Dialect dialect, quint16 transaction, const serial::Bytes& rtuAnswer);
+    void refuse(QTcpSocket* socket, Dialect dialect, quint16 transaction, std::uint8_t address,
+                std::uint8_t function, std::uint8_t code);
+    void sendNext();
+    void lineBytes(const QByteArray& bytes);
+    void finishExchange(std::optional<serial::Bytes> answer);
+
+    serial::SerialTransport& m_line;
+    GatewaySettings m_settings;
+    GatewayCounters m_counters;
+    std::map<Dialect, QTcpServer*> m_servers;
+    std::map<QTcpSocket*, Client> m_clients;
+    std::deque<Pending> m_queue;
+    std::optional<Pending> m_current;
+    serial::Bytes m_received;
+    QTimer m_answerTimer;
+    QTimer m_silenceTimer;
+};
+
+// `qxcli serve` on the open line until stopped or the line is lost; the exit status.
+int RunServe(const Invocation& invocation, serial::SerialTransport& line, Console& console, StopRequest& stop);
+
+} // namespace cli
