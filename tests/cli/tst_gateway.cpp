@@ -1,0 +1,322 @@
+// qxcli serve end to end: qxsim on a pseudo-terminal behind the gateway, and clients of both kinds
+// over the loopback: raw RTU frames, the companion through tcp://, mbpoll as a MODBUS TCP client.
+
+#include "cli/ExitCodes.h"
+#include "serial/Protocol.h"
+#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
+#include "support/TestFiles.h"
+
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray ToBytes(const serial::Bytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+serial::Bytes FromBytes(const QByteArray& bytes)
+{
+    return serial::Bytes(bytes.begin(), bytes.end());
+}
+
+// A MODBUS TCP request: transaction id, protocol id, length, then unit id and PDU.
+QByteArray Mbap(quint16 transaction, quint16 protocol, quint16 length, const QByteArray& unitAndPdu)
+{
+    QByteArray b;
+    b.append(char(transaction >> 8)).append(char(transaction)).append(char(protocol >> 8)).append(char(protocol));
+    b.append(char(length >> 8)).append(char(length));
+    return b + unitAndPdu;
+}
+
+QByteArray Pdu(const serial::Request& request)
+{
+    return ToBytes(request.frame).chopped(2); // the unit id and the PDU, without the checksum
+}
+
+// Reads until `count` bytes came or the time is up; all that came.
+QByteArray ReadSome(QTcpSocket& socket, qsizetype count, int ms = 3000)
+{
+    QByteArray got;
+    QDeadlineTimer deadline(ms);
+    while (got.size() < count && !deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        got += socket.readAll();
+    }
+    return got;
+}
+
+// Whether the other side closes the connection within the time.
+bool ClosedByPeer(QTcpSocket& socket, int ms = 3000)
+{
+    if (socket.state() == QAbstractSocket::UnconnectedState)
+        return true;
+    return socket.waitForDisconnected(ms);
+}
+
+// The module at address 1, four sensors on channel 1 at 20, 21, 22 and 23 °C, behind `qxcli serve`.
+class Bus {
+public:
+    explicit Bus(const QStringList& serveOptions = {})
+    {
+        const QString state = WriteTestFile(m_dir, "state.txt", "channel 1 sensors 4 from 20.00 step 1.00\n");
+        const QString device = m_sim.start(SimProgram(), {"--state", state});
+        if (!device.startsWith("/dev/"))
+            return;
+        m_gateway.setReadChannel(QProcess::StandardError); // the log
+        m_gateway.start(CliProgram(), QStringList{"-p", device, "-t", "300", "serve", "--listen", "tcp://127.0.0.1:0",
+                                                  "--modbus-tcp", "tcp://127.0.0.1:0"} + serveOptions);
+        static const QRegularExpression serving("serving .* to (RTU over TCP|MODBUS TCP) clients on tcp://127.0.0.1:(\\d+)");
+        QDeadlineTimer deadline(10'000);
+        while ((rtuPort == 0 || modbusPort == 0) && !deadline.hasExpired()) {
+            if (!m_gateway.canReadLine() && !m_gateway.waitForReadyRead(int(deadline.remainingTime())))
+                break;
+            const QString line = QString::fromUtf8(m_gateway.readLine());
+            m_log += line;
+            const QRegularExpressionMatch m = serving.match(line);
+            if (m.hasMatch())
+                (m.captured(1) == "RTU over TCP" ? rtuPort : modbusPort) = quint16(m.captured(2).toUInt());
+        }
+    }
+    ~Bus()
+    {
+        if (m_gateway.state() != QProcess::NotRunning) {
+            m_gateway.kill();
+            m_gateway.waitForFinished();
+        }
+    }
+
+    bool up() const { return rtuPort != 0 && modbusPort != 0; }
+
+    std::unique_ptr<QTcpSocket> connect(quint16 port)
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        socket->waitForConnected(3000);
+        return socket;
+    }
+
+    // Ends the gateway as a service manager would; its exit status, and its log with the counters.
+    int stop(QString* log)
+    {
+        m_gateway.terminate();
+        m_gateway.waitForFinished(10'000);
+        *log = m_log + QString::fromUtf8(m_gateway.readAllStandardError());
+        return m_gateway.exitStatus() == QProcess::NormalExit ? m_gateway.exitCode() : -1;
+    }
+
+    quint16 rtuPort = 0;
+    quint16 modbusPort = 0;
+
+private:
+    QTemporaryDir m_dir;
+    sim::SimProcess m_sim;
+    QProcess m_gateway;
+    QString m_log;
+};
+
+const serial::Request ChannelOne = serial::MeasurementRequest(1, 3, 1, 1, 4);
+
+// Reads channel 1 through the RTU side and checks the four values.
+void ExpectChannelOne(QTcpSocket& socket)
+{
+    socket.write(ToBytes(ChannelOne.frame));
+    const serial::Bytes answer = FromBytes(ReadSome(socket, qsizetype(ChannelOne.answer.length)));
+    QVERIFY2(!serial::CheckAnswer(ChannelOne.answer, answer), serial::EchoText(answer).c_str());
+    for (std::size_t k = 0; k < 4; ++k)
+        QCOMPARE(serial::RegisterAt(answer, k), std::uint16_t(2000 + 100 * k));
+}
+
+QString Run(const QString& program, const QStringList& arguments, int* status = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30'000);
+    if (status)
+        *status = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+} // namespace
+
+class TestGateway : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (const QString why = SimUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+    }
+
+    void clientsOfBothKindsShareTheBus()
+    {
+        Bus bus;
+        QVERIFY(bus.up());
+
+        auto raw = bus.connect(bus.rtuPort);
+        ExpectChannelOne(*raw);
+
+        const QString table = Run(CliProgram(), {"-p", QStringLiteral("tcp://127.0.0.1:%1").arg(bus.rtuPort), "-f", "csv",
+                                                 "read", "-c", "1", "-n", "4"});
+        QVERIFY2(table.contains("20.00") && table.contains("23.00"), qPrintable(table));
+
+        if (QStandardPaths::findExecutable("mbpoll").isEmpty())
+            QSKIP("mbpoll is not installed (scripts/install-deps.sh)");
+        // Register c x 256 + p is channel c, position p.
+        const QString polled = Run("mbpoll", {"-m", "tcp", "-p", QString::number(bus.modbusPort), "-a", "1", "-t", "4",
+                                              "-0", "-1", "-r", "257", "-c", "4", "127.0.0.1"});
+        for (const char* line : {"[257]: \t2000", "[258]: \t2100", "[259]: \t2200", "[260]: \t2300"})
+            QVERIFY2(polled.contains(line), qPrintable(polled));
+
+        QString log;
+        QCOMPARE(bus.stop(&log), int(cli::Success));
+        QVERIFY2(log.contains("requests 3, answers 3, timeouts 0, refused 0"), qPrintable(log));
+        QCOMPARE(log.count(" connected ("), 3);
+        QCOMPARE(log.count(" left"), 2); // the raw client was still there
+    }
+
+    void eachAnswerGoesToItsClient()
+    {
+        Bus bus;
+        QVERIFY(bus.up());
+        auto rtu = bus.connect(bus.rtuPort);
+        auto modbus = bus.connect(bus.modbusPort);
+        const serial::Request third = serial::MeasurementRequest(1, 3, 1, 3, 1);
+        // Sent together: the gateway queues them, one on the bus after the other.
+        rtu->write(ToBytes(third.frame));
+        modbus->write(Mbap(0x1234, 0, 6, Pdu(ChannelOne)));
+        rtu->flush();
+        modbus->flush();
+
+        const serial::Bytes answer = FromBytes(ReadSome(*rtu, qsizetype(third.answer.length)));
+        QVERIFY(!serial::CheckAnswer(third.answer, answer));
+        QCOMPARE(serial::RegisterAt(answer, 0), std::uint16_t(2200));
+
+        const QByteArray mbap = ReadSome(*modbus, 7 + 2 + 8);
+        QCOMPARE(mbap.toHex(' '), QByteArray("12 34 00 00 00 0b 01 03 08 07 d0 08 34 08 98 08 fc"));
+        // Nothing else came to either.
+        QVERIFY(ReadSome(*rtu, 1, 300).isEmpty());
+        QVERIFY(ReadSome(*modbus, 1, 300).isEmpty());
+    }
+
+    void malformedRequestsNeverReachTheBus_data()
+    {
+        QTest::addColumn<bool>("modbusTcp");
+        QTest::addColumn<QByteArray>("request");
+        QByteArray badChecksum = ToBytes(ChannelOne.frame);
+        badChecksum[7] = char(badChecksum[7] ^ 0x55);
+        QTest::newRow("bad checksum") << false << badChecksum;
+        QTest::newRow("unknown function") << false << QByteArray::fromHex("01 41 00 00 00 01 00 00");
+        QTest::newRow("protocol id 1") << true << Mbap(7, 1, 6, Pdu(ChannelOne));
+        QTest::newRow("MBAP length longer than the read") << true << Mbap(7, 0, 8, Pdu(ChannelOne) + QByteArray(2, 0));
+        QTest::newRow("MBAP length 300") << true << Mbap(7, 0, 300, Pdu(ChannelOne));
+    }
+    void malformedRequestsNeverReachTheBus()
+    {
+        QFETCH(bool, modbusTcp);
+        QFETCH(QByteArray, request);
+        Bus bus;
+        QVERIFY(bus.up());
+        auto bystander = bus.connect(bus.rtuPort);
+        auto offender = bus.connect(modbusTcp ? bus.modbusPort : bus.rtuPort);
+        offender->write(request);
+        QVERIFY(ClosedByPeer(*offender));
+        ExpectChannelOne(*bystander);
+
+        QString log;
+        QCOMPARE(bus.stop(&log), int(cli::Success));
+        QVERIFY2(log.contains("requests 1, answers 1, timeouts 0, refused 1"), qPrintable(log));
+        QVERIFY2(log.contains(" dropped: "), qPrintable(log));
+    }
+
+    void readOnlyRefusesAnAddressChange_data()
+    {
+        QTest::addColumn<bool>("modbusTcp");
+        QTest::newRow("RTU") << false;
+        QTest::newRow("MODBUS TCP") << true;
+    }
+    void readOnlyRefusesAnAddressChange()
+    {
+        QFETCH(bool, modbusTcp);
+        Bus bus({"--read-only"});
+        QVERIFY(bus.up());
+        auto client = bus.connect(modbusTcp ? bus.modbusPort : bus.rtuPort);
+        const serial::Request change = serial::ChangeAddressRequest(1, 12);
+        client->write(modbusTcp ? Mbap(9, 0, 6, Pdu(change)) : ToBytes(change.frame));
+        const QByteArray refusal = ReadSome(*client, modbusTcp ? 9 : 5);
+        QCOMPARE(refusal.right(modbusTcp ? 3 : 5).left(3).toHex(' '), QByteArray("01 86 01"));
+        if (modbusTcp)
+            QCOMPARE(refusal.left(6).toHex(' '), QByteArray("00 09 00 00 00 03"));
+
+        // The module still has address 1.
+        auto reader = bus.connect(bus.rtuPort);
+        ExpectChannelOne(*reader);
+        QString log;
+        QCOMPARE(bus.stop(&log), int(cli::Success));
+        QVERIFY2(log.contains("requests 1, answers 1, timeouts 0, refused 1"), qPrintable(log));
+    }
+
+    void aSilentAddressTimesOut()
+    {
+        Bus bus;
+        QVERIFY(bus.up());
+        auto modbus = bus.connect(bus.modbusPort);
+        auto rtu = bus.connect(bus.rtuPort);
+        modbus->write(Mbap(0xBEEF, 0, 6, Pdu(serial::MeasurementRequest(7, 3, 1, 1, 4))));
+        QCOMPARE(ReadSome(*modbus, 9).toHex(' '), QByteArray("be ef 00 00 00 03 07 83 0b"));
+
+        // The RTU side gets nothing, and the next request goes on.
+        rtu->write(ToBytes(serial::MeasurementRequest(7, 3, 1, 1, 4).frame));
+        QVERIFY(ReadSome(*rtu, 1, 600).isEmpty());
+        ExpectChannelOne(*rtu);
+        QString log;
+        QCOMPARE(bus.stop(&log), int(cli::Success));
+        QVERIFY2(log.contains("requests 3, answers 1, timeouts 2, refused 0"), qPrintable(log));
+    }
+
+    void clientsBeyondTheLimitAreRefused()
+    {
+        Bus bus({"--max-clients", "1"});
+        QVERIFY(bus.up());
+        auto first = bus.connect(bus.rtuPort);
+        auto second = bus.connect(bus.modbusPort);
+        QVERIFY(ClosedByPeer(*second));
+        ExpectChannelOne(*first);
+        QString log;
+        bus.stop(&log);
+        QVERIFY2(log.contains(" refused: 1 clients already"), qPrintable(log));
+    }
+
+    void listenEndpointsThatCannotServe_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no port") << "tcp://127.0.0.1" << "--listen tcp://127.0.0.1: ";
+        QTest::newRow("not tcp") << "udp://127.0.0.1:5020" << "--listen udp://127.0.0.1:5020: ";
+        QTest::newRow("taken") << "taken" << "cannot listen on tcp://127.0.0.1:";
+    }
+    void listenEndpointsThatCannotServe()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, message);
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost));
+        if (endpoint == "taken")
+            endpoint = QStringLiteral("tcp://127.0.0.1:%1").arg(holder.serverPort());
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {});
+        int status = -1;
+        const QString output = Run(CliProgram(), {"-p", device, "serve", "--listen", endpoint}, &status);
+        QCOMPARE(status, int(cli::BadArguments));
+        QVERIFY2(output.contains(message), qPrintable(output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGateway)
+#include "tst_gateway.moc"
