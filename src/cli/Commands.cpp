@@ -8,6 +8,7 @@
 #include "cli/TextTable.h"
 #include "core/DelimitedText.h"
 #include "serial/BoxText.h"
+#include "serial/SerialTransport.h"
 #include "measure/Decoding.h"
 #include "measure/ReadingCsv.h"
 #include "serials/ImportFile.h"
@@ -29,6 +30,20 @@ void StopRequest::request()
         return;
     m_requested = true;
     emit requested();
+}
+
+QString AwaitStopOrLoss(serial::SerialTransport& line, StopRequest& stop)
+{
+    QEventLoop loop;
+    QString lost;
+    QObject::connect(&stop, &StopRequest::requested, &loop, &QEventLoop::quit);
+    QObject::connect(&line, &serial::SerialTransport::lineLost, &loop, [&](const QString& reason) {
+        lost = reason.isEmpty() ? QStringLiteral("the port went away") : reason;
+        loop.quit();
+    });
+    if (!stop.isRequested())
+        loop.exec();
+    return lost;
 }
 
 namespace {

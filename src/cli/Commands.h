@@ -8,6 +8,10 @@
 #include <QObject>
 #include <QTextStream>
 
+namespace serial {
+class SerialTransport;
+}
+
 namespace cli {
 
 class ModuleClient;
@@ -32,6 +36,10 @@ signals:
 private:
     bool m_requested = false;
 };
+
+// Runs the event loop until stopped or until the line is lost; why it was lost, or empty.
+QString AwaitStopOrLoss(serial::SerialTransport& line, StopRequest& stop);
+
 
 // With limits, read adds each value's state and check judges (check needs them).
 int RunCommand(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop = nullptr,

@@ -7,7 +7,6 @@
 #include "monitor/FrameSplitter.h"
 #include "serial/SerialTransport.h"
 
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -351,15 +350,7 @@ int RunServe(const Invocation& invocation, serial::SerialTransport& line, Consol
                     << Qt::flush;
     }
 
-    QEventLoop loop;
-    QString lost;
-    QObject::connect(&stop, &StopRequest::requested, &loop, &QEventLoop::quit);
-    QObject::connect(&line, &serial::SerialTransport::lineLost, &loop, [&](const QString& reason) {
-        lost = reason.isEmpty() ? QStringLiteral("the port went away") : reason;
-        loop.quit();
-    });
-    if (!stop.isRequested())
-        loop.exec();
+    const QString lost = AwaitStopOrLoss(line, stop);
     const GatewayCounters& c = gateway.counters();
     console.err << "qxcli: requests " << c.requests << ", answers " << c.answers << ", timeouts " << c.timeouts
                 << ", refused " << c.refused << '\n' << Qt::flush;

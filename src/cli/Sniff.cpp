@@ -7,7 +7,6 @@
 #include "monitor/FrameText.h"
 #include "monitor/TrafficRecorder.h"
 
-#include <QEventLoop>
 #include <QJsonDocument>
 
 namespace cli {
@@ -40,15 +39,7 @@ void PrintFrames(monitor::TrafficRecorder& recorder, Format format, QTextStream&
 
 int RunSniff(serial::SerialTransport& line, Console& console, StopRequest& stop)
 {
-    QEventLoop loop;
-    QString lost;
-    QObject::connect(&stop, &StopRequest::requested, &loop, &QEventLoop::quit);
-    QObject::connect(&line, &serial::SerialTransport::lineLost, &loop, [&](const QString& reason) {
-        lost = reason.isEmpty() ? QStringLiteral("the port went away") : reason;
-        loop.quit();
-    });
-    if (!stop.isRequested())
-        loop.exec();
+    const QString lost = AwaitStopOrLoss(line, stop);
     // What was heard last is a frame too.
     line.close();
     if (!lost.isEmpty()) {
