@@ -3,9 +3,16 @@
 # over a copy of its seed corpus, as many at once as there are processors. Fails when any target finds
 # a crash, a sanitizer report, a hang or a memory blow-up, and names the input that caused it.
 #     bash scripts/fuzz.sh [SECONDS]
+#     bash scripts/fuzz.sh --runs N     # N inputs each from a fixed seed: the same verdict on every
+#                                       # machine for the same sources, as CI needs (a finding there
+#                                       # can be run again and mended)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-20}
+if [[ "${1:-}" == --runs ]]; then
+    limit=(-runs="${2:?--runs takes a number}" -seed=1 -max_total_time=120)
+else
+    limit=(-max_total_time="${1:-20}")
+fi
 
 bash scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQX_FUZZ=ON >/dev/null
@@ -23,7 +30,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fuzz_one() {
     local name=$1
     cp -r "fuzz/corpus/$name" "$work/$name"
-    if "build-fuzz/fuzz/fuzz_$name" "$work/$name" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=5 \
+    if "build-fuzz/fuzz/fuzz_$name" "$work/$name" "${limit[@]}" -rss_limit_mb=1024 -timeout=5 \
         -artifact_prefix="$findings/$name-" >"$work/$name.log" 2>&1; then
         echo "fuzz_$name: $(grep -o 'Done [0-9]* runs' "$work/$name.log"), nothing found"
         return 0

@@ -52,7 +52,11 @@ Request ReadAddressRequest()
 
 Request ChangeAddressRequest(std::uint8_t present, std::uint8_t newAddress)
 {
-    return Build({present, SettingFunction, 0x0B, 0x00, 0x00, newAddress}, {{newAddress, present}, SettingFunction, 7, {}});
+    // Through the wildcard any module may answer, as for every other request sent to it.
+    std::vector<std::uint8_t> answering = From(present);
+    if (!answering.empty())
+        answering.insert(answering.begin(), newAddress);
+    return Build({present, SettingFunction, 0x0B, 0x00, 0x00, newAddress}, {answering, SettingFunction, 7, {}});
 }
 
 Request SearchRequest(std::uint8_t address, std::uint8_t firstChannel, std::uint8_t channelCount)

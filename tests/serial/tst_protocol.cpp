@@ -233,6 +233,10 @@ private slots:
         // Through the wildcard, any module's answer is the one.
         QCOMPARE(FindAnswer(MeasurementRequest(250, 3, 1, 1, 2).answer, WithCrc("07 03 04 09 C4 BA D2")).kind,
                  AnswerSearch::Kind::Answer);
+        // An address change through the wildcard too (found by fuzzing: module 1's refusal of a
+        // change to 0 was left untied to its request).
+        QCOMPARE(FindAnswer(ChangeAddressRequest(250, 0).answer, WithCrc("01 86 03")).kind, AnswerSearch::Kind::Exception);
+        QCOMPARE(FindAnswer(ChangeAddressRequest(250, 9).answer, WithCrc("09 06 02 09 00")).kind, AnswerSearch::Kind::Answer);
 
         const Bytes readIn = WithCrc("01 22 08 28 1C 7A 5B 06 00 00 75");
         QCOMPARE(FindAnswer(ReadInRequest(1, 1, 5).answer, readIn).kind, AnswerSearch::Kind::Answer);
