@@ -3,10 +3,12 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
+#include "core/TerminationSignals.h"
 #include "monitor/FrameMeaning.h"
 #include "monitor/FrameSplitter.h"
 #include "serial/SerialTransport.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,6 +23,13 @@ constexpr int MaxMbapLength = 254;    // unit id and the longest PDU
 bool IsSearch(std::span<const std::uint8_t> s)
 {
     return s.size() >= 3 && s[1] == serial::SettingFunction && s[2] == 0x0C;
+}
+
+// What read-only lets through: nothing that changes the module or sets its sensors searching.
+bool IsRead(monitor::Command command)
+{
+    return command == monitor::Command::Measurement || command == monitor::Command::ReadSerials
+           || command == monitor::Command::ReadAddress;
 }
 
 QByteArray ToBytes(std::span<const std::uint8_t> bytes)
@@ -71,8 +80,8 @@ std::optional<std::size_t> RequestLength(std::span<const std::uint8_t> s)
     }
 }
 
-Gateway::Gateway(serial::SerialTransport& line, const GatewaySettings& settings, QObject* parent)
-    : QObject(parent), m_line(line), m_settings(settings)
+Gateway::Gateway(const GatewaySettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
 {
     m_answerTimer.setSingleShot(true);
     m_answerTimer.setInterval(m_settings.timeoutMs);
@@ -80,13 +89,29 @@ Gateway::Gateway(serial::SerialTransport& line, const GatewaySettings& settings,
     m_silenceTimer.setSingleShot(true);
     m_silenceTimer.setInterval(int((monitor::SilenceUs(m_settings.baudRate) + 999) / 1000));
     connect(&m_silenceTimer, &QTimer::timeout, this, &Gateway::sendNext);
-    connect(&m_line, &serial::SerialTransport::bytesArrived, this, &Gateway::lineBytes);
 }
 
 Gateway::~Gateway()
 {
     for (auto& [socket, client] : m_clients)
         socket->disconnect(this);
+}
+
+void Gateway::setLine(serial::SerialTransport* line)
+{
+    disconnect(m_lineBytes);
+    m_line = line;
+    if (line) {
+        m_lineBytes = connect(line, &serial::SerialTransport::bytesArrived, this, &Gateway::lineBytes);
+        return;
+    }
+    m_answerTimer.stop();
+    m_silenceTimer.stop();
+    m_current.reset();
+    m_received.clear();
+    m_queue.clear();
+    while (!m_clients.empty())
+        drop(m_clients.begin()->first, QStringLiteral("the line is lost"));
 }
 
 bool Gateway::listen(Dialect dialect, const serial::TcpEndpoint& endpoint, QString* error)
@@ -123,6 +148,12 @@ void Gateway::accept(Dialect dialect)
     QTcpServer* server = m_servers.at(dialect);
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         const QString name = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        if (!m_line) {
+            emit logLine(QStringLiteral("client %1 refused: the line is lost").arg(name));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         if (int(m_clients.size()) >= m_settings.maxClients) {
             emit logLine(QStringLiteral("client %1 refused: %2 clients already").arg(name).arg(m_clients.size()));
             socket->abort();
@@ -238,8 +269,7 @@ void Gateway::drop(QTcpSocket* socket, const QString& why)
 void Gateway::enqueue(QTcpSocket* socket, Dialect dialect, quint16 transaction, serial::Bytes frame)
 {
     const std::optional<monitor::KnownRequest> known = monitor::RecogniseRequest(frame);
-    if (m_settings.readOnly && known->command != monitor::Command::Measurement
-        && known->command != monitor::Command::ReadSerials) {
+    if (m_settings.readOnly && !IsRead(known->command)) {
         ++m_counters.refused;
         refuse(socket, dialect, transaction, frame[0], frame[1], IllegalFunction);
         return;
@@ -285,7 +315,7 @@ void Gateway::sendNext()
         m_current = std::move(next);
         m_received.clear();
         ++m_counters.requests;
-        m_line.write(ToBytes(m_current->request.frame));
+        m_line->write(ToBytes(m_current->request.frame));
         m_answerTimer.start();
         return;
     }
@@ -330,11 +360,18 @@ void Gateway::finishExchange(std::optional<serial::Bytes> answer)
     m_silenceTimer.start();
 }
 
-int RunServe(const Invocation& invocation, serial::SerialTransport& line, Console& console, StopRequest& stop)
+QString CountersText(const GatewayCounters& c)
 {
-    Gateway gateway(line, {invocation.timeoutMs, invocation.baudRate, invocation.readOnly, invocation.maxClients});
-    QObject::connect(&gateway, &Gateway::logLine, &gateway,
-                     [&console](const QString& text) { console.err << "qxcli: " << text << '\n' << Qt::flush; });
+    return QStringLiteral("requests %1, answers %2, timeouts %3, refused %4")
+        .arg(c.requests).arg(c.answers).arg(c.timeouts).arg(c.refused);
+}
+
+int RunServe(const Invocation& invocation, std::unique_ptr<serial::SerialTransport> line, const LineOpener& reopen,
+             Console& console, StopRequest& stop)
+{
+    const auto say = [&console](const QString& text) { console.err << "qxcli: " << text << '\n' << Qt::flush; };
+    Gateway gateway({invocation.timeoutMs, invocation.baudRate, invocation.readOnly, invocation.maxClients});
+    QObject::connect(&gateway, &Gateway::logLine, &gateway, say);
     const std::pair<Gateway::Dialect, const std::optional<serial::TcpEndpoint>*> listeners[]{
         {Gateway::Dialect::Rtu, &invocation.listen}, {Gateway::Dialect::ModbusTcp, &invocation.modbusTcp}};
     for (const auto& [dialect, endpoint] : listeners) {
@@ -342,22 +379,54 @@ int RunServe(const Invocation& invocation, serial::SerialTransport& line, Consol
             continue;
         QString error;
         if (!gateway.listen(dialect, **endpoint, &error)) {
-            console.err << "qxcli: cannot listen on " << (*endpoint)->text() << ": " << error << '\n' << Qt::flush;
+            say(QStringLiteral("cannot listen on %1: %2").arg((*endpoint)->text(), error));
             return BadArguments;
         }
-        console.err << "qxcli: serving " << invocation.port << " to " << DialectName(dialect) << " clients on "
-                    << gateway.endpointText(dialect) << (invocation.readOnly ? " (read-only)" : "") << '\n'
-                    << Qt::flush;
+        say(QStringLiteral("serving %1 to %2 clients on %3%4")
+                .arg(invocation.port, DialectName(dialect), gateway.endpointText(dialect),
+                     invocation.readOnly ? QStringLiteral(" (read-only)") : QString()));
     }
+    core::OnReportSignal(&gateway, [&] { say(CountersText(gateway.counters())); });
 
-    const QString lost = AwaitStopOrLoss(line, stop);
-    const GatewayCounters& c = gateway.counters();
-    console.err << "qxcli: requests " << c.requests << ", answers " << c.answers << ", timeouts " << c.timeouts
-                << ", refused " << c.refused << '\n' << Qt::flush;
-    if (!lost.isEmpty()) {
-        console.err << "qxcli: " << lost << '\n' << Qt::flush;
-        return PortUnavailable;
-    }
+    // A lost line is tried again until it opens; meanwhile nobody is served.
+    QTimer retry;
+    retry.setInterval(LineRetryMs);
+    QString lastFailure;
+    const auto serveOn = [&] {
+        gateway.setLine(line.get());
+        QObject::connect(line.get(), &serial::SerialTransport::lineLost, &gateway, [&](const QString& reason) {
+            say(QStringLiteral("%1; every client disconnected, trying the port again every %2 s")
+                    .arg(reason.isEmpty() ? QStringLiteral("the port went away") : reason)
+                    .arg(LineRetryMs / 1000));
+            gateway.setLine(nullptr);
+            line.release()->deleteLater(); // it is still telling of its loss
+            lastFailure.clear();
+            retry.start();
+        });
+    };
+    QObject::connect(&retry, &QTimer::timeout, &gateway, [&] {
+        QString error;
+        line = reopen(&error);
+        if (!line) {
+            if (error != lastFailure)
+                say(QStringLiteral("cannot open %1: %2").arg(invocation.port, error));
+            lastFailure = error;
+            return;
+        }
+        retry.stop();
+        say(QStringLiteral("%1 is back, serving again").arg(invocation.port));
+        serveOn();
+    });
+    serveOn();
+
+    QEventLoop loop;
+    QObject::connect(&stop, &StopRequest::requested, &loop, &QEventLoop::quit);
+    if (!stop.isRequested())
+        loop.exec();
+    say(CountersText(gateway.counters()));
+    gateway.setLine(nullptr);
+    if (line)
+        line->close();
     return Success;
 }
 

@@ -12,7 +12,9 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -40,7 +42,7 @@ std::optional<std::size_t> RequestLength(std::span<const std::uint8_t> bytes);
 struct GatewaySettings {
     int timeoutMs = 1000; // from the request on the line until its answer is complete
     int baudRate = 9600;  // sets the silence between one exchange and the next
-    bool readOnly = false; // only reads of measured values and of stored serial numbers
+    bool readOnly = false; // only reads: measured values, stored serial numbers, the address
     int maxClients = 16;  // over both listeners
 };
 
@@ -56,9 +58,13 @@ class Gateway : public QObject {
 public:
     enum class Dialect { Rtu, ModbusTcp };
 
-    // The line must stay open for as long as the gateway runs.
-    Gateway(serial::SerialTransport& line, const GatewaySettings& settings, QObject* parent = nullptr);
+    // Serves nobody until it has a line.
+    explicit Gateway(const GatewaySettings& settings, QObject* parent = nullptr);
     ~Gateway() override;
+
+    // The open line the requests go on, or null when it was lost: every client is then dropped, the
+    // requests waiting with them, and clients are refused at connect until there is a line again.
+    void setLine(serial::SerialTransport* line);
 
     // Listens for clients of this dialect; port 0 takes any free port. False and why not.
     bool listen(Dialect dialect, const serial::TcpEndpoint& endpoint, QString* error);
@@ -98,7 +104,8 @@ private:
     void lineBytes(const QByteArray& bytes);
     void finishExchange(std::optional<serial::Bytes> answer);
 
-    serial::SerialTransport& m_line;
+    serial::SerialTransport* m_line = nullptr;
+    QMetaObject::Connection m_lineBytes;
     GatewaySettings m_settings;
     GatewayCounters m_counters;
     std::map<Dialect, QTcpServer*> m_servers;
@@ -110,7 +117,18 @@ private:
     QTimer m_silenceTimer;
 };
 
-// `qxcli serve` on the open line until stopped or the line is lost; the exit status.
-int RunServe(const Invocation& invocation, serial::SerialTransport& line, Console& console, StopRequest& stop);
+// "requests 3, answers 2, timeouts 1, refused 0"
+QString CountersText(const GatewayCounters& counters);
+
+// Opens the line again after it was lost; null and why not.
+using LineOpener = std::function<std::unique_ptr<serial::SerialTransport>(QString* error)>;
+
+// How often a lost line is tried again.
+constexpr int LineRetryMs = 2000;
+
+// `qxcli serve` on the open line until stopped; a lost line is opened again with `reopen`. The exit
+// status.
+int RunServe(const Invocation& invocation, std::unique_ptr<serial::SerialTransport> line, const LineOpener& reopen,
+             Console& console, StopRequest& stop);
 
 } // namespace cli

@@ -14,22 +14,54 @@ namespace core {
 namespace {
 
 #ifdef Q_OS_UNIX
-int g_signalPipe[2] = {-1, -1};
+int g_stopPipe[2] = {-1, -1};
+int g_reportPipe[2] = {-1, -1};
 
-// Only async-signal-safe calls here: the event loop learns of the signal through the pipe.
-void OnSignal(int)
+// Only async-signal-safe calls here: the event loop learns of the signal through a pipe.
+void OnStopSignal(int)
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     const char byte = 1;
-    [[maybe_unused]] const auto ignored = ::write(g_signalPipe[1], &byte, 1);
+    [[maybe_unused]] const auto ignored = ::write(g_stopPipe[1], &byte, 1);
+}
+
+void OnReport(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto ignored = ::write(g_reportPipe[1], &byte, 1);
+}
+
+// Calls `handler` for each byte written to the pipe; `once` stops listening after the first.
+bool CallOnPipe(int (&fds)[2], QObject* context, bool once, std::function<void()> handler)
+{
+    if (fds[0] < 0 && ::pipe(fds) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier, once, &fds, handler = std::move(handler)] {
+        char byte;
+        [[maybe_unused]] const auto ignored = ::read(fds[0], &byte, 1);
+        if (once)
+            notifier->setEnabled(false);
+        handler();
+    });
+    return true;
+}
+
+bool Catch(int signal, void (*function)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = function;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(signal, &action, nullptr) == 0;
 }
 #else
 std::function<void()>* g_handler = nullptr;
 QObject* g_context = nullptr;
 
 // Windows runs console signal handlers on a thread of their own; a queued call is safe from there.
-void OnSignal(int)
+void OnStopSignal(int)
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
@@ -42,23 +74,23 @@ void OnSignal(int)
 bool OnTerminationSignals(QObject* context, std::function<void()> handler)
 {
 #ifdef Q_OS_UNIX
-    if (g_signalPipe[0] < 0 && ::pipe(g_signalPipe) != 0)
-        return false;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier, handler = std::move(handler)] {
-        char byte;
-        [[maybe_unused]] const auto ignored = ::read(g_signalPipe[0], &byte, 1);
-        notifier->setEnabled(false);
-        handler();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    return CallOnPipe(g_stopPipe, context, true, std::move(handler)) && Catch(SIGTERM, OnStopSignal)
+           && Catch(SIGINT, OnStopSignal);
 #else
     g_context = context;
     g_handler = new std::function<void()>(std::move(handler));
-    return std::signal(SIGTERM, OnSignal) != SIG_ERR && std::signal(SIGINT, OnSignal) != SIG_ERR;
+    return std::signal(SIGTERM, OnStopSignal) != SIG_ERR && std::signal(SIGINT, OnStopSignal) != SIG_ERR;
+#endif
+}
+
+bool OnReportSignal(QObject* context, std::function<void()> handler)
+{
+#ifdef Q_OS_UNIX
+    return CallOnPipe(g_reportPipe, context, false, std::move(handler)) && Catch(SIGUSR1, OnReport);
+#else
+    Q_UNUSED(context);
+    Q_UNUSED(handler);
+    return false;
 #endif
 }
 

@@ -73,7 +73,14 @@ int main(int argc, char* argv[])
     // Declared before the line, which reports to it until it is closed.
     monitor::TrafficRecorder recorder;
     recorder.setBaudRate(invocation.baudRate);
-    std::unique_ptr<serial::SerialTransport> line = serial::OpenNamedLine(invocation.port, options, &error);
+    const bool sniff = invocation.command == cli::Command::Sniff;
+    const auto openLine = [&](QString* why) {
+        std::unique_ptr<serial::SerialTransport> opened = serial::OpenNamedLine(invocation.port, options, why);
+        if (opened && (sniff || invocation.trace))
+            opened = std::make_unique<monitor::RecordingTransport>(opened.release(), recorder);
+        return opened;
+    };
+    std::unique_ptr<serial::SerialTransport> line = openLine(&error);
     if (!line) {
         if (check) {
             out << cli::UnknownLine(QStringLiteral("cannot open %1: %2").arg(invocation.port, error)) << '\n' << Qt::flush;
@@ -82,14 +89,10 @@ int main(int argc, char* argv[])
         err << "qxcli: cannot open " << invocation.port << ": " << error << '\n' << Qt::flush;
         return cli::PortUnavailable;
     }
-    const bool sniff = invocation.command == cli::Command::Sniff;
-    if (sniff || invocation.trace) {
-        line = std::make_unique<monitor::RecordingTransport>(line.release(), recorder);
-        if (sniff)
-            cli::PrintFrames(recorder, invocation.format, out);
-        else
-            cli::PrintFrames(recorder, cli::Format::Table, err);
-    }
+    if (sniff)
+        cli::PrintFrames(recorder, invocation.format, out);
+    else if (invocation.trace)
+        cli::PrintFrames(recorder, cli::Format::Table, err);
 
     cli::StopRequest stop;
     const bool serve = invocation.command == cli::Command::Serve;
@@ -104,7 +107,7 @@ int main(int argc, char* argv[])
     }
 
     if (serve)
-        return cli::RunServe(invocation, *line, console, stop);
+        return cli::RunServe(invocation, std::move(line), openLine, console, stop);
 
     cli::ModuleClient client(*line, {invocation.timeoutMs, invocation.retries, invocation.baudRate});
     const int status = cli::RunCommand(invocation, client, console, &stop, limits ? &*limits : nullptr);

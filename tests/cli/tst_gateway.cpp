@@ -1,16 +1,15 @@
 // qxcli serve end to end: qxsim on a pseudo-terminal behind the gateway, and clients of both kinds
-// over the loopback: raw RTU frames, the companion through tcp://, mbpoll as a MODBUS TCP client.
+// over the loopback: raw RTU frames, the companion through tcp://, mbpoll and pymodbus as MODBUS TCP
+// clients. A line that is lost and comes back, clients that leave with a request under way.
 
 #include "cli/ExitCodes.h"
 #include "serial/Protocol.h"
 #include "sim/SimProcess.h"
+#include "support/GatewayBus.h"
 #include "support/SimProcess.h"
-#include "support/TestFiles.h"
 
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -61,64 +60,11 @@ bool ClosedByPeer(QTcpSocket& socket, int ms = 3000)
 }
 
 // The module at address 1, four sensors on channel 1 at 20, 21, 22 and 23 °C, behind `qxcli serve`.
-class Bus {
-public:
+struct Bus : GatewayBus {
     explicit Bus(const QStringList& serveOptions = {})
+        : GatewayBus("channel 1 sensors 4 from 20.00 step 1.00\n", serveOptions)
     {
-        const QString state = WriteTestFile(m_dir, "state.txt", "channel 1 sensors 4 from 20.00 step 1.00\n");
-        const QString device = m_sim.start(SimProgram(), {"--state", state});
-        if (!device.startsWith("/dev/"))
-            return;
-        m_gateway.setReadChannel(QProcess::StandardError); // the log
-        m_gateway.start(CliProgram(), QStringList{"-p", device, "-t", "300", "serve", "--listen", "tcp://127.0.0.1:0",
-                                                  "--modbus-tcp", "tcp://127.0.0.1:0"} + serveOptions);
-        static const QRegularExpression serving("serving .* to (RTU over TCP|MODBUS TCP) clients on tcp://127.0.0.1:(\\d+)");
-        QDeadlineTimer deadline(10'000);
-        while ((rtuPort == 0 || modbusPort == 0) && !deadline.hasExpired()) {
-            if (!m_gateway.canReadLine() && !m_gateway.waitForReadyRead(int(deadline.remainingTime())))
-                break;
-            const QString line = QString::fromUtf8(m_gateway.readLine());
-            m_log += line;
-            const QRegularExpressionMatch m = serving.match(line);
-            if (m.hasMatch())
-                (m.captured(1) == "RTU over TCP" ? rtuPort : modbusPort) = quint16(m.captured(2).toUInt());
-        }
     }
-    ~Bus()
-    {
-        if (m_gateway.state() != QProcess::NotRunning) {
-            m_gateway.kill();
-            m_gateway.waitForFinished();
-        }
-    }
-
-    bool up() const { return rtuPort != 0 && modbusPort != 0; }
-
-    std::unique_ptr<QTcpSocket> connect(quint16 port)
-    {
-        auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QHostAddress::LocalHost, port);
-        socket->waitForConnected(3000);
-        return socket;
-    }
-
-    // Ends the gateway as a service manager would; its exit status, and its log with the counters.
-    int stop(QString* log)
-    {
-        m_gateway.terminate();
-        m_gateway.waitForFinished(10'000);
-        *log = m_log + QString::fromUtf8(m_gateway.readAllStandardError());
-        return m_gateway.exitStatus() == QProcess::NormalExit ? m_gateway.exitCode() : -1;
-    }
-
-    quint16 rtuPort = 0;
-    quint16 modbusPort = 0;
-
-private:
-    QTemporaryDir m_dir;
-    sim::SimProcess m_sim;
-    QProcess m_gateway;
-    QString m_log;
 };
 
 const serial::Request ChannelOne = serial::MeasurementRequest(1, 3, 1, 1, 4);
@@ -141,6 +87,17 @@ QString Run(const QString& program, const QStringList& arguments, int* status = 
     if (status)
         *status = process.exitCode();
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+// The Debian interpreter, which has Debian's pymodbus; empty when it cannot import it.
+QString PythonWithPymodbus()
+{
+    const QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
+    if (python.isEmpty())
+        return {};
+    int status = -1;
+    Run(python, {"-c", "import pymodbus.client"}, &status);
+    return status == 0 ? python : QString();
 }
 
 } // namespace
@@ -291,6 +248,112 @@ private slots:
         QString log;
         bus.stop(&log);
         QVERIFY2(log.contains(" refused: 1 clients already"), qPrintable(log));
+    }
+
+    void countersOnRequest()
+    {
+        Bus bus;
+        QVERIFY(bus.up());
+        auto client = bus.connect(bus.rtuPort);
+        ExpectChannelOne(*client);
+        if (!bus.askForCounters())
+            QSKIP("no SIGUSR1 here");
+        QVERIFY2(bus.waitForLog("requests 1, answers 1, timeouts 0, refused 0"), qPrintable(bus.log()));
+        // It goes on serving.
+        ExpectChannelOne(*client);
+        QString log;
+        QCOMPARE(bus.stop(&log), int(cli::Success));
+        QVERIFY2(log.contains("requests 2, answers 2, timeouts 0, refused 0"), qPrintable(log));
+    }
+
+    void pymodbusReadsThroughTheGateway()
+    {
+        const QString python = PythonWithPymodbus();
+        if (python.isEmpty())
+            QSKIP("python3-pymodbus and python3-serial-asyncio are not installed (scripts/install-deps.sh)");
+        Bus bus({"--read-only"});
+        QVERIFY(bus.up());
+        int status = -1;
+        const QString out = Run(python, {SOURCE_DIR "/tests/cli/modbus_client.py", "127.0.0.1",
+                                         QString::number(bus.modbusPort), "read:1:257:4", "write:1:257:1,2",
+                                         "read:7:257:1", "read:1:514:1"},
+                                &status);
+        QCOMPARE(status, 0);
+        // Read-only refuses the write with illegal function, a silent unit is a target that failed to
+        // respond, and channel 2, which has no sensors, reads as the module's "not wired" code.
+        QCOMPARE(out.split('\n', Qt::SkipEmptyParts),
+                 QStringList({"2000 2100 2200 2300", "exception 1", "exception 11", QString::number(0xBAD2)}));
+        QString log;
+        QCOMPARE(bus.stop(&log), int(cli::Success));
+        QVERIFY2(log.contains("requests 3, answers 2, timeouts 1, refused 1"), qPrintable(log));
+    }
+
+    void readOnlyPassesTheAddressRead()
+    {
+        Bus bus({"--read-only"});
+        QVERIFY(bus.up());
+        auto client = bus.connect(bus.rtuPort);
+        const serial::Request read = serial::ReadAddressRequest();
+        client->write(ToBytes(read.frame));
+        const serial::Bytes answer = FromBytes(ReadSome(*client, qsizetype(read.answer.length)));
+        QVERIFY2(!serial::CheckAnswer(read.answer, answer), serial::EchoText(answer).c_str());
+        QCOMPARE(answer[0], std::uint8_t(1));
+    }
+
+    // The client goes before its answer comes, with another request of its own still waiting: the
+    // answer goes nowhere, the waiting request is dropped, and the next client is served.
+    void aClientLeavingMidRequestDoesNotWedgeTheBus_data()
+    {
+        QTest::addColumn<bool>("modbusTcp");
+        QTest::newRow("RTU") << false;
+        QTest::newRow("MODBUS TCP") << true;
+    }
+    void aClientLeavingMidRequestDoesNotWedgeTheBus()
+    {
+        QFETCH(bool, modbusTcp);
+        Bus bus;
+        QVERIFY(bus.up());
+        auto leaver = bus.connect(modbusTcp ? bus.modbusPort : bus.rtuPort);
+        const serial::Request silent = serial::MeasurementRequest(7, 3, 1, 1, 4);
+        leaver->write(modbusTcp ? Mbap(1, 0, 6, Pdu(silent)) + Mbap(2, 0, 6, Pdu(ChannelOne))
+                                : ToBytes(silent.frame) + ToBytes(ChannelOne.frame));
+        QVERIFY(leaver->waitForBytesWritten(3000));
+        leaver->disconnectFromHost();
+        QVERIFY(bus.waitForLog(" left"));
+
+        auto stayer = bus.connect(bus.rtuPort);
+        ExpectChannelOne(*stayer);
+        QVERIFY(ReadSome(*stayer, 1, 400).isEmpty());
+        QString log;
+        QCOMPARE(bus.stop(&log), int(cli::Success));
+        QVERIFY2(log.contains("requests 2, answers 1, timeouts 1, refused 0"), qPrintable(log));
+    }
+
+    // The module's line goes away: every client is disconnected, newcomers are refused, and when the
+    // line is back under its name the gateway serves again.
+    void aLostLineIsOpenedAgain()
+    {
+        Bus bus;
+        QVERIFY(bus.up());
+        auto rtu = bus.connect(bus.rtuPort);
+        auto modbus = bus.connect(bus.modbusPort);
+        ExpectChannelOne(*rtu);
+
+        bus.loseLine();
+        QVERIFY(ClosedByPeer(*rtu));
+        QVERIFY(ClosedByPeer(*modbus));
+        QVERIFY2(bus.waitForLog("every client disconnected, trying the port again every 2 s"), qPrintable(bus.log()));
+        auto meanwhile = bus.connect(bus.rtuPort);
+        QVERIFY(ClosedByPeer(*meanwhile));
+        QVERIFY2(bus.waitForLog("refused: the line is lost"), qPrintable(bus.log()));
+
+        QVERIFY(bus.restoreLine());
+        QVERIFY2(bus.waitForLog("is back, serving again", 10'000), qPrintable(bus.log()));
+        auto again = bus.connect(bus.rtuPort);
+        ExpectChannelOne(*again);
+        QString log;
+        QCOMPARE(bus.stop(&log), int(cli::Success));
+        QVERIFY2(log.contains("requests 2, answers 2, timeouts 0, refused 0"), qPrintable(log));
     }
 
     void listenEndpointsThatCannotServe_data()
