@@ -108,12 +108,13 @@ const std::vector<CommandSpec>& Commands()
         {Command::Serve, "serve",
          "Share the bus: own the port and serve clients over TCP until SIGTERM or Ctrl+C. Their requests go on "
          "the bus one at a time, each answer to the client that asked. A log line per client on standard error, "
-         "the counts of requests, answers, timeouts and refusals at the end.", {},
+         "the counts of requests, answers, timeouts and refusals on SIGUSR1 and at the end. A lost port is "
+         "tried again every 2 s.", {},
          {{{"listen"}, "tcp://host:port", "Where clients connect that speak RTU frames over TCP, as to a serial "
                                           "device server (the window, qxcli, the fleet monitor). Required."},
           {{"modbus-tcp"}, "tcp://host:port", "Where MODBUS TCP clients connect (SCADA): the unit id is the "
                                               "module's address, register c x 256 + p is channel c, position p."},
-          {{"read-only"}, {}, "Refuse everything but reads of measured values and of stored serial numbers."},
+          {{"read-only"}, {}, "Refuse everything but reads: measured values, stored serial numbers, the address."},
           {{"max-clients"}, "n", "Clients at once over both listeners, 1 to 256 (default 16)."}}},
         {Command::Limits, "limits", "Check a limits file: every mistake with its line.", "<file>",
          {{{"check"}, {}, "Check the file (required)."}}},
