@@ -424,7 +424,6 @@ int RunServe(const Invocation& invocation, std::unique_ptr<serial::SerialTranspo
     if (!stop.isRequested())
         loop.exec();
     say(CountersText(gateway.counters()));
-    gateway.setLine(nullptr);
     if (line)
         line->close();
     return Success;

@@ -346,9 +346,11 @@ private slots:
         auto meanwhile = bus.connect(bus.rtuPort);
         QVERIFY(ClosedByPeer(*meanwhile));
         QVERIFY2(bus.waitForLog("refused: the line is lost"), qPrintable(bus.log()));
+        QVERIFY2(bus.waitForLog("cannot open "), qPrintable(bus.log()));
 
         QVERIFY(bus.restoreLine());
         QVERIFY2(bus.waitForLog("is back, serving again", 10'000), qPrintable(bus.log()));
+        QCOMPARE(bus.log().count("cannot open "), 1); // the same failure again is not news
         auto again = bus.connect(bus.rtuPort);
         ExpectChannelOne(*again);
         QString log;
