@@ -12,6 +12,8 @@ packages=(
     mbpoll time
     dpkg-dev file desktop-file-utils appstream
     libmosquitto-dev mosquitto mosquitto-clients libssl-dev
+    qt6-httpserver-dev                 # the fleet monitor's metrics endpoint
+    prometheus python3-jinja2          # tests: a real Prometheus scrapes it; Home Assistant's templates rendered
     clang libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: libFuzzer, the sanitizers and their symbolizer
 )
 missing=()
