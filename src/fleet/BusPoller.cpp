@@ -68,8 +68,10 @@ bool BusPoller::openLine(QString* problem)
         return false;
     }
     m_line = std::move(line);
+    // The thread is the bus's own: sleeping through answers holds up nothing, and saves most of the
+    // processor time that waking for every few bytes took.
     m_client = std::make_unique<cli::ModuleClient>(
-        *m_line, cli::ExchangeSettings{m_bus.timeoutMs, m_bus.retries, m_bus.baudRate});
+        *m_line, cli::ExchangeSettings{m_bus.timeoutMs, m_bus.retries, m_bus.baudRate, true});
     return true;
 }
 
