@@ -111,6 +111,7 @@ private slots:
             {"1/1/1", "22"},    {"1/1/2", "22.5"}, {"1/1/4", "23.5"},   {"1/2/1", "-1.25"}, {"1/2/2", "-1"},
             {"1/2/3", "-0.75"}, {"1/2/4", "-0.5"}, {"2/1/1", "30"}, {"2/1/2", "30"}};
         QCOMPARE(ByLabels(prometheus.query("qx_temperature_celsius"), sensor), expected);
+        QCOMPARE(ByLabels(prometheus.query("up"), {"job"}), (std::map<QString, QString>{{"qx", "1"}})); // parsed whole
         const QJsonArray one13 = prometheus.query(R"(qx_temperature_celsius{address="1",channel="1",position="1"})");
         QCOMPARE(one13.size(), 1);
         QCOMPARE(one13[0]["metric"]["station"].toString(), QString("lab"));
@@ -135,6 +136,19 @@ private slots:
         QVERIFY2(round > 0.005 && round < 0.5, qPrintable(QString::number(round)));
         // Without a limits file there are no alarms to show.
         QVERIFY(prometheus.query("qx_alarm_active").isEmpty());
+
+        // Scraped without a pause, the buses go on with their rounds (every 300 ms).
+        const auto roundsOfBus1 = [&] {
+            const QByteArray text = Get("http://" + listen + "/metrics").body;
+            const qsizetype at = text.indexOf("qx_bus_poll_seconds_count{bus=\"bus1\"} ");
+            return text.mid(at).split('\n').first().split(' ').last().toInt();
+        };
+        const int roundsBefore = roundsOfBus1();
+        QElapsedTimer scraping;
+        scraping.start();
+        while (scraping.elapsed() < 3000)
+            QCOMPARE(Get("http://" + listen + "/metrics").status, 200);
+        QVERIFY2(roundsOfBus1() - roundsBefore >= 5, qPrintable(QString::number(roundsOfBus1() - roundsBefore)));
 
         // Module 2 stops answering: it is down, its values are gone, module 1 goes on.
         ::kill(busTwo.process().processId(), SIGSTOP);
