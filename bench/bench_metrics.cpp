@@ -159,12 +159,15 @@ int main(int argc, char* argv[])
     fleet::Discovery discovery(config, true, dir.filePath(QStringLiteral("record")));
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = ThreadCpuMs();
     const std::vector<fleet::Message> messages = discovery.messages();
+    const double discoveryCpuMs = ThreadCpuMs() - cpuStart;
     const double discoveryMs = double(clock.nsecsElapsed()) / 1e6;
     qsizetype discoveryBytes = 0;
     for (const fleet::Message& message : messages)
         discoveryBytes += message.payload.size();
-    std::printf("discovery of %d modules: %zu messages (goal: %d), %.0f KB each, made in %.1f ms\n", Modules,
-                messages.size(), Modules, double(discoveryBytes) / 1e3 / double(messages.size()), discoveryMs);
+    std::printf("discovery of %d modules: %zu messages (goal: %d), %.0f KB each, made in %.1f ms (processor: %.1f ms)\n",
+                Modules, messages.size(), Modules, double(discoveryBytes) / 1e3 / double(messages.size()), discoveryMs,
+                discoveryCpuMs);
     return wallMs.empty() || median(wallMs) >= 50 || messages.size() != std::size_t(Modules) ? 1 : 0;
 }
