@@ -251,7 +251,10 @@ private:
             m_ini.error(line, QStringLiteral("listen %1: %2").arg(*listen, problem));
             return;
         }
-        prometheus = {true, endpoint->first, endpoint->second, *listen,
+        const auto& [address, port] = *endpoint;
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+            ? QStringLiteral("[%1]").arg(address.toString()) : address.toString();
+        prometheus = {true, address, port, *listen, QStringLiteral("%1:%2").arg(host).arg(port),
                       QStringLiteral("%1: line %2").arg(m_ini.path()).arg(line)};
     }
 

@@ -44,7 +44,8 @@ struct PrometheusSettings {
     bool enabled = false;
     QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 0;
-    QString listen; // as the file says it, for messages
+    QString listen;   // as the file says it, for messages
+    QString endpoint; // "127.0.0.1:9603", "[::1]:9603": where to find it
     QString origin; // "FILE: line N" of `listen`, so that a taken address is reported with its line
 };
 

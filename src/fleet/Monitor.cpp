@@ -107,7 +107,7 @@ bool Monitor::startMetrics()
         m_metricsServer.reset();
         return false;
     }
-    say(QStringLiteral("metrics for Prometheus at http://%1/metrics").arg(prometheus.listen));
+    say(QStringLiteral("metrics for Prometheus at http://%1/metrics").arg(prometheus.endpoint));
     return true;
 }
 
@@ -407,7 +407,7 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
         if (!config.limitsFile.isEmpty())
             out << ", alarms from " << config.limitsFile;
         if (config.prometheus.enabled)
-            out << ", metrics at " << config.prometheus.listen;
+            out << ", metrics at " << config.prometheus.endpoint;
         if (config.homeAssistant.discovery)
             out << ", Home Assistant discovery under " << config.homeAssistant.prefix;
         out << '\n' << Qt::flush;

@@ -103,6 +103,8 @@ private slots:
         QCOMPARE(c.buses[1].intervalMs, 10000);
         QCOMPARE(c.buses[1].port, QString("tcp://192.168.1.50:4001"));
         QCOMPARE(c.buses[2].modules[0].sensors, 8);
+        QVERIFY(!c.prometheus.enabled); // neither without its section
+        QVERIFY(!c.homeAssistant.discovery);
     }
 
     // Each row changes the good file; every error names its line.
@@ -253,6 +255,7 @@ private slots:
         QVERIFY(c.prometheus.enabled);
         QCOMPARE(c.prometheus.address, QHostAddress(QHostAddress::AnyIPv4));
         QCOMPARE(c.prometheus.port, quint16(9603));
+        QCOMPARE(c.prometheus.endpoint, QString("0.0.0.0:9603"));
         QCOMPARE(c.prometheus.origin, dir.filePath("fleet.ini") + ": line 12");
         QVERIFY(c.homeAssistant.discovery);
         QCOMPARE(c.homeAssistant.prefix, QString("site/ha"));
@@ -261,9 +264,9 @@ private slots:
 
         const ConfigReading plain = ReadFleetConfig(Write(dir, "plain.ini",
             "[broker]\n[station]\nname=lab\n[spool]\nfile=spool.dat\n[bus1]\nport=COM1\nm/address=3\n"
-            "m/channels=2\nm/sensors=4\n[homeassistant]\npositions=3:2\n"));
+            "m/channels=2\nm/sensors=4\n[homeassistant]\npositions=3:2\n[prometheus]\nlisten=[::1]:80\n"));
         QVERIFY2(plain.config, qPrintable(plain.errors.join('\n')));
-        QVERIFY(!plain.config->prometheus.enabled);
+        QCOMPARE(plain.config->prometheus.endpoint, QString("[::1]:80"));
         QVERIFY(!plain.config->homeAssistant.discovery);
         QCOMPARE(plain.config->homeAssistant.prefix, QString("homeassistant"));
         QCOMPARE(plain.config->homeAssistant.enabledPositions.size(), std::size_t(4)); // the whole channel
