@@ -2,7 +2,8 @@
 // mosquitto of the test's own; the discovery messages are read back with mosquitto_sub and checked
 // field by field, their templates rendered by Jinja (as Home Assistant renders them) against the
 // real reading, alarms and status messages. Published again when Home Assistant comes online, the
-// same across a restart, cleared for a module taken out of the configuration.
+// same across a restart, cleared for a module taken out of the configuration and when discovery is
+// turned off.
 
 #include "cli/ExitCodes.h"
 #include "sim/SimProcess.h"
@@ -24,7 +25,7 @@ namespace {
 const QString Config1 = QStringLiteral("homeassistant/device/lab_1/config");
 const QString Config2 = QStringLiteral("homeassistant/device/lab_2/config");
 
-QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QString& port, bool withModule2)
+QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QString& port, bool withModule2, bool discovery = true)
 {
     QString text = QStringLiteral("[broker]\nport=%1\n[station]\nname=lab\nlimits=limits.ini\n[spool]\nfile=spool.dat\n"
                                   "[bus1]\nport=%2\nbaud=19200\ninterval_ms=300\ntimeout_ms=100\nretries=0\n"
@@ -32,7 +33,7 @@ QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QString& por
                        .arg(brokerPort).arg(port);
     if (withModule2)
         text += "m2/address=2\nm2/channels=1\nm2/sensors=2\n";
-    text += "[homeassistant]\ndiscovery=true\npositions=1:1:3\n";
+    text += QStringLiteral("[homeassistant]\ndiscovery=%1\npositions=1:1:3\n").arg(discovery ? "true" : "false");
     WriteFile(dir.filePath("limits.ini"), "[defaults]\nhigh=25\n");
     return WriteFile(dir.filePath("fleet.ini"), text.toUtf8());
 }
@@ -199,6 +200,11 @@ private slots:
         QVERIFY(retained.waitFor([](const QStringList& lines) { return Count(lines, Config1) == 2; }, 10'000));
         QCOMPARE(again.terminate(), int(cli::Success));
         QCOMPARE(Count(retained.lines(), Config2), 0);
+        // Discovery turned off: module 1 leaves Home Assistant too.
+        MonitorProcess off;
+        QVERIFY(off.start(WriteConfig(dir, broker.port(), device, false, false)));
+        QVERIFY(retained.waitFor([](const QStringList& lines) { return lines.contains(Config1 + " (null)"); }, 10'000));
+        QCOMPARE(off.terminate(), int(cli::Success));
 
         // Every template against the real messages it reads.
         const QString python = JinjaPython();
