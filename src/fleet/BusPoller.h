@@ -4,10 +4,9 @@
 // thread of its own, so that buses are polled side by side and the client's waits hold up no other
 // bus. A port that cannot be opened or goes away is opened again at the next round.
 
+#include "cli/ModuleClient.h"
 #include "fleet/FleetConfig.h"
 #include "fleet/Payloads.h"
-
-#include "cli/ModuleClient.h"
 
 #include <QMetaType>
 #include <QObject>

@@ -46,7 +46,7 @@ struct PrometheusSettings {
     quint16 port = 0;
     QString listen;   // as the file says it, for messages
     QString endpoint; // "127.0.0.1:9603", "[::1]:9603": where to find it
-    QString origin; // "FILE: line N" of `listen`, so that a taken address is reported with its line
+    QString origin;   // "FILE: line N" of `listen`, so that a taken address is reported with its line
 };
 
 // Home Assistant's MQTT discovery; off unless `discovery` is true.
