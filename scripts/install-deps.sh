@@ -13,6 +13,8 @@ packages=(
     python3-pymodbus python3-serial-asyncio   # a MODBUS TCP client of others for the gateway tests
     dpkg-dev file desktop-file-utils appstream
     libmosquitto-dev mosquitto mosquitto-clients libssl-dev
+    qt6-httpserver-dev                 # the fleet monitor's metrics endpoint
+    prometheus python3-jinja2          # tests: a real Prometheus scrapes it; Home Assistant's templates rendered
     clang libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: libFuzzer, the sanitizers and their symbolizer
 )
 missing=()

@@ -3,6 +3,7 @@
 #include "serial/SerialTransport.h"
 
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,6 +44,15 @@ QString ProblemText(serial::AnswerFault fault, const serial::Request& request, c
         break; // the search takes the answer out of a longer stream
     }
     return {};
+}
+
+// The wire time of what is still to come of an answer that has begun as the request's answer does
+// (an exception or stray bytes: nothing is foreseen).
+int RestOfAnswerMs(const serial::AnswerShape& shape, const serial::Bytes& received, int baudRate)
+{
+    if (received.size() < 2 || received[1] != shape.function || received.size() >= shape.length)
+        return 0;
+    return WireMs(shape.length - received.size(), baudRate);
 }
 
 } // namespace
@@ -92,6 +102,8 @@ ModuleClient::Ending ModuleClient::awaitAnswer(const serial::Request& request)
             return;
         }
         response->stop();
+        if (m_settings.sleepThroughAnswers)
+            QThread::msleep(unsigned(RestOfAnswerMs(request.answer, m_received, m_settings.baudRate)));
         silence->start(silenceMs());
     });
     connect(&m_line, &serial::SerialTransport::lineLost, &loop, [&] { finish(Ending::LineLost); });

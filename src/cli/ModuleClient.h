@@ -18,6 +18,10 @@ struct ExchangeSettings {
     int timeoutMs = 1000; // until the answer's first byte
     int retries = 2;      // further attempts after no answer or a bad one
     int baudRate = 9600;  // sets how long a silence ends an answer
+    // Once an answer has begun, sleeps through the wire time of the rest of it and reads it at once,
+    // rather than waking for every few bytes (up to 325 times for 160 values). Only for a client in a
+    // thread of its own: the thread's other events wait meanwhile.
+    bool sleepThroughAnswers = false;
 };
 
 enum class ExchangeResult {

@@ -25,6 +25,8 @@ public:
     Changes take(const ChannelReading& reading);
     Changes take(const UnreadChannel& channel);
 
+    // Every sensor whose state is not normal.
+    std::vector<std::pair<alarms::SensorKey, alarms::Status>> active() const { return m_judge.active(); }
     // The latest alarms of each module, to publish again on a new connection.
     const std::map<int, Message>& alarms() const { return m_alarms; }
 

@@ -68,8 +68,10 @@ bool BusPoller::openLine(QString* problem)
         return false;
     }
     m_line = std::move(line);
+    // The thread is the bus's own: sleeping through answers holds up nothing, and saves most of the
+    // processor time that waking for every few bytes took.
     m_client = std::make_unique<cli::ModuleClient>(
-        *m_line, cli::ExchangeSettings{m_bus.timeoutMs, m_bus.retries, m_bus.baudRate});
+        *m_line, cli::ExchangeSettings{m_bus.timeoutMs, m_bus.retries, m_bus.baudRate, true});
     return true;
 }
 
@@ -103,6 +105,7 @@ void BusPoller::round()
     m_inRound = true;
     QElapsedTimer clock;
     clock.start();
+    RoundReport report{m_bus.name, 0, {}};
     QString problem;
     if (!m_line && !openLine(&problem)) {
         for (const ModuleSettings& module : m_bus.modules)
@@ -116,6 +119,7 @@ void BusPoller::round()
         for (int channel = 1; channel <= module.channels && !m_stopping; ++channel) {
             const cli::Exchange done = m_client->exchange(serial::MeasurementRequest(
                 std::uint8_t(module.address), ReadFunction, std::uint8_t(channel), 1, std::uint8_t(module.sensors)));
+            ++report.requests[std::size_t(done.result)];
             if (done.result == cli::ExchangeResult::Answered) {
                 const QDateTime now = QDateTime::currentDateTime();
                 ChannelReading taken{measure::ReadingTime(now), now.toMSecsSinceEpoch(), module.address, channel, {}};
@@ -149,6 +153,8 @@ void BusPoller::round()
     for (; !m_line && !m_stopping && m < m_bus.modules.size(); ++m)
         unread(m_bus.modules[m], 1, m_bus.modules[m].channels);
     m_inRound = false;
+    report.seconds = double(clock.nsecsElapsed()) / 1e9;
+    emit roundDone(report);
     if (m_stopping) {
         finish();
         return;

@@ -4,12 +4,15 @@
 // thread of its own, so that buses are polled side by side and the client's waits hold up no other
 // bus. A port that cannot be opened or goes away is opened again at the next round.
 
+#include "cli/ModuleClient.h"
 #include "fleet/FleetConfig.h"
 #include "fleet/Payloads.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -17,11 +20,15 @@ namespace serial {
 class SerialTransport;
 }
 
-namespace cli {
-class ModuleClient;
-}
-
 namespace fleet {
+
+// One round of a bus: how long it took and how its requests ended, for the metrics.
+struct RoundReport {
+    static constexpr std::size_t Results = std::size_t(cli::ExchangeResult::LineLost) + 1;
+    QString bus;
+    double seconds = 0;
+    std::array<int, Results> requests{}; // by cli::ExchangeResult
+};
 
 class BusPoller : public QObject {
     Q_OBJECT
@@ -41,6 +48,7 @@ signals:
     void channelUnread(const fleet::UnreadChannel& channel);
     // A module's first state, and every change of it.
     void moduleChanged(const fleet::ModuleCondition& condition);
+    void roundDone(const fleet::RoundReport& report);
     void finished();
 
 private:
@@ -63,3 +71,5 @@ private:
 };
 
 } // namespace fleet
+
+Q_DECLARE_METATYPE(fleet::RoundReport)

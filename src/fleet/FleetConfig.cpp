@@ -37,6 +37,8 @@ public:
         readSpool(config);
         readBuses(config);
         checkUniqueness(config);
+        readPrometheus(config.prometheus);
+        readHomeAssistant(config);
         if (config.broker.clientId.isEmpty())
             config.broker.clientId = QStringLiteral("qx-") + config.station;
 
@@ -144,7 +146,7 @@ private:
 
     void readBuses(FleetConfig& config)
     {
-        static const QStringList known{"broker", "station", "spool"};
+        static const QStringList known{"broker", "station", "spool", "prometheus", "homeassistant"};
         for (const Section& s : m_ini.sections()) {
             if (s.name.startsWith(QLatin1String("bus")) && s.name.size() > 3)
                 config.buses.push_back(readBus(s));
@@ -233,6 +235,86 @@ private:
         }
     }
 
+    void readPrometheus(PrometheusSettings& prometheus)
+    {
+        const Section* s = m_ini.section(QStringLiteral("prometheus"));
+        if (!s)
+            return;
+        m_ini.unknownKeys(*s, {"listen"});
+        const auto listen = m_ini.required(*s, QStringLiteral("listen"));
+        if (!listen)
+            return;
+        const int line = m_ini.lineOf(*s, QStringLiteral("listen"));
+        QString problem;
+        const auto endpoint = ParseListenAddress(*listen, &problem);
+        if (!endpoint) {
+            m_ini.error(line, QStringLiteral("listen %1: %2").arg(*listen, problem));
+            return;
+        }
+        const auto& [address, port] = *endpoint;
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+            ? QStringLiteral("[%1]").arg(address.toString()) : address.toString();
+        prometheus = {true, address, port, *listen, QStringLiteral("%1:%2").arg(host).arg(port),
+                      QStringLiteral("%1: line %2").arg(m_ini.path()).arg(line)};
+    }
+
+    void readHomeAssistant(FleetConfig& config)
+    {
+        const Section* s = m_ini.section(QStringLiteral("homeassistant"));
+        if (!s)
+            return;
+        HomeAssistantSettings& settings = config.homeAssistant;
+        m_ini.unknownKeys(*s, {"discovery", "prefix", "positions"});
+        settings.discovery = m_ini.boolean(*s, QStringLiteral("discovery"), false);
+        if (const auto prefix = m_ini.text(*s, QStringLiteral("prefix"))) {
+            static const QRegularExpression topicLevels(QStringLiteral("^[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)*$"));
+            if (!topicLevels.match(*prefix).hasMatch())
+                m_ini.error(m_ini.lineOf(*s, QStringLiteral("prefix")),
+                            QStringLiteral("prefix '%1' needs topic levels of letters, digits, '-', '_' and '.'")
+                                .arg(*prefix));
+            settings.prefix = *prefix;
+        }
+        if (const auto positions = m_ini.text(*s, QStringLiteral("positions")))
+            readPositions(config, *positions, m_ini.lineOf(*s, QStringLiteral("positions")));
+    }
+
+    // ADDRESS:CHANNEL:POSITION, ADDRESS:CHANNEL:FIRST-LAST or ADDRESS:CHANNEL (the whole channel),
+    // apart by spaces or commas, each within a configured module.
+    void readPositions(FleetConfig& config, const QString& text, int line)
+    {
+        static const QRegularExpression item(QStringLiteral("^(\\d+):(\\d+)(?::(\\d+)(?:-(\\d+))?)?$"));
+        static const QRegularExpression apart(QStringLiteral("[\\s,]+"));
+        for (const QString& part : text.split(apart, Qt::SkipEmptyParts)) {
+            const auto match = item.match(part);
+            if (!match.hasMatch()) {
+                m_ini.error(line, QStringLiteral("positions: '%1' is not ADDRESS:CHANNEL:POSITION, "
+                                                 "ADDRESS:CHANNEL:FIRST-LAST or ADDRESS:CHANNEL").arg(part));
+                continue;
+            }
+            const int address = match.captured(1).toInt();
+            const int channel = match.captured(2).toInt();
+            const ModuleSettings* module = nullptr;
+            for (const BusSettings& bus : config.buses)
+                for (const ModuleSettings& each : bus.modules)
+                    if (each.address == address)
+                        module = &each;
+            if (!module) {
+                m_ini.error(line, QStringLiteral("positions: '%1': no module has the address %2").arg(part).arg(address));
+                continue;
+            }
+            const int first = match.hasCaptured(3) ? match.captured(3).toInt() : 1;
+            const int last = match.hasCaptured(4) ? match.captured(4).toInt() : match.hasCaptured(3) ? first : module->sensors;
+            if (channel < 1 || channel > module->channels || first < 1 || first > last || last > module->sensors) {
+                m_ini.error(line, QStringLiteral("positions: '%1' is outside module %2's channels 1 to %3 and "
+                                                 "positions 1 to %4").arg(part).arg(address).arg(module->channels)
+                                      .arg(module->sensors));
+                continue;
+            }
+            for (int position = first; position <= last; ++position)
+                config.homeAssistant.enabledPositions.insert({address, channel, position});
+        }
+    }
+
     core::IniReader m_ini;
     QDir m_folder;
     std::vector<int> m_busLines;    // the line of each bus's port
@@ -240,6 +322,37 @@ private:
 };
 
 } // namespace
+
+std::optional<std::pair<QHostAddress, quint16>> ParseListenAddress(const QString& text, QString* problem)
+{
+    // The port after the last colon; an IPv6 address in brackets before it.
+    QString host = QStringLiteral("127.0.0.1");
+    QString port = text;
+    if (const qsizetype colon = text.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        host = text.left(colon);
+        port = text.mid(colon + 1);
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
+        else if (host.contains(QLatin1Char(':'))) {
+            *problem = QStringLiteral("an IPv6 address goes in brackets, as [::1]:9603");
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const int number = port.toInt(&ok);
+    if (!ok || number < 1 || number > 65535) {
+        *problem = QStringLiteral("needs a port from 1 to 65535 after the address, as 127.0.0.1:9603");
+        return std::nullopt;
+    }
+    QHostAddress address;
+    if (host == QLatin1String("localhost"))
+        address = QHostAddress(QHostAddress::LocalHost);
+    else if (!address.setAddress(host)) {
+        *problem = QStringLiteral("'%1' is no IP address (such as 127.0.0.1, 0.0.0.0 or [::1])").arg(host);
+        return std::nullopt;
+    }
+    return std::pair{address, quint16(number)};
+}
 
 ConfigReading ReadFleetConfig(const QString& path)
 {

@@ -3,9 +3,12 @@
 // with their modules. Every mistake is reported with its line, all of them at once, so that a
 // technician fixes the file in one go.
 
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace fleet {
@@ -36,6 +39,24 @@ struct BusSettings {
     std::vector<ModuleSettings> modules;
 };
 
+// The metrics endpoint for Prometheus; off unless `listen` is given.
+struct PrometheusSettings {
+    bool enabled = false;
+    QHostAddress address = QHostAddress(QHostAddress::LocalHost);
+    quint16 port = 0;
+    QString listen;   // as the file says it, for messages
+    QString endpoint; // "127.0.0.1:9603", "[::1]:9603": where to find it
+    QString origin;   // "FILE: line N" of `listen`, so that a taken address is reported with its line
+};
+
+// Home Assistant's MQTT discovery; off unless `discovery` is true.
+struct HomeAssistantSettings {
+    bool discovery = false;
+    QString prefix = QStringLiteral("homeassistant");
+    // Sensors of single positions that Home Assistant shows from the start: {address, channel, position}.
+    std::set<std::array<int, 3>> enabledPositions;
+};
+
 struct FleetConfig {
     BrokerSettings broker;
     QString station;
@@ -43,6 +64,8 @@ struct FleetConfig {
     QString spoolFile;
     qint64 spoolMaxBytes = 10'000'000;
     std::vector<BusSettings> buses;
+    PrometheusSettings prometheus;
+    HomeAssistantSettings homeAssistant;
 };
 
 struct ConfigReading {
@@ -53,6 +76,10 @@ struct ConfigReading {
 
 // Relative file names in the configuration (spool, password, CA, limits) count from the file's folder.
 ConfigReading ReadFleetConfig(const QString& path);
+
+// "127.0.0.1:9603", "[::1]:9603", "0.0.0.0:9603", or only the port (loopback): the address and port, or
+// nothing and why not.
+std::optional<std::pair<QHostAddress, quint16>> ParseListenAddress(const QString& text, QString* problem);
 
 // The smallest spool that still holds a few full readings.
 constexpr qint64 MinimumSpoolBytes = 65'536;

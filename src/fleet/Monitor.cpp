@@ -5,10 +5,12 @@
 #include "core/IniReader.h"
 #include "core/TerminationSignals.h"
 #include "fleet/BusPoller.h"
+#include "fleet/MetricsServer.h"
 #include "fleet/Payloads.h"
 #include "measure/ReadingCsv.h"
 
 #include <QEventLoop>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
@@ -21,6 +23,9 @@ constexpr int DeliveryGraceMs = 5000;
 constexpr int GoodbyeMs = 3000;
 // The rate of rise's history is written this often, and at the end; a crash loses at most this much.
 constexpr int HistorySavingMs = 5 * 60 * 1000;
+// Home Assistant announces itself after its start before it subscribes to everything; discovery
+// goes again this much later.
+constexpr int RediscoveryDelayMs = 3000;
 
 void Report(QTextStream& err, const QStringList& lines)
 {
@@ -34,6 +39,11 @@ QString HistoryFile(const FleetConfig& config)
     return config.spoolFile + QStringLiteral(".history");
 }
 
+QString DiscoveryRecordFile(const FleetConfig& config)
+{
+    return config.spoolFile + QStringLiteral(".discovery");
+}
+
 } // namespace
 
 Monitor::Monitor(const FleetConfig& config, const QString& appFolder, QTextStream& log, QObject* parent)
@@ -44,10 +54,22 @@ Monitor::Monitor(const FleetConfig& config, const QString& appFolder, QTextStrea
     , m_spool(config.spoolFile, config.spoolMaxBytes)
     , m_link(config.broker, StationWill(config.station))
     , m_outbox(m_spool, [this](const Message& message) { return m_link.publish(message); })
+    , m_metrics(config)
 {
     connect(&m_link, &MqttLink::connected, this, &Monitor::onConnected);
     connect(&m_link, &MqttLink::disconnected, this, &Monitor::onDisconnected);
-    connect(&m_link, &MqttLink::acknowledged, this, [this](int id) { m_outbox.acknowledged(id); });
+    connect(&m_link, &MqttLink::acknowledged, this, [this](int id) {
+        m_outbox.acknowledged(id);
+        if (m_discovery)
+            m_discovery->acknowledged(id);
+    });
+    connect(&m_link, &MqttLink::received, this, [this](const QByteArray& topic, const QByteArray& payload) {
+        if (m_discovery && topic == m_discovery->statusTopic() && payload.trimmed() == "online")
+            m_rediscovery.start();
+    });
+    m_rediscovery.setSingleShot(true);
+    m_rediscovery.setInterval(RediscoveryDelayMs);
+    connect(&m_rediscovery, &QTimer::timeout, this, &Monitor::publishDiscovery);
     m_spool.onNotice = [this](const QString& notice) {
         say(notice);
         publishStation(true);
@@ -73,8 +95,35 @@ void Monitor::say(const QString& line)
     m_log << "qxcli: " << core::Printable(line) << '\n' << Qt::flush;
 }
 
-void Monitor::start()
+bool Monitor::startMetrics()
 {
+    const PrometheusSettings& prometheus = m_config.prometheus;
+    if (!prometheus.enabled)
+        return true;
+    m_metricsServer = std::make_unique<MetricsServer>([this] { return scrape(); });
+    QString error;
+    if (!m_metricsServer->listen(prometheus.address, prometheus.port, &error)) {
+        say(QStringLiteral("%1: listen %2: %3; the monitor does not start").arg(prometheus.origin, prometheus.listen, error));
+        m_metricsServer.reset();
+        return false;
+    }
+    say(QStringLiteral("metrics for Prometheus at http://%1/metrics").arg(prometheus.endpoint));
+    return true;
+}
+
+QByteArray Monitor::scrape() const
+{
+    const FleetMetrics::Delivery delivery{m_link.isConnected(), m_spool.count(), m_spool.dropped()};
+    if (!m_alarms)
+        return m_metrics.exposition(delivery, nullptr);
+    const FleetMetrics::ActiveAlarms active = m_alarms->active();
+    return m_metrics.exposition(delivery, &active);
+}
+
+bool Monitor::start()
+{
+    if (!startMetrics())
+        return false;
     QString error;
     if (!m_spool.open(&error))
         say(QStringLiteral("the spool cannot be used: %1; readings go out only while the broker is up, and are "
@@ -90,6 +139,9 @@ void Monitor::start()
         say(QStringLiteral("%1 readings wait in the spool %2").arg(m_spool.count()).arg(m_config.spoolFile));
     reportSpool();
     startAlarms();
+    m_discovery = std::make_unique<Discovery>(m_config, m_alarms != nullptr, DiscoveryRecordFile(m_config));
+    if (m_discovery->enabled())
+        m_link.subscribe(m_discovery->statusTopic());
     m_link.open();
 
     for (const BusSettings& bus : m_config.buses) {
@@ -103,11 +155,13 @@ void Monitor::start()
         connect(poller, &BusPoller::reading, this, &Monitor::onReading);
         connect(poller, &BusPoller::channelUnread, this, &Monitor::onUnread);
         connect(poller, &BusPoller::moduleChanged, this, &Monitor::onModuleChanged);
+        connect(poller, &BusPoller::roundDone, this, [this](const RoundReport& report) { m_metrics.take(report); });
         connect(this, &Monitor::stopPollers, poller, &BusPoller::stop);
         m_threads.push_back(thread);
         ++m_pollersRunning;
         thread->start();
     }
+    return true;
 }
 
 void Monitor::startAlarms()
@@ -147,6 +201,7 @@ void Monitor::saveAlarmHistory()
 
 void Monitor::onReading(const ChannelReading& reading)
 {
+    m_metrics.take(reading);
     post(ReadingMessage(m_config.station, reading));
     if (m_alarms)
         publishAlarms(m_alarms->take(reading));
@@ -155,6 +210,7 @@ void Monitor::onReading(const ChannelReading& reading)
 
 void Monitor::onUnread(const UnreadChannel& channel)
 {
+    m_metrics.take(channel);
     if (!m_alarms)
         return;
     publishAlarms(m_alarms->take(channel));
@@ -203,6 +259,7 @@ void Monitor::reportSpool()
 void Monitor::onModuleChanged(const ModuleCondition& condition)
 {
     m_modules[condition.address] = condition;
+    m_metrics.take(condition);
     QString line = QStringLiteral("module %1 on %2: %3")
                        .arg(condition.address)
                        .arg(condition.bus, condition.answering ? QStringLiteral("answering")
@@ -223,7 +280,19 @@ void Monitor::onConnected()
     if (m_alarms)
         for (const auto& [address, alarms] : m_alarms->alarms())
             m_link.publish(alarms);
+    publishDiscovery();
     m_outbox.connected();
+}
+
+void Monitor::publishDiscovery()
+{
+    if (!m_link.isConnected())
+        return;
+    for (const Message& message : m_discovery->messages())
+        m_discovery->handedOut(message, m_link.publish(message));
+    if (m_discovery->problem() != m_lastDiscoveryProblem && !m_discovery->problem().isEmpty())
+        say(m_discovery->problem());
+    m_lastDiscoveryProblem = m_discovery->problem();
 }
 
 void Monitor::onDisconnected(const QString& reason)
@@ -337,14 +406,27 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
             << " channels a round";
         if (!config.limitsFile.isEmpty())
             out << ", alarms from " << config.limitsFile;
+        if (config.prometheus.enabled)
+            out << ", metrics at " << config.prometheus.endpoint;
+        if (config.homeAssistant.discovery)
+            out << ", Home Assistant discovery under " << config.homeAssistant.prefix;
         out << '\n' << Qt::flush;
+        // Only a warning: the monitor this file is meant to replace may hold the address now.
+        if (config.prometheus.enabled) {
+            QTcpServer probe;
+            if (!probe.listen(config.prometheus.address, config.prometheus.port))
+                Report(err, {QStringLiteral("%1: listen %2: %3 at the moment").arg(config.prometheus.origin,
+                                                                                   config.prometheus.listen,
+                                                                                   probe.errorString())});
+        }
         return cli::Success;
     }
 
     Monitor monitor(config, appFolder, err);
     if (!core::OnTerminationSignals(&monitor, [&monitor] { monitor.stop(); }))
         err << "qxcli: SIGTERM and SIGINT will end the monitor at once, without saying offline\n" << Qt::flush;
-    monitor.start();
+    if (!monitor.start())
+        return cli::BadFile;
     QEventLoop loop;
     QObject::connect(&monitor, &Monitor::finished, &loop, &QEventLoop::quit);
     loop.exec();

@@ -5,7 +5,9 @@
 // Everything but the polling runs in the caller's thread and event loop.
 
 #include "fleet/AlarmWatch.h"
+#include "fleet/Discovery.h"
 #include "fleet/FleetConfig.h"
+#include "fleet/Metrics.h"
 #include "fleet/MqttLink.h"
 #include "fleet/Outbox.h"
 #include "fleet/Spool.h"
@@ -24,6 +26,8 @@ class QThread;
 
 namespace fleet {
 
+class MetricsServer;
+
 class Monitor : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +35,9 @@ public:
     Monitor(const FleetConfig& config, const QString& appFolder, QTextStream& log, QObject* parent = nullptr);
     ~Monitor() override;
 
-    // A spool that cannot be opened is said, and readings go out live only, until it can.
-    void start();
+    // A spool that cannot be opened is said, and readings go out live only, until it can. False, with
+    // the reason said, when the metrics endpoint cannot listen: then nothing has started.
+    bool start();
     // Stops polling, delivers what is under way, says "offline" and keeps the rest in the spool;
     // finished() follows.
     void stop();
@@ -50,6 +55,9 @@ private:
     void startAlarms();
     void saveAlarmHistory();
     void onModuleChanged(const ModuleCondition& condition);
+    bool startMetrics();
+    QByteArray scrape() const;
+    void publishDiscovery();
     void onConnected();
     void onDisconnected(const QString& reason);
     void onPollerEnded();
@@ -69,6 +77,11 @@ private:
     Outbox m_outbox;
     std::unique_ptr<AlarmWatch> m_alarms; // nothing without a limits file, or with mistakes in it
     QString m_alarmsProblem;              // why there are no alarms although a limits file is named
+    FleetMetrics m_metrics;
+    std::unique_ptr<MetricsServer> m_metricsServer; // nothing unless configured
+    std::unique_ptr<Discovery> m_discovery;
+    QTimer m_rediscovery;
+    QString m_lastDiscoveryProblem;
     QTimer m_historySaving;
     QString m_lastHistoryProblem;
     std::vector<QThread*> m_threads;

@@ -120,6 +120,11 @@ void MqttLink::attempt()
     mosquitto_publish_callback_set(m_client, [](mosquitto*, void* self, int id) {
         static_cast<MqttLink*>(self)->m_acks.push_back(id);
     });
+    mosquitto_message_callback_set(m_client, [](mosquitto*, void* self, const mosquitto_message* message) {
+        static_cast<MqttLink*>(self)->m_received.emplace_back(
+            QByteArray(message->topic),
+            QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+    });
     // libmosquitto logs OpenSSL's errors while the TLS session still exists, and closes it after.
     mosquitto_log_callback_set(m_client, [](mosquitto* client, void* self, int level, const char* text) {
         if (level != MOSQ_LOG_ERR || !QByteArrayView(text).startsWith("OpenSSL Error"))
@@ -183,6 +188,7 @@ void MqttLink::dropClient()
     m_tlsVerifyResult = X509_V_OK;
     m_tlsLibraryText.clear();
     m_acks.clear();
+    m_received.clear();
 }
 
 void MqttLink::fail(const QString& reason)
@@ -215,6 +221,7 @@ void MqttLink::handleReports(int code)
     const auto connack = std::exchange(m_connackCode, std::nullopt);
     const auto disconnect = std::exchange(m_disconnectCode, std::nullopt);
     const auto acks = std::exchange(m_acks, {});
+    const auto arrived = std::exchange(m_received, {});
     mosquitto* const client = m_client;
 
     if (connack) {
@@ -226,11 +233,15 @@ void MqttLink::handleReports(int code)
         m_connectDeadline.stop();
         m_connected = true;
         m_retryDelayMs = 1000;
+        subscribeAll();
         emit connected();
     }
     for (int id : acks)
         if (m_client == client)
             emit acknowledged(id);
+    for (const auto& [topic, payload] : arrived)
+        if (m_client == client)
+            emit received(topic, payload);
     if (m_client != client)
         return;
     // The code alone says only "A TLS error occurred" (or "Protocol error"); the log said more.
@@ -262,6 +273,20 @@ std::optional<int> MqttLink::publish(const Message& message)
     }
     watchWrites();
     return id;
+}
+
+void MqttLink::subscribe(const QByteArray& topic)
+{
+    m_subscriptions.push_back(topic);
+    if (m_connected) // subscribing again to the others changes nothing
+        subscribeAll();
+}
+
+void MqttLink::subscribeAll()
+{
+    for (const QByteArray& topic : m_subscriptions)
+        mosquitto_subscribe(m_client, nullptr, topic.constData(), 1);
+    watchWrites();
 }
 
 void MqttLink::close()

@@ -35,12 +35,15 @@ public:
     bool isConnected() const { return m_connected; }
     // QoS 1. The message id, or nothing when not connected or the library refused it.
     std::optional<int> publish(const Message& message);
+    // Subscribed with QoS 1 on this and every later connection; what arrives comes as received().
+    void subscribe(const QByteArray& topic);
 
 signals:
     void connected();
     // Lost, refused or never reached; another attempt follows unless closing.
     void disconnected(const QString& reason);
     void acknowledged(int messageId);
+    void received(const QByteArray& topic, const QByteArray& payload);
     void closed();
 
 private:
@@ -52,6 +55,7 @@ private:
     // Acts on what a call into libmosquitto returned and what its callbacks reported meanwhile.
     void handleReports(int code);
     void watchWrites();
+    void subscribeAll();
 
     static QString ErrorText(int code);
 
@@ -73,6 +77,8 @@ private:
     QString m_tlsLibraryText;   // OpenSSL's last error, as libmosquitto logged it
     std::optional<int> m_disconnectCode;
     std::vector<int> m_acks;
+    std::vector<std::pair<QByteArray, QByteArray>> m_received;
+    std::vector<QByteArray> m_subscriptions;
 };
 
 // What failed in a TLS handshake, in words that say what to mend: from the certificate check's result

@@ -29,12 +29,6 @@ QByteArray Compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-void AppendNumber(QByteArray& json, int number)
-{
-    char digits[12];
-    json.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
-}
-
 // {"position":7,"raw":46226,"value":null,"status":"not recognised"}. The value follows the boxes' "#0.00"
 // rule (measure::FormatHundredths), written straight into the payload: 160 QStrings a message would
 // cost more than everything else the publishing does.
@@ -51,13 +45,7 @@ void AppendValue(QByteArray& json, int position, std::uint16_t raw)
     } else if (number == measure::NotRecognised) {
         json += "null,\"status\":\"not recognised\"}";
     } else {
-        const int magnitude = std::abs(number);
-        if (number < 0)
-            json += '-';
-        AppendNumber(json, magnitude / 100);
-        json += '.';
-        json += char('0' + magnitude % 100 / 10);
-        json += char('0' + magnitude % 10);
+        AppendHundredths(json, number);
         json += ",\"status\":\"ok\"}";
     }
 }
@@ -67,22 +55,39 @@ QString TimeText(qint64 timeMs)
     return measure::ReadingTime(QDateTime::fromMSecsSinceEpoch(timeMs));
 }
 
-QString SeverityName(alarms::Severity severity)
-{
-    switch (severity) {
-    case alarms::Severity::Warning: return QStringLiteral("warning");
-    case alarms::Severity::Critical: return QStringLiteral("critical");
-    case alarms::Severity::None: break;
-    }
-    return QStringLiteral("none");
-}
-
 QJsonValue Number(const std::optional<double>& number)
 {
     return number ? QJsonValue(*number) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
+
+void AppendNumber(QByteArray& text, int number)
+{
+    char digits[12];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+}
+
+void AppendHundredths(QByteArray& text, int hundredths)
+{
+    const int magnitude = std::abs(hundredths);
+    if (hundredths < 0)
+        text += '-';
+    AppendNumber(text, magnitude / 100);
+    text += '.';
+    text += char('0' + magnitude % 100 / 10);
+    text += char('0' + magnitude % 10);
+}
+
+const char* SeverityName(alarms::Severity severity)
+{
+    switch (severity) {
+    case alarms::Severity::Warning: return "warning";
+    case alarms::Severity::Critical: return "critical";
+    case alarms::Severity::None: break;
+    }
+    return "none";
+}
 
 Message ReadingMessage(const QString& station, const ChannelReading& reading)
 {
@@ -138,7 +143,7 @@ Message EventMessage(const QString& station, const alarms::Event& event)
                               {"position", event.key.position},
                               {"from", alarms::StateName(event.from)},
                               {"to", alarms::StateName(event.to)},
-                              {"severity", SeverityName(event.severity)},
+                              {"severity", QLatin1String(SeverityName(event.severity))},
                               {"value", Number(event.value)},
                               {"limit", Number(event.limit)}};
     return {Topic(station, QStringLiteral("%1/events").arg(event.key.address)), Compact(payload), false};
@@ -154,7 +159,7 @@ Message AlarmsMessage(const QString& station, int address, qint64 timeMs,
         list.append(QJsonObject{{"channel", key.channel},
                                 {"position", key.position},
                                 {"state", alarms::StateName(status.state)},
-                                {"severity", SeverityName(status.severity)},
+                                {"severity", QLatin1String(SeverityName(status.severity))},
                                 {"value", Number(status.value)},
                                 {"limit", Number(status.limit)},
                                 {"since", TimeText(status.sinceMs)}});

@@ -72,6 +72,12 @@ Message EventMessage(const QString& station, const alarms::Event& event);
 Message AlarmsMessage(const QString& station, int address, qint64 timeMs,
                       const std::vector<std::pair<alarms::SensorKey, alarms::Status>>& active);
 
+// Number texts written straight into a payload, without a QString: "-5", and hundredths as "-5.25".
+void AppendNumber(QByteArray& text, int number);
+void AppendHundredths(QByteArray& text, int hundredths);
+// "warning", "critical" or "none".
+const char* SeverityName(alarms::Severity severity);
+
 // Whether the broker takes it: a topic without wildcards and a JSON object, both valid UTF-8 without
 // control characters.
 bool IsPublishable(const Message& message);

@@ -56,20 +56,23 @@ private slots:
         QFETCH(int, attempts);
         QFETCH(QString, problem);
 
-        sim::SimulatedTransport line;
-        QVERIFY(line.open(1, {19200}, nullptr));
-        line.module().setFault({sim::FaultKind(kind), amount, persistent});
-        ModuleClient client(line, {200, 2, 19200});
-        QSignalSpy retries(&client, &ModuleClient::retrying);
+        // Sleeping through the rest of an answer (a poller in its own thread) ends the same way.
+        for (const bool sleeping : {false, true}) {
+            sim::SimulatedTransport line;
+            QVERIFY(line.open(1, {19200}, nullptr));
+            line.module().setFault({sim::FaultKind(kind), amount, persistent});
+            ModuleClient client(line, {200, 2, 19200, sleeping});
+            QSignalSpy retries(&client, &ModuleClient::retrying);
 
-        const Exchange exchange = client.exchange(kReadChannel1);
-        QCOMPARE(int(exchange.result), result);
-        QCOMPARE(exchange.attempts, attempts);
-        QCOMPARE(retries.size(), attempts - 1);
-        QVERIFY2(exchange.problem.contains(problem), qPrintable(exchange.problem));
-        if (exchange.result == ExchangeResult::Answered) {
-            QCOMPARE(exchange.answer.size(), kReadChannel1.answer.length);
-            QCOMPARE(serial::RegisterAt(exchange.answer, 0), std::uint16_t(2050)); // channel 1 reads 20.50 first
+            const Exchange exchange = client.exchange(kReadChannel1);
+            QCOMPARE(int(exchange.result), result);
+            QCOMPARE(exchange.attempts, attempts);
+            QCOMPARE(retries.size(), attempts - 1);
+            QVERIFY2(exchange.problem.contains(problem), qPrintable(exchange.problem));
+            if (exchange.result == ExchangeResult::Answered) {
+                QCOMPARE(exchange.answer.size(), kReadChannel1.answer.length);
+                QCOMPARE(serial::RegisterAt(exchange.answer, 0), std::uint16_t(2050)); // channel 1 reads 20.50 first
+            }
         }
     }
 

@@ -103,6 +103,8 @@ private slots:
         QCOMPARE(c.buses[1].intervalMs, 10000);
         QCOMPARE(c.buses[1].port, QString("tcp://192.168.1.50:4001"));
         QCOMPARE(c.buses[2].modules[0].sensors, 8);
+        QVERIFY(!c.prometheus.enabled); // neither without its section
+        QVERIFY(!c.homeAssistant.discovery);
     }
 
     // Each row changes the good file; every error names its line.
@@ -152,6 +154,16 @@ private slots:
         QTest::newRow("control bytes, shown escaped")
             << QByteArray("user=qx\n") << QByteArray("user qx\x1b[2J\x07\n")
             << QStringList{"line 5: 'user qx\\x1b[2J\\x07' is neither", "line 27"};
+        QTest::newRow("metrics address malformed")
+            << QByteArray("cold/sensors=8\n") << QByteArray("cold/sensors=8\n[prometheus]\nlisten=127.0.0.1:96o3\n")
+            << QStringList{"line 27", "line 34: listen 127.0.0.1:96o3: needs a port from 1 to 65535"};
+        QTest::newRow("discovery of positions no module has")
+            << QByteArray("cold/sensors=8\n")
+            << QByteArray("cold/sensors=8\n[homeassistant]\ndiscovery=yes\nprefix=ha/\npositions=4:1:9 7:1 4:1:x\n")
+            << QStringList{"line 27", "line 35: prefix 'ha/' needs topic levels",
+                           "line 36: positions: '4:1:9' is outside module 4's channels 1 to 1 and positions 1 to 8",
+                           "line 36: positions: '7:1': no module has the address 7",
+                           "line 36: positions: '4:1:x' is not ADDRESS:CHANNEL:POSITION"};
         QTest::newRow("host with control bytes")
             << QByteArray("host = broker.example") << QByteArray("host = bro\x1bker")
             << QStringList{"line 3: host needs a name or an address, not 'bro\\x1bker'", "line 27"};
@@ -227,6 +239,73 @@ private slots:
         if (warned)
             QVERIFY2(r.warnings[0].contains("line 6: password_file: " + dir.filePath("secret") + " can be read by every user"),
                      qPrintable(r.warnings[0]));
+    }
+
+    // The metrics endpoint and Home Assistant's discovery, read with the rest.
+    void readsMetricsAndDiscovery()
+    {
+        QTemporaryDir dir;
+        const ConfigReading r = ReadFleetConfig(Write(dir, "fleet.ini",
+            "[broker]\n[station]\nname=lab\n[spool]\nfile=spool.dat\n"
+            "[bus1]\nport=/dev/ttyUSB0\nm/address=3\nm/channels=2\nm/sensors=40\n"
+            "[prometheus]\nlisten=0.0.0.0:9603\n"
+            "[homeassistant]\ndiscovery=true\nprefix=site/ha\npositions=\"3:1:7, 3:2:39-40 3:1:7\"\n"));
+        QVERIFY2(r.config, qPrintable(r.errors.join('\n')));
+        const FleetConfig& c = *r.config;
+        QVERIFY(c.prometheus.enabled);
+        QCOMPARE(c.prometheus.address, QHostAddress(QHostAddress::AnyIPv4));
+        QCOMPARE(c.prometheus.port, quint16(9603));
+        QCOMPARE(c.prometheus.endpoint, QString("0.0.0.0:9603"));
+        QCOMPARE(c.prometheus.origin, dir.filePath("fleet.ini") + ": line 12");
+        QVERIFY(c.homeAssistant.discovery);
+        QCOMPARE(c.homeAssistant.prefix, QString("site/ha"));
+        const std::set<std::array<int, 3>> positions{{3, 1, 7}, {3, 2, 39}, {3, 2, 40}};
+        QCOMPARE(c.homeAssistant.enabledPositions, positions);
+
+        const ConfigReading plain = ReadFleetConfig(Write(dir, "plain.ini",
+            "[broker]\n[station]\nname=lab\n[spool]\nfile=spool.dat\n[bus1]\nport=COM1\nm/address=3\n"
+            "m/channels=2\nm/sensors=4\n[homeassistant]\npositions=3:2\n[prometheus]\nlisten=[::1]:80\n"));
+        QVERIFY2(plain.config, qPrintable(plain.errors.join('\n')));
+        QCOMPARE(plain.config->prometheus.endpoint, QString("[::1]:80"));
+        QVERIFY(!plain.config->homeAssistant.discovery);
+        QCOMPARE(plain.config->homeAssistant.prefix, QString("homeassistant"));
+        QCOMPARE(plain.config->homeAssistant.enabledPositions.size(), std::size_t(4)); // the whole channel
+    }
+
+    void parsesListenAddresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address"); // empty: refused
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("IPv4") << "127.0.0.1:9603" << "127.0.0.1" << 9603 << "";
+        QTest::newRow("only the port: loopback") << "9603" << "127.0.0.1" << 9603 << "";
+        QTest::newRow("every interface") << "0.0.0.0:80" << "0.0.0.0" << 80 << "";
+        QTest::newRow("IPv6 in brackets") << "[::1]:9603" << "::1" << 9603 << "";
+        QTest::newRow("localhost") << "localhost:9603" << "127.0.0.1" << 9603 << "";
+        QTest::newRow("no port") << "127.0.0.1" << "" << 0 << "needs a port";
+        QTest::newRow("port 0") << "127.0.0.1:0" << "" << 0 << "needs a port";
+        QTest::newRow("port too large") << "127.0.0.1:65536" << "" << 0 << "needs a port";
+        QTest::newRow("IPv6 without brackets") << "::1:9603" << "" << 0 << "in brackets";
+        QTest::newRow("host name") << "metrics.example:9603" << "" << 0 << "'metrics.example' is no IP address";
+        QTest::newRow("empty host") << ":9603" << "" << 0 << "'' is no IP address";
+    }
+    void parsesListenAddresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        QFETCH(QString, problem);
+        QString why;
+        const auto parsed = ParseListenAddress(text, &why);
+        if (address.isEmpty()) {
+            QVERIFY(!parsed);
+            QVERIFY2(why.contains(problem), qPrintable(why));
+            return;
+        }
+        QVERIFY2(parsed, qPrintable(why));
+        QCOMPARE(parsed->first, QHostAddress(address));
+        QCOMPARE(int(parsed->second), port);
     }
 
     void missingFile()

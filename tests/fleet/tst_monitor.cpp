@@ -8,6 +8,7 @@
 #include "cli/ExitCodes.h"
 #include "sim/ModuleState.h"
 #include "sim/SimProcess.h"
+#include "support/MonitorProcess.h"
 #include "support/MqttBroker.h"
 #include "support/SimProcess.h"
 
@@ -32,15 +33,6 @@ struct TestBus {
     QString port;
     QList<QList<int>> modules; // address, channels, sensors
 };
-
-QString WriteFile(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(text);
-    return path;
-}
 
 // stationExtra: whole lines, so that the lines of the rest stay where the tests expect them.
 QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QList<TestBus>& buses,
@@ -69,47 +61,6 @@ QString OneModuleBus(sim::SimProcess& bus, const QTemporaryDir& dir, const QByte
 {
     return bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, channels)});
 }
-
-// qxcli monitor running beside the test.
-class MonitorProcess {
-public:
-    ~MonitorProcess() { terminate(); }
-    bool start(const QString& config)
-    {
-        m_process.start(CliProgram(), {"monitor", "--config", config});
-        return m_process.waitForStarted(5000);
-    }
-    QString err()
-    {
-        m_err += QString::fromUtf8(m_process.readAllStandardError());
-        return m_err;
-    }
-    bool waitForErr(const QString& text, int timeoutMs)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!err().contains(text) && !deadline.hasExpired())
-            QTest::qWait(50);
-        return err().contains(text);
-    }
-    // SIGTERM, as systemd stops it; the exit status, or -1 when it did not end by itself.
-    int terminate()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return -1;
-        m_process.terminate();
-        if (!m_process.waitForFinished(15'000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-            return -1;
-        }
-        err();
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-private:
-    QProcess m_process;
-    QString m_err;
-};
 
 // The payloads published on `topic`, in the order they arrived.
 QList<QJsonObject> Payloads(const QStringList& lines, const QString& topic)

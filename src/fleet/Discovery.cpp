@@ -1,0 +1,200 @@
+#include "fleet/Discovery.h"
+
+#include "core/BuildInfo.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace fleet {
+
+namespace {
+
+// Templates over a reading's payload (Jinja, as Home Assistant renders them). `value_json.values`
+// would be the dict's method to Jinja: the brackets reach the key. A fault word's value is null,
+// which renders as None: the sensor's state is then unknown.
+const QString Values = QStringLiteral("value_json['values']");
+
+QString PositionTemplate(int position)
+{
+    return QStringLiteral("{{ %1[%2]['value'] }}").arg(Values).arg(position - 1);
+}
+
+// The numbers of a channel's reading: every position with a value.
+const QString Numbers = Values + QStringLiteral(" | map(attribute='value') | select('number')");
+
+const QString MinimumTemplate = QStringLiteral("{{ %1 | min | default(None) }}").arg(Numbers);
+const QString MaximumTemplate = QStringLiteral("{{ %1 | max | default(None) }}").arg(Numbers);
+const QString AverageTemplate =
+    QStringLiteral("{% set v = %1 | list %}{{ ((v | sum) / (v | length)) | round(2) if v else None }}").arg(Numbers);
+
+// Home Assistant's ids and the discovery topic's node may hold only letters, digits, '_' and '-';
+// a station may also have '.'.
+QString NodeId(const QString& station, int address)
+{
+    return QString(station).replace(QLatin1Char('.'), QLatin1Char('_')) + QLatin1Char('_') + QString::number(address);
+}
+
+QJsonObject Temperature(const QString& name, const QString& uniqueId, const QByteArray& stateTopic,
+                        const QString& valueTemplate, bool enabled)
+{
+    QJsonObject sensor{{"platform", "sensor"},
+                       {"name", name},
+                       {"unique_id", uniqueId},
+                       {"state_topic", QString::fromUtf8(stateTopic)},
+                       {"value_template", valueTemplate},
+                       {"device_class", "temperature"},
+                       {"state_class", "measurement"},
+                       {"unit_of_measurement", QStringLiteral("°C")},
+                       {"suggested_display_precision", 2}};
+    if (!enabled)
+        sensor.insert("enabled_by_default", false);
+    return sensor;
+}
+
+QJsonObject AlarmSensor(const QString& name, const QString& uniqueId, const QByteArray& stateTopic,
+                        const QString& condition)
+{
+    return {{"platform", "binary_sensor"},
+            {"name", name},
+            {"unique_id", uniqueId},
+            {"state_topic", QString::fromUtf8(stateTopic)},
+            {"value_template", QStringLiteral("{{ 'ON' if value_json['alarms']%1 | list | length > 0 else 'OFF' }}")
+                                   .arg(condition)},
+            {"device_class", "problem"}};
+}
+
+} // namespace
+
+Discovery::Discovery(const FleetConfig& config, bool alarms, const QString& recordFile)
+    : m_settings(config.homeAssistant)
+    , m_station(config.station)
+    , m_alarms(alarms)
+    , m_recordFile(recordFile)
+{
+    if (m_settings.discovery)
+        for (const BusSettings& bus : config.buses)
+            m_modules.insert(m_modules.end(), bus.modules.begin(), bus.modules.end());
+    QFile file(m_recordFile);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_problem = QStringLiteral("the discovery record %1 cannot be read (%2): modules removed from the "
+                                   "configuration keep their discovery").arg(m_recordFile, file.errorString());
+        return;
+    }
+    // Only what can be a discovery topic: a damaged line would otherwise be "cleared" as a topic.
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.endsWith("/config") && IsPublishable({line, "{}", true}))
+            m_recorded.insert(line);
+}
+
+QByteArray Discovery::statusTopic() const
+{
+    return (m_settings.prefix + QStringLiteral("/status")).toUtf8();
+}
+
+std::vector<Message> Discovery::messages()
+{
+    // The configuration does not change while the monitor runs: made once, sent at every connection.
+    if (m_announcements.empty())
+        for (const ModuleSettings& module : m_modules)
+            m_announcements.push_back(moduleMessage(module));
+    std::vector<Message> messages = m_announcements;
+    std::set<QByteArray> current;
+    for (const Message& message : messages)
+        current.insert(message.topic);
+    for (const QByteArray& topic : m_recorded)
+        if (!current.contains(topic))
+            messages.push_back({topic, {}, true});
+    const std::size_t before = m_recorded.size();
+    m_recorded.insert(current.begin(), current.end());
+    if (m_recorded.size() != before || !QFile::exists(m_recordFile))
+        saveRecord();
+    return messages;
+}
+
+void Discovery::handedOut(const Message& message, std::optional<int> id)
+{
+    if (message.payload.isEmpty() && id)
+        m_clearing[*id] = message.topic;
+}
+
+void Discovery::acknowledged(int id)
+{
+    const auto found = m_clearing.find(id);
+    if (found == m_clearing.end())
+        return;
+    m_recorded.erase(found->second);
+    m_clearing.erase(found);
+    saveRecord();
+}
+
+void Discovery::saveRecord()
+{
+    if (m_recorded.empty() && !QFile::exists(m_recordFile))
+        return;
+    QByteArray text;
+    for (const QByteArray& topic : m_recorded)
+        text += topic + '\n';
+    QSaveFile file(m_recordFile);
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
+        m_problem.clear();
+        return;
+    }
+    m_problem = QStringLiteral("the discovery record %1 cannot be written: %2").arg(m_recordFile, file.errorString());
+}
+
+Message Discovery::moduleMessage(const ModuleSettings& module) const
+{
+    const QString node = NodeId(m_station, module.address);
+    const QString id = QStringLiteral("qx_") + node;
+    const QString moduleTopic = QStringLiteral("qx/%1/%2").arg(m_station).arg(module.address);
+
+    QJsonObject components;
+    for (int c = 1; c <= module.channels; ++c) {
+        const QByteArray stateTopic = QStringLiteral("%1/%2").arg(moduleTopic).arg(c).toUtf8();
+        const QString channel = QStringLiteral("c%1").arg(c);
+        const QString name = QStringLiteral("Channel %1 ").arg(c);
+        components.insert(channel + "_min", Temperature(name + "minimum", id + '_' + channel + "_min", stateTopic,
+                                                         MinimumTemplate, true));
+        components.insert(channel + "_avg", Temperature(name + "average", id + '_' + channel + "_avg", stateTopic,
+                                                         AverageTemplate, true));
+        components.insert(channel + "_max", Temperature(name + "maximum", id + '_' + channel + "_max", stateTopic,
+                                                         MaximumTemplate, true));
+        for (int p = 1; p <= module.sensors; ++p) {
+            const QString position = QStringLiteral("%1_p%2").arg(channel).arg(p);
+            components.insert(position, Temperature(QStringLiteral("Channel %1 position %2").arg(c).arg(p),
+                                                    id + '_' + position, stateTopic, PositionTemplate(p),
+                                                    m_settings.enabledPositions.contains({module.address, c, p})));
+        }
+        if (m_alarms)
+            components.insert(channel + "_alarm",
+                              AlarmSensor(name + "alarm", id + '_' + channel + "_alarm", (moduleTopic + "/alarms").toUtf8(),
+                                          QStringLiteral(" | selectattr('channel', 'eq', %1)").arg(c)));
+    }
+    if (m_alarms)
+        components.insert("alarm", AlarmSensor(QStringLiteral("Alarm"), id + "_alarm", (moduleTopic + "/alarms").toUtf8(), {}));
+
+    const QString online = QStringLiteral("{{ 'online' if value_json['state'] == 'answering' else 'offline' }}");
+    const QJsonObject payload{
+        {"device",
+         QJsonObject{{"identifiers", QJsonArray{id}},
+                     {"name", QStringLiteral("%1 module %2").arg(m_station).arg(module.address)},
+                     {"model", "QX2760L"}}},
+        {"origin", QJsonObject{{"name", "qxcli monitor"}, {"sw_version", QX_VERSION}}},
+        // Both must say so: the monitor is online and the module answers.
+        {"availability",
+         QJsonArray{QJsonObject{{"topic", QStringLiteral("qx/%1/status").arg(m_station)},
+                                {"value_template", "{{ value_json['state'] }}"}},
+                    QJsonObject{{"topic", moduleTopic + "/status"}, {"value_template", online}}}},
+        {"availability_mode", "all"},
+        {"qos", 1},
+        {"components", components}};
+    return {QStringLiteral("%1/device/%2/config").arg(m_settings.prefix, node).toUtf8(),
+            QJsonDocument(payload).toJson(QJsonDocument::Compact), true};
+}
+
+} // namespace fleet

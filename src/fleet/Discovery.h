@@ -1,0 +1,58 @@
+#pragma once
+// Home Assistant's MQTT discovery of the station's modules: one retained message per module on
+// <prefix>/device/<station>_<address>/config, a device whose sensors read the reading topics the
+// monitor publishes anyway (through value templates), so discovery adds no message per sensor.
+// Per channel its minimum, average and maximum are shown from the start; a sensor per position is
+// there but disabled unless the configuration lists it (1,600 of them a module would swamp Home
+// Assistant). With alarms, a binary sensor per module and per channel says whether any is active.
+//
+// The topics published are kept in a record file beside the spool, so that a module taken out of
+// the configuration, or discovery turned off, has its message cleared (an empty retained message)
+// at the next start; a topic leaves the record once the broker has acknowledged its clearing.
+
+#include "fleet/FleetConfig.h"
+#include "fleet/Payloads.h"
+
+#include <QByteArray>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace fleet {
+
+class Discovery {
+public:
+    Discovery(const FleetConfig& config, bool alarms, const QString& recordFile);
+
+    // What Home Assistant publishes on <prefix>/status: "online" after it started.
+    QByteArray statusTopic() const;
+    bool enabled() const { return m_settings.discovery; }
+
+    // Every configured module's message, and a clearing one for each module in the record that the
+    // configuration no longer has. The record then holds both.
+    std::vector<Message> messages();
+    // A message was handed to the broker under `id`: a clearing leaves the record once acknowledged.
+    void handedOut(const Message& message, std::optional<int> id);
+    void acknowledged(int id);
+
+    // Why the record cannot be read or written, or empty.
+    const QString& problem() const { return m_problem; }
+
+private:
+    Message moduleMessage(const ModuleSettings& module) const;
+    void saveRecord();
+
+    HomeAssistantSettings m_settings;
+    QString m_station;
+    bool m_alarms = false;
+    std::vector<ModuleSettings> m_modules;
+    std::vector<Message> m_announcements; // one per module, made at the first call
+    QString m_recordFile;
+    std::set<QByteArray> m_recorded; // the topics published and not cleared
+    std::map<int, QByteArray> m_clearing; // by message id
+    QString m_problem;
+};
+
+} // namespace fleet
