@@ -76,7 +76,10 @@ bool GatewayBus::askForCounters()
 
 void GatewayBus::loseLine()
 {
+    // An unplugged adapter's by-id link goes with it; left behind, it could point at the next
+    // simulator's pseudo-terminal under the same number before that one is ready.
     m_sim.stop();
+    QFile::remove(m_link);
 }
 
 bool GatewayBus::restoreLine()
