@@ -13,6 +13,9 @@ trap cleanup EXIT
 for program in qxtool qxcli qxsim; do
     [[ "$(command -v "$program")" == "/usr/bin/$program" ]] || { echo "$program is not installed in /usr/bin" >&2; exit 1; }
 done
+for unit in qx-monitor.service qx-serve@.service; do
+    grep -q '^ExecStart=/usr/bin/qxcli ' "/usr/lib/systemd/system/$unit" || { echo "$unit is not installed or does not run /usr/bin/qxcli" >&2; exit 1; }
+done
 QT_QPA_PLATFORM=offscreen /usr/bin/qxtool --version
 /usr/bin/qxcli --version
 /usr/bin/qxsim --version
