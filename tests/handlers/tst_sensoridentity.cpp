@@ -1,0 +1,186 @@
+// The comparison of positions and the replacement of a failed sensor in the window, against the
+// simulated module with real line timing.
+
+#include "support/TestWindow.h"
+
+#include "sensors/ComparisonTable.h"
+#include "serial/Frame.h"
+#include "sim/SimulatedTransport.h"
+#include "ui/SensorCompareWindow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using sensors::ComparisonTable;
+
+namespace {
+
+QString RomText(const sim::Rom& rom)
+{
+    return QString::fromStdString(serial::SerialText(rom));
+}
+
+// Channel 1: four sensors stored and attached, position 2 reading "未识别".
+sim::ModuleState CableState()
+{
+    std::string error;
+    auto state = sim::ParseState("channel 1 sensors 4 from 20.00\nvalue 1 2 not-recognised\n", &error);
+    Q_ASSERT_X(state, "CableState", error.c_str());
+    return *state;
+}
+
+const sim::Rom Fresh{0x28, 0x5C, 0xEC, 0x1E, 0x0F, 0x16, 0x03, 0x9A};
+
+class Bench {
+public:
+    Bench()
+        : line(new sim::SimulatedTransport(CableState()))
+        , w(line)
+    {
+    }
+
+    sim::Channel& channel() { return line->module().state().channels[0]; }
+    const ComparisonTable& table() { return w.handlers().sensorIdentity.table(); }
+    ui::SensorCompareWindow* view() { return w.handlers().sensorIdentity.view(); }
+    QString cell(int row, int column) { return table().index(row, column).data().toString(); }
+
+    // Compares and waits for the table.
+    bool compare()
+    {
+        if (view())
+            view()->cmdCompareAgain->click();
+        else
+            w->cmdCompare->click();
+        return QTest::qWaitFor([this] { return view()->lblCompareNote->text().contains("不正常"); }, 5000);
+    }
+
+    // The new sensor alone on the wire, and the replacement of position 2 asked for.
+    void replacePosition2(ui::MsgAnswer answer)
+    {
+        channel().attached = {Fresh};
+        view()->lstCompare->selectRow(1);
+        w.dialogs.answers = {answer};
+        view()->cmdReplace->click();
+    }
+
+    sim::SimulatedTransport* line;
+    TestWindow w;
+};
+
+} // namespace
+
+class TestSensorIdentity : public QObject {
+    Q_OBJECT
+private slots:
+    void compareShowsStates()
+    {
+        Bench b;
+        b.w.writeFile("sensors.csv", RomText(b.channel().stored[0]).toLatin1() + ",north wall 2 m,-0.30\n");
+        QVERIFY(b.compare());
+        QCOMPARE(b.table().rowCount(), int(b.w.state().SensorsPerChannel));
+        QCOMPARE(b.cell(0, ComparisonTable::StateColumn), QString("正常"));
+        QCOMPARE(b.cell(0, ComparisonTable::AliasColumn), QString("north wall 2 m"));
+        QCOMPARE(b.cell(1, ComparisonTable::StateColumn), QString("缺失"));
+        QCOMPARE(b.cell(1, ComparisonTable::StoredColumn), RomText(b.channel().stored[1]));
+        QVERIFY(b.cell(1, ComparisonTable::FoundColumn).isEmpty());
+        QCOMPARE(b.cell(4, ComparisonTable::StateColumn), QString("正常")); // nothing there, nothing expected
+        QVERIFY(b.view()->lblCompareNote->text().contains("1 个不正常"));
+        // The missing row is coloured, the ok one not.
+        const QAbstractItemModel* shown = b.view()->lstCompare->model();
+        QVERIFY(shown->index(1, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!shown->index(0, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(b.w.dialogs.messages.isEmpty());
+
+        // The imported list expects the first two the other way round.
+        b.w.state().ImportedCount = 2;
+        b.w.state().ImportedSerials[1] = RomText(b.channel().stored[1]);
+        b.w.state().ImportedSerials[2] = RomText(b.channel().stored[0]);
+        QVERIFY(b.compare());
+        QCOMPARE(b.cell(0, ComparisonTable::StateColumn), QString("移位"));
+        QCOMPARE(b.cell(0, ComparisonTable::ExpectedColumn), RomText(b.channel().stored[1]));
+
+        // Every read of the stored list is kept in the settings folder.
+        QVERIFY(b.w.readFile("known-serials.csv").contains("1,1,4,\"" + RomText(b.channel().stored[3]).toLatin1() + "\""));
+    }
+
+    void exportThroughTheDialogs()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        b.w.dialogs.fileAnswers = {std::nullopt};
+        b.view()->cmdCompareExport->click();
+        QVERIFY(!QFile::exists(b.w.path("compare.csv")));
+        b.w.dialogs.fileAnswers = {b.w.path("compare.csv")};
+        b.view()->cmdCompareExport->click();
+        const QList<QByteArray> lines = b.w.readFile("compare.csv").split('\n');
+        QCOMPARE(lines.size(), b.w.state().SensorsPerChannel + 2);
+        QCOMPARE(lines[0], QByteArray("\"channel\",\"position\",\"expected\",\"stored\",\"found\",\"state\"\r"));
+        QCOMPARE(lines[2], "1,2,\"\",\"" + RomText(b.channel().stored[1]).toLatin1() + "\",\"\",\"missing\"\r");
+    }
+
+    void replaceConfirmed()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        const sim::Rom old = b.channel().stored[1];
+        b.replacePosition2(ui::MsgAnswer::Ok);
+        QTRY_VERIFY(QFile::exists(b.w.path("replacements.csv")));
+        QCOMPARE(b.channel().stored[1], Fresh);
+        const QString question = b.w.dialogs.messages.at(0).text;
+        QVERIFY2(question.contains(RomText(old)) && question.contains(RomText(Fresh)), qPrintable(question));
+        QCOMPARE(b.w.dialogs.messages.at(0).buttons, ui::MsgButtons::OkCancel);
+        QVERIFY(b.w.readFile("replacements.csv").contains(",1,1,2,\"" + RomText(old).toLatin1() + "\",\""
+                                                          + RomText(Fresh).toLatin1() + "\"\r\n"));
+        QVERIFY(QTest::qWaitFor([&] { return b.view()->lblCompareNote->text().contains("不正常"); }, 5000));
+        QCOMPARE(b.w.dialogs.messages.size(), 1);
+    }
+
+    // The read-in took the sensor in; a cancel puts the old entry back and records nothing.
+    void replaceCancelled()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        const auto before = b.channel().stored;
+        b.replacePosition2(ui::MsgAnswer::Cancel);
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return b.view()->lblCompareNote->text().contains("不正常"); }, 5000));
+        QCOMPARE(b.channel().stored, before);
+        QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
+    }
+
+    void replaceThatDoesNotTake()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        b.line->module().setFault({sim::FaultKind::TableLocked, 0, true});
+        b.replacePosition2(ui::MsgAnswer::Ok);
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 2);
+        QVERIFY2(b.w.dialogs.messages[1].text.contains("读回的序列号是 " + RomText(b.channel().stored[1])),
+                 qPrintable(b.w.dialogs.messages[1].text));
+        QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
+    }
+
+    void replaceWithTwoSensorsAttached()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        const auto before = b.channel().stored;
+        b.view()->lstCompare->selectRow(1);
+        b.view()->cmdReplace->click();
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 1);
+        QVERIFY2(b.w.dialogs.messages[0].text.contains("只接入新传感器"), qPrintable(b.w.dialogs.messages[0].text));
+        QCOMPARE(b.channel().stored, before);
+        QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
+
+        // A position in order is not offered for replacement.
+        b.view()->lstCompare->selectRow(0);
+        b.view()->cmdReplace->click();
+        QCOMPARE(b.w.dialogs.messages.size(), 2);
+        QVERIFY(b.w.dialogs.messages[1].text.contains("请先选择"));
+    }
+};
+
+QTEST_MAIN(TestSensorIdentity)
+#include "tst_sensoridentity.moc"
