@@ -211,6 +211,18 @@ private slots:
         QCOMPARE(kept.count("\r\n1,1,"), 5);
 
         QCOMPARE(Cli(port + QStringList{"compare", "--expected", dir.filePath("none.txt")}).status, int(BadFile));
+
+        // sensors.csv names the sensor the known list puts at channel 1 position 1 (read at 20.50).
+        const QByteArray first = lines[1].trimmed().mid(1, 23);
+        QVERIFY(!WriteTestFile(dir, "sensors.csv", first + ",north wall 2 m,-0.30\n").isEmpty());
+        r = Cli(port + QStringList{"-f", "json", "read", "-c", "1", "-n", "2"});
+        QCOMPARE(r.status, int(Success));
+        const QJsonArray values = Json(r.out)["channels"].toArray().at(0)["values"].toArray();
+        QCOMPARE(values.at(0)["alias"].toString(), QString("north wall 2 m"));
+        QCOMPARE(values.at(0)["serial"].toString(), QString::fromLatin1(first));
+        QCOMPARE(values.at(0)["value"].toDouble(), 20.50);
+        QCOMPARE(values.at(0)["corrected"].toDouble(), 20.20);
+        QVERIFY(!values.at(1).toObject().contains("alias"));
     }
 
     // A failed sensor replaced: read in alone, confirmed, written, read back, recorded; and every way

@@ -8,6 +8,7 @@
 #include "sim/SimulatedTransport.h"
 #include "ui/SensorCompareWindow.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -35,9 +36,9 @@ const sim::Rom Fresh{0x28, 0x5C, 0xEC, 0x1E, 0x0F, 0x16, 0x03, 0x9A};
 
 class Bench {
 public:
-    Bench()
+    explicit Bench(TestWindow::Files files = {})
         : line(new sim::SimulatedTransport(CableState()))
-        , w(line)
+        , w(line, "4,9600\r\n", "1,1,40,1\r\n", files)
     {
     }
 
@@ -179,6 +180,50 @@ private slots:
         b.view()->cmdReplace->click();
         QCOMPARE(b.w.dialogs.messages.size(), 2);
         QVERIFY(b.w.dialogs.messages[1].text.contains("请先选择"));
+    }
+
+    // sensors.csv names the sensors the stored list puts at each position: the grid shows the
+    // corrected value, its tooltip both, screen readers hear the alias; the log gets both columns.
+    void namesAndOffsets()
+    {
+        const QByteArray first = RomText(CableState().channels[0].attached[0]).toLatin1();
+        const QByteArray second = RomText(CableState().channels[0].attached[1]).toLatin1();
+        Bench b({{"sensors.csv", "serial,alias,offset\n" + first + ",north wall 2 m,-0.30\n" + second + ",door,+1\n"}});
+        QVERIFY(b.w.dialogs.messages.isEmpty());
+        QVERIFY(b.compare()); // the stored list becomes known
+        b.w.dialogs.fileAnswers = {b.w.path("log.csv")};
+        b.w->cmdLog->click();
+        b.w->txtChannel->setText("1");
+        b.w->txtDataLength->setText("3");
+        b.w->comDoOnce->click();
+
+        ui::GridItem* named = b.w->grid.box(1, 0);
+        QCOMPARE(named->text(), QString("19.70"));
+        QVERIFY2(named->toolTip().contains("north wall 2 m") && named->toolTip().contains(QString::fromLatin1(first))
+                     && named->toolTip().contains("20.00") && named->toolTip().contains("19.70")
+                     && named->toolTip().contains("-0.30"),
+                 qPrintable(named->toolTip()));
+        QVERIFY(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name).contains("north wall 2 m"));
+        QCOMPARE(b.w->grid.box(1, 1)->text(), QString("未识别")); // a fault word is never corrected
+        QCOMPARE(b.w->grid.box(1, 2)->text(), QString("20.10")); // not named: as read
+        QVERIFY(b.w->grid.box(1, 2)->toolTip().isEmpty());
+
+        const QList<QByteArray> log = b.w.readFile("log.csv").split('\n');
+        QVERIFY2(log[0].endsWith(",\"value\",\"alias\",\"corrected\"\r"), log[0].constData());
+        QVERIFY2(log[1].endsWith(",2000,\"20.00\",20.00,\"north wall 2 m\",\"19.70\"\r"), log[1].constData());
+        QVERIFY2(log[2].endsWith(",\"未识别\",,\"door\",\"\"\r"), log[2].constData());
+        QVERIFY2(log[3].endsWith(",20.10,\"\",\"\"\r"), log[3].constData());
+    }
+
+    // Each mistake of sensors.csv is named with its line, in one message at start.
+    void sensorsFileWithMistakes()
+    {
+        const QByteArray first = RomText(CableState().channels[0].attached[0]).toLatin1();
+        Bench b({{"sensors.csv", first + ",north,warm\n" + first.left(20) + ",short,0\n"}});
+        QCOMPARE(b.w.dialogs.messages.size(), 1);
+        const QString text = b.w.dialogs.texts().front();
+        QVERIFY2(text.contains("line 1: the offset 'warm'") && text.contains("line 2: "), qPrintable(text));
+        QCOMPARE(b.w.dialogs.messages.front().title, ui::AppTitle());
     }
 };
 
