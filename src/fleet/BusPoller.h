@@ -6,6 +6,7 @@
 
 #include "fleet/FleetConfig.h"
 #include "fleet/Payloads.h"
+#include "fleet/StoredLists.h"
 
 #include <QObject>
 #include <QTimer>
@@ -30,6 +31,9 @@ public:
     BusPoller(const BusSettings& bus, const QString& appFolder, QObject* parent = nullptr);
     ~BusPoller() override;
 
+    // Where the stored lists last read are kept across runs; before start().
+    void keepStoredListsIn(const QString& path) { m_storedLists = StoredLists(path); }
+
 public slots:
     // Both are called in the poller's thread.
     void start();
@@ -41,6 +45,8 @@ signals:
     void channelUnread(const fleet::UnreadChannel& channel);
     // A module's first state, and every change of it.
     void moduleChanged(const fleet::ModuleCondition& condition);
+    // A position's stored serial number changed.
+    void sensorReplaced(const fleet::SerialChange& change);
     void finished();
 
 private:
@@ -51,6 +57,8 @@ private:
     void note(int address, bool answering, const QString& problem);
     void unread(const ModuleSettings& module, int firstChannel, int lastChannel);
     void finish();
+    // At most one stored list a round, the one due first.
+    void readDueStoredList();
 
     BusSettings m_bus;
     QString m_appFolder;
@@ -58,6 +66,8 @@ private:
     std::unique_ptr<cli::ModuleClient> m_client;
     QTimer m_next;
     std::map<int, ModuleCondition> m_conditions;
+    StoredListSchedule m_storedListSchedule;
+    StoredLists m_storedLists{QString()};
     bool m_inRound = false;
     bool m_stopping = false;
 };

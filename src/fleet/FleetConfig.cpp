@@ -172,6 +172,7 @@ private:
         bus.intervalMs = int(m_ini.integer(s, QStringLiteral("interval_ms"), 0, 86'400'000, bus.intervalMs));
         bus.timeoutMs = int(m_ini.integer(s, QStringLiteral("timeout_ms"), 10, 60'000, bus.timeoutMs));
         bus.retries = int(m_ini.integer(s, QStringLiteral("retries"), 0, 10, bus.retries));
+        bus.serialsEveryHours = int(m_ini.integer(s, QStringLiteral("serials_every_h"), 0, 8760, bus.serialsEveryHours));
 
         // NAME/address, NAME/channels, NAME/sensors (module1/address ...): modules in the order they appear.
         static const QRegularExpression moduleKey(QStringLiteral("^([^/]+)/(address|channels|sensors)$"));
@@ -181,7 +182,7 @@ private:
             if (match.hasMatch()) {
                 if (std::ranges::find(modules, match.captured(1), &std::pair<QString, int>::first) == modules.end())
                     modules.emplace_back(match.captured(1), line);
-            } else if (!QStringList{"port", "baud", "interval_ms", "timeout_ms", "retries"}.contains(key)) {
+            } else if (!QStringList{"port", "baud", "interval_ms", "timeout_ms", "retries", "serials_every_h"}.contains(key)) {
                 m_ini.error(line, QStringLiteral("[%1] has no key %2; modules are given as module1/address, "
                                            "module1/channels, module1/sensors").arg(s.name, key));
             }

@@ -33,6 +33,8 @@ struct BusSettings {
     int intervalMs = 10'000; // from the start of one round to the start of the next
     int timeoutMs = 1000;
     int retries = 2;
+    // The stored serial-number lists are read again this often; 0: only at start and after a silence.
+    int serialsEveryHours = 24;
     std::vector<ModuleSettings> modules;
 };
 

@@ -95,6 +95,12 @@ void Monitor::start()
     for (const BusSettings& bus : m_config.buses) {
         auto* thread = new QThread(this);
         auto* poller = new BusPoller(bus, m_appFolder);
+        poller->keepStoredListsIn(m_config.spoolFile + QStringLiteral(".serials"));
+        connect(poller, &BusPoller::sensorReplaced, this, [this](const SerialChange& change) {
+            say(QStringLiteral("module %1 channel %2 position %3: sensor replaced, %4 by %5")
+                    .arg(change.address).arg(change.channel).arg(change.position).arg(change.oldSerial, change.newSerial));
+            post(SensorReplacedMessage(m_config.station, change));
+        });
         poller->moveToThread(thread);
         connect(thread, &QThread::started, poller, &BusPoller::start);
         connect(poller, &BusPoller::finished, thread, &QThread::quit);

@@ -2,6 +2,7 @@
 
 #include "measure/Decoding.h"
 #include "measure/ReadingCsv.h"
+#include "sensors/Comparison.h"
 
 #include <mosquitto.h>
 
@@ -99,6 +100,11 @@ Message ReadingMessage(const QString& station, const ChannelReading& reading)
         if (k > 0)
             json += ',';
         AppendValue(json, int(k) + 1, reading.raw[k]);
+        // Serial numbers are hex digits and spaces: nothing to escape.
+        if (qsizetype(k) < reading.serials.size() && !sensors::IsBlankSerial(reading.serials[qsizetype(k)])) {
+            json.chop(1);
+            json += ",\"serial\":\"" + reading.serials[qsizetype(k)].toLatin1() + "\"}";
+        }
     }
     json += "]}";
     return {Topic(station, QStringLiteral("%1/%2").arg(reading.address).arg(reading.channel)), json, false};
@@ -142,6 +148,18 @@ Message EventMessage(const QString& station, const alarms::Event& event)
                               {"value", Number(event.value)},
                               {"limit", Number(event.limit)}};
     return {Topic(station, QStringLiteral("%1/events").arg(event.key.address)), Compact(payload), false};
+}
+
+Message SensorReplacedMessage(const QString& station, const SerialChange& change)
+{
+    const QJsonObject payload{{"event", QStringLiteral("sensor replaced")},
+                              {"time", change.time},
+                              {"address", change.address},
+                              {"channel", change.channel},
+                              {"position", change.position},
+                              {"old", change.oldSerial},
+                              {"new", change.newSerial}};
+    return {Topic(station, QStringLiteral("%1/events").arg(change.address)), Compact(payload), false};
 }
 
 Message AlarmsMessage(const QString& station, int address, qint64 timeMs,

@@ -523,6 +523,51 @@ private slots:
         QCOMPARE(monitor.terminate(), int(cli::Success));
     }
 
+    // The stored lists are read at start, one a round: a position whose serial number differs from the
+    // one kept from the last run is published as a replacement, and readings carry the serial numbers.
+    void publishesSensorReplacements()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
+        sim::SimProcess bus;
+        const QString device = OneModuleBus(bus, dir, "channel 1 sensors 3\nchannel 2 sensors 2\n");
+        QVERIFY(device.startsWith("/dev/"));
+        // The last run knew another sensor at channel 1, position 2.
+        const QString kept = WriteFile(dir.filePath("spool.dat.serials"),
+                                       "1,1,2,\"28 AA BB CC DD 00 00 01\"\r\n1,2,1,\"28 AA BB CC DD 00 00 02\"\r\n");
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 2, 3}}}})));
+
+        auto replaced = [](const QStringList& lines) {
+            const QList<QJsonObject> events = Payloads(lines, "qx/lab/1/events");
+            return std::ranges::count_if(events, [](const QJsonObject& e) { return e["event"] == "sensor replaced"; });
+        };
+        QVERIFY2(watch.waitFor([&](const QStringList& lines) { return replaced(lines) == 2; }, 10'000), qPrintable(monitor.err()));
+        QVERIFY(watch.waitFor([](const QStringList& lines) {
+            const auto readings = Payloads(lines, "qx/lab/1/2");
+            return !readings.isEmpty() && readings.last()["values"].toArray().at(0).toObject().contains("serial");
+        }, 5000));
+        const QStringList lines = watch.lines();
+        const QJsonObject reading = Payloads(lines, "qx/lab/1/1").last();
+        const QString second = reading["values"].toArray().at(1)["serial"].toString();
+        QVERIFY2(second.startsWith("28 ") && second != "28 AA BB CC DD 00 00 01", qPrintable(second));
+        const QJsonObject event = Payloads(lines, "qx/lab/1/events").first();
+        QCOMPARE(Untimed(event), (QJsonObject{{"event", "sensor replaced"}, {"address", 1}, {"channel", 1}, {"position", 2},
+                                              {"old", "28 AA BB CC DD 00 00 01"}, {"new", second}}));
+        QVERIFY(TimeOf(event).isValid());
+        QCOMPARE(Payloads(lines, "qx/lab/1/events").at(1)["channel"].toInt(), 2);
+        QVERIFY(monitor.err().contains("module 1 channel 1 position 2: sensor replaced, 28 AA BB CC DD 00 00 01 by " + second));
+        QCOMPARE(monitor.terminate(), int(cli::Success));
+
+        // What was read is kept for the next run: a restart reports nothing new.
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("1,1,2,\"" + second.toLatin1() + "\""));
+    }
+
     // The module falls silent while the broker is away: those events arrive after it, and the retained
     // alarms are those of now, not those from before the outage; its answering again is news again.
     void eventsOfAnOutageArriveAfterIt()
