@@ -147,7 +147,7 @@ void BusPoller::round()
                 taken.raw.reserve(std::size_t(module.sensors));
                 for (int k = 0; k < module.sensors; ++k)
                     taken.raw.push_back(serial::RegisterAt(done.answer, std::size_t(k)));
-                taken.serials = m_storedLists.serials(module.address, channel);
+                taken.identities = m_storedLists.identities(module.address, channel);
                 emit reading(taken);
             } else if (done.result == cli::ExchangeResult::Refused) {
                 if (refusal.isEmpty())

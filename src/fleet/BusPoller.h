@@ -33,6 +33,8 @@ public:
 
     // Where the stored lists last read are kept across runs; before start().
     void keepStoredListsIn(const QString& path) { m_storedLists = StoredLists(path); }
+    // The names and offsets the readings carry; before start().
+    void nameSensors(const QHash<QString, sensors::Sensor>& sensors) { m_storedLists.nameSensors(sensors); }
 
 public slots:
     // Both are called in the poller's thread.

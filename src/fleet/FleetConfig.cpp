@@ -104,7 +104,13 @@ private:
             m_ini.error(0, QStringLiteral("no [station] section"));
             return;
         }
-        m_ini.unknownKeys(*s, {"name", "limits"});
+        m_ini.unknownKeys(*s, {"name", "limits", "sensors"});
+        if (const auto sensorsFile = m_ini.text(*s, QStringLiteral("sensors"))) {
+            if (sensorsFile->isEmpty())
+                m_ini.error(m_ini.lineOf(*s, QStringLiteral("sensors")), QStringLiteral("sensors needs a file name"));
+            else
+                config.sensorsFile = filePath(*sensorsFile);
+        }
         // Read by the monitor, not here: mistakes in it leave the readings going out, without alarms.
         if (const auto limits = m_ini.text(*s, QStringLiteral("limits"))) {
             if (limits->isEmpty())

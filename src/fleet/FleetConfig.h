@@ -42,6 +42,7 @@ struct FleetConfig {
     BrokerSettings broker;
     QString station;
     QString limitsFile; // empty: no alarms
+    QString sensorsFile; // names and offsets of sensors (sensors.csv); empty: none
     QString spoolFile;
     qint64 spoolMaxBytes = 10'000'000;
     std::vector<BusSettings> buses;

@@ -2,7 +2,7 @@
 
 #include "measure/Decoding.h"
 #include "measure/ReadingCsv.h"
-#include "sensors/Comparison.h"
+#include "sensors/SensorsFile.h"
 
 #include <mosquitto.h>
 
@@ -39,6 +39,18 @@ void AppendNumber(QByteArray& json, int number)
 // {"position":7,"raw":46226,"value":null,"status":"not recognised"}. The value follows the boxes' "#0.00"
 // rule (measure::FormatHundredths), written straight into the payload: 160 QStrings a message would
 // cost more than everything else the publishing does.
+// Hundredths as "#0.00", as the value boxes show them.
+void AppendHundredths(QByteArray& json, int number)
+{
+    const int magnitude = std::abs(number);
+    if (number < 0)
+        json += '-';
+    AppendNumber(json, magnitude / 100);
+    json += '.';
+    json += char('0' + magnitude % 100 / 10);
+    json += char('0' + magnitude % 10);
+}
+
 void AppendValue(QByteArray& json, int position, std::uint16_t raw)
 {
     const int number = measure::SignedValue(raw);
@@ -52,15 +64,26 @@ void AppendValue(QByteArray& json, int position, std::uint16_t raw)
     } else if (number == measure::NotRecognised) {
         json += "null,\"status\":\"not recognised\"}";
     } else {
-        const int magnitude = std::abs(number);
-        if (number < 0)
-            json += '-';
-        AppendNumber(json, magnitude / 100);
-        json += '.';
-        json += char('0' + magnitude % 100 / 10);
-        json += char('0' + magnitude % 10);
+        AppendHundredths(json, number);
         json += ",\"status\":\"ok\"}";
     }
+}
+
+// ,"serial":"28 ...","alias":"north wall","corrected":19.70 inside the value's object: the raw value stays
+// beside the corrected one. Serial numbers are hex digits and spaces, the alias escaped beforehand.
+void AppendIdentity(QByteArray& json, const PositionIdentity& identity, std::uint16_t raw)
+{
+    json.chop(1);
+    json += ",\"serial\":\"" + identity.serial + '"';
+    if (!identity.aliasJson.isEmpty())
+        json += ",\"alias\":" + identity.aliasJson;
+    if (identity.offsetHundredths) {
+        if (const auto corrected = sensors::CorrectedHundredths(raw, *identity.offsetHundredths)) {
+            json += ",\"corrected\":";
+            AppendHundredths(json, *corrected);
+        }
+    }
+    json += '}';
 }
 
 QString TimeText(qint64 timeMs)
@@ -100,11 +123,8 @@ Message ReadingMessage(const QString& station, const ChannelReading& reading)
         if (k > 0)
             json += ',';
         AppendValue(json, int(k) + 1, reading.raw[k]);
-        // Serial numbers are hex digits and spaces: nothing to escape.
-        if (qsizetype(k) < reading.serials.size() && !sensors::IsBlankSerial(reading.serials[qsizetype(k)])) {
-            json.chop(1);
-            json += ",\"serial\":\"" + reading.serials[qsizetype(k)].toLatin1() + "\"}";
-        }
+        if (k < reading.identities.size() && !reading.identities[k].serial.isEmpty())
+            AppendIdentity(json, reading.identities[k], reading.raw[k]);
     }
     json += "]}";
     return {Topic(station, QStringLiteral("%1/%2").arg(reading.address).arg(reading.channel)), json, false};

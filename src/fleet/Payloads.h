@@ -20,7 +20,8 @@ struct ChannelReading {
     int address = 0;
     int channel = 0;
     std::vector<std::uint16_t> raw; // position 1 first
-    QStringList serials;            // the stored serial number of each position, when the list was read
+    // The sensor of each position, once the stored list was read: serial number, alias and offset.
+    std::vector<PositionIdentity> identities;
 };
 
 // A channel that gave no reading in a round: the module was silent, its answer was refused or it

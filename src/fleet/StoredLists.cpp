@@ -3,6 +3,8 @@
 #include "sensors/Comparison.h"
 #include "sensors/KnownSerials.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutex>
 
 namespace fleet {
@@ -65,6 +67,21 @@ std::vector<SerialChange> StoredLists::update(int address, int channel, const QS
         kept.refresh(address, channel, serials);
     }
     m_lists[key] = serials;
+    std::vector<PositionIdentity>& identities = m_identities[key];
+    identities.assign(std::size_t(serials.size()), {});
+    for (qsizetype k = 0; k < serials.size(); ++k) {
+        if (sensors::IsBlankSerial(serials[k]))
+            continue;
+        PositionIdentity& identity = identities[std::size_t(k)];
+        identity.serial = serials[k].toLatin1();
+        const auto named = m_sensors.constFind(serials[k]);
+        if (named == m_sensors.constEnd())
+            continue;
+        // Escaped once here, not in every payload: an alias is the user's text.
+        const QByteArray array = QJsonDocument(QJsonArray{named->alias}).toJson(QJsonDocument::Compact);
+        identity.aliasJson = array.mid(1, array.size() - 2);
+        identity.offsetHundredths = named->offsetHundredths;
+    }
 
     std::vector<SerialChange> changes;
     for (qsizetype k = 0; k < serials.size() && k < before.size(); ++k) {
@@ -73,6 +90,13 @@ std::vector<SerialChange> StoredLists::update(int address, int channel, const QS
             changes.push_back({time, address, channel, int(k) + 1, old, serials[k]});
     }
     return changes;
+}
+
+const std::vector<PositionIdentity>& StoredLists::identities(int address, int channel) const
+{
+    static const std::vector<PositionIdentity> none;
+    const auto found = m_identities.find({address, channel});
+    return found == m_identities.end() ? none : found->second;
 }
 
 QStringList StoredLists::serials(int address, int channel) const

@@ -7,6 +7,9 @@
 // The lists last read are kept in a file beside the spool (the monitor's own state), so that a
 // replacement made while the monitor was stopped is seen at its next start.
 
+#include "sensors/SensorsFile.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QMetaType>
@@ -26,6 +29,13 @@ struct SerialChange {
     int position = 0;
     QString oldSerial;
     QString newSerial;
+};
+
+// What a reading's payload says of a position's sensor beside its values.
+struct PositionIdentity {
+    QByteArray serial;                   // "28 1C 7A 5B 06 00 00 75"; empty: no sensor stored there
+    QByteArray aliasJson;                // from sensors.csv, as a JSON string with its quotes; empty: none
+    std::optional<int> offsetHundredths; // from sensors.csv
 };
 
 class StoredListSchedule {
@@ -58,9 +68,16 @@ public:
     // Index p - 1 holds position p; empty when not read yet.
     QStringList serials(int address, int channel) const;
 
+    // The names and offsets of sensors.csv, for identities(); before the first update.
+    void nameSensors(QHash<QString, sensors::Sensor> sensors) { m_sensors = std::move(sensors); }
+    // Index p - 1 holds position p; empty when not read yet.
+    const std::vector<PositionIdentity>& identities(int address, int channel) const;
+
 private:
     QString m_path;
     std::map<std::pair<int, int>, QStringList> m_lists;
+    std::map<std::pair<int, int>, std::vector<PositionIdentity>> m_identities;
+    QHash<QString, sensors::Sensor> m_sensors;
 };
 
 } // namespace fleet

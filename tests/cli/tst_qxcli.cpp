@@ -65,6 +65,16 @@ void Lines()
     QTest::newRow("tcp") << "tcp";
 }
 
+// qxsim on a pseudo-terminal at 19200 bit/s, and qxcli's options for it with the settings folder `dir`;
+// nothing when it did not start.
+QStringList SimPort(sim::SimProcess& sim, const QTemporaryDir& dir, const QStringList& simArguments = {})
+{
+    const QString device = sim.start(SimProgram(), QStringList{"--baud", "19200"} + simArguments);
+    if (!device.startsWith("/dev/"))
+        return {};
+    return {"-p", device, "-b", "19200", "--app-folder", dir.path()};
+}
+
 QJsonObject Json(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
@@ -166,10 +176,9 @@ private slots:
     void compare()
     {
         sim::SimProcess sim;
-        const QString device = StartSim(sim, "pty", {"--baud", "19200"});
-        QVERIFY(device.startsWith("/dev/"));
         QTemporaryDir dir;
-        const QStringList port{"-p", device, "-b", "19200", "--app-folder", dir.path()};
+        const QStringList port = SimPort(sim, dir);
+        QVERIFY(!port.isEmpty());
 
         Result r = Cli(port + QStringList{"compare", "-c", "1", "-n", "5"});
         QCOMPARE(r.status, int(Success));
@@ -230,10 +239,9 @@ private slots:
     void replace()
     {
         sim::SimProcess sim;
-        const QString device = StartSim(sim, "pty", {"--baud", "19200"});
-        QVERIFY(device.startsWith("/dev/"));
         QTemporaryDir dir;
-        const QStringList port{"-p", device, "-b", "19200", "--app-folder", dir.path()};
+        const QStringList port = SimPort(sim, dir);
+        QVERIFY(!port.isEmpty());
         // Channel 10 has one sensor attached; its table is given three of channel 1's sensors.
         const QString file = dir.filePath("three.txt");
         QCOMPARE(Cli(port + QStringList{"serials", "-c", "1", "-n", "3", "-o", file}).status, int(Success));
@@ -290,11 +298,10 @@ private slots:
     void replaceThatDoesNotTake()
     {
         sim::SimProcess sim;
-        const QString device = StartSim(sim, "pty", {"--baud", "19200", "--fault", "table-locked"});
-        QVERIFY(device.startsWith("/dev/"));
         QTemporaryDir dir;
-        const Result r = Cli({"-p", device, "-b", "19200", "--app-folder", dir.path(), "replace", "-c", "10",
-                              "--position", "1", "--yes"});
+        const QStringList port = SimPort(sim, dir, {"--fault", "table-locked"});
+        QVERIFY(!port.isEmpty());
+        const Result r = Cli(port + QStringList{"replace", "-c", "10", "--position", "1", "--yes"});
         QCOMPARE(r.status, int(NotDone));
         QVERIFY2(r.err.contains("position 1 reads back as 00 00 00 00 00 00 00 00, not 28 "), qPrintable(r.err));
         QVERIFY2(r.err.contains("nothing was recorded"), qPrintable(r.err));

@@ -6,6 +6,7 @@
 // their events judged against a limits file, through an outage and across a restart.
 
 #include "cli/ExitCodes.h"
+#include "serial/Frame.h"
 #include "sim/ModuleState.h"
 #include "sim/SimProcess.h"
 #include "support/MqttBroker.h"
@@ -538,8 +539,12 @@ private slots:
         // The last run knew another sensor at channel 1, position 2.
         const QString kept = WriteFile(dir.filePath("spool.dat.serials"),
                                        "1,1,2,\"28 AA BB CC DD 00 00 01\"\r\n1,2,1,\"28 AA BB CC DD 00 00 02\"\r\n");
+        // sensors.csv names the first sensor of channel 1.
+        const sim::Rom first = sim::GeneratedRom(1, 0);
+        const QByteArray firstText = QString::fromStdString(serial::SerialText(first)).toLatin1();
+        WriteFile(dir.filePath("sensors.csv"), firstText + ",\"north \"\"wall\"\"\",-0.30\n");
         MonitorProcess monitor;
-        QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 2, 3}}}})));
+        QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 2, 3}}}}, {}, "sensors=sensors.csv\n")));
 
         auto replaced = [](const QStringList& lines) {
             const QList<QJsonObject> events = Payloads(lines, "qx/lab/1/events");
@@ -554,6 +559,13 @@ private slots:
         const QJsonObject reading = Payloads(lines, "qx/lab/1/1").last();
         const QString second = reading["values"].toArray().at(1)["serial"].toString();
         QVERIFY2(second.startsWith("28 ") && second != "28 AA BB CC DD 00 00 01", qPrintable(second));
+        // The named sensor: its alias, and the corrected value beside the raw one (22.00 - 0.30).
+        const QJsonObject named = reading["values"].toArray().at(0).toObject();
+        QCOMPARE(named["serial"].toString(), QString::fromLatin1(firstText));
+        QCOMPARE(named["alias"].toString(), QString("north \"wall\""));
+        QCOMPARE(named["value"].toDouble(), 22.0);
+        QCOMPARE(named["corrected"].toDouble(), 21.70);
+        QVERIFY(!reading["values"].toArray().at(1).toObject().contains("alias"));
         const QJsonObject event = Payloads(lines, "qx/lab/1/events").first();
         QCOMPARE(Untimed(event), (QJsonObject{{"event", "sensor replaced"}, {"address", 1}, {"channel", 1}, {"position", 2},
                                               {"old", "28 AA BB CC DD 00 00 01"}, {"new", second}}));
