@@ -92,7 +92,8 @@ const std::vector<CommandSpec>& Commands()
          "the module and found (a stored sensor whose position reads a value, not a fault word), with a state "
          "each: ok, missing, new, moved or duplicate. Exit 0 when all are ok, 7 when anything differs.", {},
          {ChannelOption,
-          {{"n", "count"}, "n", "Positions to compare, 1 to 160 (default 40)."},
+          {{"n", "count"}, "n", "Positions to compare, 1 to 160 (default: as many as the expected file holds, "
+                                "else 40)."},
           {{"expected"}, "file", "The serial-number file of what should stand where: entry n at position n."}}},
         {Command::Replace, "replace",
          "Put a new sensor in the place of a failed one: attach the new sensor alone to the channel; it is read "
@@ -328,7 +329,8 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
         inv.position = IntegerOption(parser, "position", 1, PositionCount, 1);
         break;
     case Command::Compare:
-        inv.count = IntegerOption(parser, "count", 1, PositionCount, 40);
+        // 0: as many positions as the expected file holds.
+        inv.count = IntegerOption(parser, "count", 1, PositionCount, parser.isSet("expected") ? 0 : 40);
         inv.expectedFile = parser.value("expected");
         if (parser.isSet("expected") && inv.expectedFile.isEmpty())
             throw Refusal{QStringLiteral("--expected needs a serial-number file")};

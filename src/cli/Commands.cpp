@@ -720,16 +720,18 @@ private:
             for (const serial::SerialNumber& s : *file)
                 expected << Text(serial::SerialText(s));
         }
-        const auto stored = readTable(m_inv.count, QStringLiteral("channel %1").arg(m_inv.channel));
+        const int count = m_inv.count > 0 ? m_inv.count : int(expected.size());
+        expected = expected.mid(0, count);
+        const auto stored = readTable(count, QStringLiteral("channel %1").arg(m_inv.channel));
         if (!stored)
             return;
         const auto values = exchange(serial::MeasurementRequest(address(), 3, std::uint8_t(m_inv.channel), 1,
-                                                                std::uint8_t(m_inv.count)),
+                                                                std::uint8_t(count)),
                                      QStringLiteral("values of channel %1").arg(m_inv.channel));
         if (!values)
             return;
         std::vector<std::uint16_t> raw;
-        for (int k = 0; k < m_inv.count; ++k)
+        for (int k = 0; k < count; ++k)
             raw.push_back(serial::RegisterAt(*values, std::size_t(k)));
         const auto rows = sensors::CompareChannel(expected, *stored, sensors::FoundByMeasurement(*stored, raw));
         printComparison(rows, !expected.isEmpty());

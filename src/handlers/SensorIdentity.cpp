@@ -151,7 +151,9 @@ void SensorIdentity::showComparison(const QStringList& stored, const serial::Byt
     for (int k = 0; k < m_count; ++k)
         raw.push_back(serial::RegisterAt(values, std::size_t(k)));
     QStringList expected;
-    const int imported = std::clamp(int(m_window.state.ImportedCount), 0, int(m_window.state.ImportedSerials.size()) - 1);
+    // Entries beyond the positions read would only show as missing.
+    const int imported = std::clamp(int(m_window.state.ImportedCount), 0,
+                                    std::min(m_count, int(m_window.state.ImportedSerials.size()) - 1));
     for (int i = 1; i <= imported; ++i)
         expected << m_window.state.ImportedSerials[std::size_t(i)];
     const auto rows = sensors::CompareChannel(expected, stored, sensors::FoundByMeasurement(stored, raw));

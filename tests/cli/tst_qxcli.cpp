@@ -205,9 +205,11 @@ private slots:
         expected.close();
         std::swap(lines[3], lines[4]);
         QVERIFY(!WriteTestFile(dir, "expected.txt", lines.join('\n')).isEmpty());
-        r = Cli(port + QStringList{"-f", "csv", "compare", "-c", "1", "-n", "5", "--expected", file});
+        // As many positions as the file holds.
+        r = Cli(port + QStringList{"-f", "csv", "compare", "-c", "1", "--expected", file});
         QCOMPARE(r.status, int(NotDone));
         const QStringList rows = r.out.split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 1 + 5);
         QCOMPARE(rows[0], QString("\"channel\",\"position\",\"expected\",\"stored\",\"found\",\"state\""));
         QVERIFY2(rows[3].endsWith(",\"moved\"") && rows[4].endsWith(",\"moved\"") && rows[5].endsWith(",\"ok\""),
                  qPrintable(r.out));
