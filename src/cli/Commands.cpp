@@ -451,10 +451,8 @@ private:
         const QString path = settingsFile(sensors::KnownSerialsFileName);
         if (path.isEmpty())
             return;
-        sensors::KnownSerials known(path);
-        known.load();
         QString error;
-        if (!known.refresh(m_inv.address, m_inv.channel, entries, &error) && !m_knownNotKept) {
+        if (!sensors::KeepStoredList(path, m_inv.address, m_inv.channel, entries, &error) && !m_knownNotKept) {
             m_knownNotKept = true;
             m_console.err << "qxcli: the stored list is not kept in " << path << ": " << error << '\n' << Qt::flush;
         }
@@ -830,8 +828,9 @@ private:
         }
         const serial::SerialNumber fresh = serial::SerialAt(*readIn, 3);
         const QString freshText = Text(serial::SerialText(fresh));
-        m_console.out << "channel " << m_inv.channel << " position " << p << ": old "
-                      << (old.isEmpty() ? QStringLiteral("(none)") : old) << ", new " << freshText << '\n' << Qt::flush;
+        report({{"address", m_inv.address}, {"channel", m_inv.channel}, {"position", p}, {"old", old}, {"new", freshText}},
+               QStringLiteral("channel %1 position %2: old %3, new %4")
+                   .arg(m_inv.channel).arg(p).arg(old.isEmpty() ? QStringLiteral("(none)") : old, freshText));
         if (!confirmed(QStringLiteral("Write %1 at position %2?").arg(freshText).arg(p))) {
             cancelReplacement(p, *before);
             return;
@@ -857,7 +856,16 @@ private:
             fail(BadFile, QStringLiteral("replaced, but not recorded in %1: %2").arg(log, error));
             return;
         }
-        m_console.out << "replaced and verified; recorded in " << log << '\n' << Qt::flush;
+        report({{"replaced", true}, {"recorded", log}}, QStringLiteral("replaced and verified; recorded in %1").arg(log));
+    }
+
+    // A line of the replacement's progress: an object of its own in JSON, a line of text otherwise.
+    void report(const QJsonObject& json, const QString& text)
+    {
+        if (m_inv.format == Format::Json)
+            printJson(json);
+        else
+            m_console.out << text << '\n' << Qt::flush;
     }
 
     // The module may take a sensor in at the position while reading it: then the old entry goes back.
@@ -867,11 +875,7 @@ private:
         const auto now = storedAt(p, QStringLiteral("read-back"));
         if (!now || *now == before)
             return;
-        serial::SerialNumber old{};
-        const QStringList bytes = serials::SerialFields(before);
-        for (std::size_t b = 0; b < old.size() && qsizetype(b) < bytes.size(); ++b)
-            old[b] = serial::HexByte(bytes[qsizetype(b)]).value_or(0);
-        writeAt(p, old);
+        writeAt(p, sensors::SerialBytes(before).value_or(serial::SerialNumber{}));
         const auto restored = storedAt(p, QStringLiteral("read-back"));
         if (restored && *restored == before)
             m_console.err << "qxcli: the module had taken in the new sensor while reading it; position " << p

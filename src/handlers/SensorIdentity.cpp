@@ -6,7 +6,6 @@
 #include "sensors/KnownSerials.h"
 #include "sensors/Replacements.h"
 #include "sensors/SensorsFile.h"
-#include "serial/BoxText.h"
 #include "ui/Dialogs.h"
 #include "ui/SensorCompareWindow.h"
 
@@ -29,21 +28,6 @@ QString SerialTextOf(const serial::Bytes& answer, std::size_t offset)
     return QString::fromStdString(serial::SerialText(serial::SerialAt(answer, offset)));
 }
 
-std::optional<serial::SerialNumber> SerialOfText(const QString& text)
-{
-    const QStringList bytes = text.split(QLatin1Char(' '));
-    serial::SerialNumber serial{};
-    if (bytes.size() != qsizetype(serial.size()))
-        return std::nullopt;
-    for (std::size_t b = 0; b < serial.size(); ++b) {
-        const auto byte = serial::HexByte(bytes[qsizetype(b)]);
-        if (!byte)
-            return std::nullopt;
-        serial[b] = *byte;
-    }
-    return serial;
-}
-
 QString Shown(const QString& serial)
 {
     return serial.isEmpty() ? QCoreApplication::translate("SensorIdentity", "（无）") : serial;
@@ -53,10 +37,8 @@ QString Shown(const QString& serial)
 
 void KeepKnownSerials(WindowContext& window, int address, int channel, const QStringList& serials)
 {
-    sensors::KnownSerials known(window.appFilePath(QString::fromLatin1(sensors::KnownSerialsFileName)));
-    known.load();
     // The settings folder may be read-only; the comparison does not depend on the file.
-    known.refresh(address, channel, serials);
+    sensors::KeepStoredList(window.appFilePath(QString::fromLatin1(sensors::KnownSerialsFileName)), address, channel, serials);
 }
 
 SensorIdentity::SensorIdentity(WindowContext& window, ReceivePath& receive)
@@ -106,7 +88,7 @@ void SensorIdentity::readTable(std::function<void(const QStringList&)> next)
 
 void SensorIdentity::write(int position, const QString& serialText, std::function<void(bool)> next)
 {
-    const serial::SerialNumber serial = SerialOfText(serialText).value_or(serial::SerialNumber{});
+    const serial::SerialNumber serial = sensors::SerialBytes(serialText).value_or(serial::SerialNumber{});
     send(serial::WriteSerialRequest(m_address, m_channel, std::uint8_t(position), serial),
          [position, serial, next = std::move(next)](const serial::Bytes& answer) {
              next(serial::JudgeWrite(answer, std::uint8_t(position), serial) == serial::WriteOutcome::Stored);
@@ -192,6 +174,7 @@ void SensorIdentity::ReplaceClick()
     }
     const int position = row->second.position;
     const QString old = row->second.stored;
+    StopMeasurementCycles(m_window);
     m_view->lblCompareNote->setText(tr("正在读入通道 %1 上接入的传感器……").arg(m_channel));
     send(serial::ReadInRequest(m_address, m_channel, std::uint8_t(position)),
          [this, position, old](const serial::Bytes& answer) {

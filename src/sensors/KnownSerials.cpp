@@ -81,4 +81,11 @@ bool KnownSerials::refresh(int address, int channel, const QStringList& serials,
     return core::WriteWholeFile(m_path, writer.data(), error);
 }
 
+bool KeepStoredList(const QString& path, int address, int channel, const QStringList& serials, QString* error)
+{
+    KnownSerials known(path);
+    known.load();
+    return known.refresh(address, channel, serials, error);
+}
+
 } // namespace sensors

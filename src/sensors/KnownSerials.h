@@ -38,4 +38,7 @@ private:
     std::map<std::pair<int, int>, QStringList> m_lists;
 };
 
+// Reads the file afresh (another program may have added lists), refreshes the channel and writes it whole.
+bool KeepStoredList(const QString& path, int address, int channel, const QStringList& serials, QString* error = nullptr);
+
 } // namespace sensors

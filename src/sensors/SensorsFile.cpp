@@ -51,6 +51,17 @@ std::optional<QString> NormalSerial(const QString& text)
     return bytes.join(QLatin1Char(' '));
 }
 
+std::optional<serial::SerialNumber> SerialBytes(const QString& text)
+{
+    const auto normal = NormalSerial(text);
+    if (!normal)
+        return std::nullopt;
+    serial::SerialNumber bytes{};
+    for (std::size_t b = 0; b < bytes.size(); ++b)
+        bytes[b] = std::uint8_t(normal->mid(qsizetype(3 * b), 2).toUInt(nullptr, 16));
+    return bytes;
+}
+
 SensorsReading ParseSensors(const QByteArray& text, const QString& name)
 {
     SensorsReading reading;

@@ -10,6 +10,8 @@
 // fault words ("未接线", "未识别") are never corrected. A line with a mistake is named with its
 // number and left out; the rest applies. No file: no aliases, no offsets.
 
+#include "serial/Protocol.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,9 @@ struct SensorsReading {
 // Eight hexadecimal bytes, separated by single spaces or not at all, as the module's upper-case
 // text; nothing for anything else.
 std::optional<QString> NormalSerial(const QString& text);
+
+// The bytes of such a text.
+std::optional<serial::SerialNumber> SerialBytes(const QString& text);
 
 // `name` is how the errors name the file.
 SensorsReading ParseSensors(const QByteArray& text, const QString& name);

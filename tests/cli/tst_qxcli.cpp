@@ -268,9 +268,12 @@ private slots:
         QVERIFY(!QFile::exists(log));
 
         // Confirmed on standard input.
-        r = Cli(port + QStringList{"replace", "-c", "10", "--position", "2"}, "y\n");
+        r = Cli(port + QStringList{"-f", "json", "replace", "-c", "10", "--position", "2"}, "y\n");
         QCOMPARE(r.status, int(Success));
-        QVERIFY2(r.out.contains("replaced and verified"), qPrintable(r.out));
+        const QStringList said = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(Json(said[0])["old"].toString(), before[1]);
+        QCOMPARE(Json(said[1])["replaced"].toBool(), true);
         const QStringList after = table();
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[2], before[2]);

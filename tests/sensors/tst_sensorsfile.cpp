@@ -100,6 +100,15 @@ private slots:
         QCOMPARE(sensors::CorrectedHundredths(std::uint16_t(raw), offset).has_value(), !text.startsWith(QChar(0x672A)));
     }
 
+    void serialBytes()
+    {
+        QCOMPARE(sensors::SerialBytes("28 5c EC 1E 0F 16 03 9A"),
+                 std::optional(serial::SerialNumber{0x28, 0x5C, 0xEC, 0x1E, 0x0F, 0x16, 0x03, 0x9A}));
+        QCOMPARE(sensors::SerialBytes("285CEC1E0F16039A"), sensors::SerialBytes(B));
+        QVERIFY(!sensors::SerialBytes("28 5C EC 1E 0F 16 03"));
+        QVERIFY(!sensors::SerialBytes(""));
+    }
+
     void offsetText()
     {
         QCOMPARE(sensors::OffsetText(-30), QString("-0.30"));
