@@ -563,10 +563,10 @@ bool ValueGroup::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const GridItem* item = box(boxAt(help->pos()));
+        // Elsewhere the group's own tooltip, if it is given one.
         if (!item || item->toolTip().isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), item->toolTip(), this);
+            return QGroupBox::event(event);
+        QToolTip::showText(help->globalPos(), item->toolTip(), this);
         return true;
     }
     if (event->type() != BoxesChanged)

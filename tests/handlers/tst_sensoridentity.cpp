@@ -7,8 +7,12 @@
 #include "serial/Frame.h"
 #include "sim/SimulatedTransport.h"
 #include "ui/SensorCompareWindow.h"
+#include "ui/Twips.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -204,6 +208,11 @@ private slots:
                      && named->toolTip().contains("-0.30"),
                  qPrintable(named->toolTip()));
         QVERIFY(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name).contains("north wall 2 m"));
+        // Hovering over the box shows it.
+        const QPoint inBox = ui::twips::toPixels(named->geometry()).center();
+        QHelpEvent hover(QEvent::ToolTip, inBox, named->group()->mapToGlobal(inBox));
+        QApplication::sendEvent(named->group(), &hover);
+        QTRY_COMPARE(QToolTip::text(), named->toolTip());
         QCOMPARE(b.w->grid.box(1, 1)->text(), QString("未识别")); // a fault word is never corrected
         QCOMPARE(b.w->grid.box(1, 2)->text(), QString("20.10")); // not named: as read
         QVERIFY(b.w->grid.box(1, 2)->toolTip().isEmpty());
