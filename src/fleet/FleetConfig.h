@@ -33,7 +33,7 @@ struct BusSettings {
     int intervalMs = 10'000; // from the start of one round to the start of the next
     int timeoutMs = 1000;
     int retries = 2;
-    // The stored serial-number lists are read again this often; 0: only at start and after a silence.
+    // The stored serial-number lists are read at start, after a silence and this often; 0: never.
     int serialsEveryHours = 24;
     std::vector<ModuleSettings> modules;
 };

@@ -27,6 +27,8 @@ StoredListSchedule::StoredListSchedule(int everyHours)
 
 void StoredListSchedule::moduleAnswering(int address, int channels)
 {
+    if (m_everyMs <= 0)
+        return;
     for (int c = 1; c <= channels; ++c)
         m_due.insert({address, c});
 }
@@ -35,7 +37,7 @@ std::optional<StoredListSchedule::Channel> StoredListSchedule::nextDue(qint64 no
 {
     if (!m_due.empty())
         return *m_due.begin();
-    if (m_everyMs <= 0 || m_lastRead.empty())
+    if (m_lastRead.empty())
         return std::nullopt;
     const auto oldest = std::ranges::min_element(m_lastRead, {}, [](const auto& entry) { return entry.second; });
     if (nowMs - oldest->second < m_everyMs)

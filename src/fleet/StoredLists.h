@@ -2,7 +2,7 @@
 // The stored serial-number lists of a bus's modules, for the monitor: when each channel's list is
 // read, and what changed in it. A list is due when its module first answers, again every
 // `everyHours` hours, and when the module answers again after a silence (a sensor may have been
-// replaced meanwhile). A poller reads at most one list a round, so a round is never stretched by
+// replaced meanwhile); with 0 hours never. A poller reads at most one list a round, so a round is never stretched by
 // more than one list; over an hour a channel is read once, plus once after each silence of its module.
 // The lists last read are kept in a file beside the spool (the monitor's own state), so that a
 // replacement made while the monitor was stopped is seen at its next start.
@@ -42,7 +42,7 @@ class StoredListSchedule {
 public:
     using Channel = std::pair<int, int>; // address, channel
 
-    // everyHours 0: only at the first answer and after a silence.
+    // everyHours 0: never; no list is ever due.
     explicit StoredListSchedule(int everyHours);
 
     // The module answers, for the first time or after a silence: its channels are due.

@@ -38,10 +38,10 @@ private slots:
         schedule.moduleAnswering(7, 2);
         QCOMPARE(schedule.nextDue(2 * Hour + 20), std::optional(StoredListSchedule::Channel{7, 1}));
 
-        StoredListSchedule onlyAtStart(0);
-        onlyAtStart.moduleAnswering(1, 1);
-        onlyAtStart.read({1, 1}, 0);
-        QVERIFY(!onlyAtStart.nextDue(1000 * Hour));
+        StoredListSchedule never(0);
+        never.moduleAnswering(1, 1);
+        QVERIFY(!never.nextDue(0));
+        QVERIFY(!never.nextDue(1000 * Hour));
     }
 
     void changes()
