@@ -43,8 +43,9 @@ const std::vector<OptionSpec>& GlobalOptions()
         {{"f", "format"}, "format", "Output: table, csv or json (default table)."},
         {{"trace"}, {}, "Print every frame sent and received to standard error, one line each: time, direction, "
                         "checksum, the request it answers and what it means."},
-        {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder when it may be written and "
-                                "qxcli is not the installed one, else " + core::UserSettingsFolder() + ")."},
+        {{"app-folder"}, "dir", "Folder of ports.map, sensors.csv, known-serials.csv and replacements.csv (default: "
+                                "the program's folder when it may be written and qxcli is not the installed one, else "
+                                + core::UserSettingsFolder() + ")."},
         {{"h", "help"}, {}, "Show this help."},
         {{"version"}, {}, "Show the version."},
     };
