@@ -117,7 +117,9 @@ int main(int argc, char* argv[])
     int address = 1;
     for (std::size_t b = 0; b < ModulesPerBus.size(); ++b) {
         QStringList arguments{"--baud", QString::number(Baud)};
-        config += QStringLiteral("[bus%1]\nbaud=%2\ninterval_ms=0\ntimeout_ms=1000\nretries=0\n").arg(b + 1).arg(Baud);
+        // The stored lists' reads have a benchmark of their own (bench_identity).
+        config += QStringLiteral("[bus%1]\nbaud=%2\ninterval_ms=0\ntimeout_ms=1000\nretries=0\nserials_every_h=0\n")
+                      .arg(b + 1).arg(Baud);
         firstAddress.push_back(address);
         for (int m = 0; m < ModulesPerBus[b]; ++m, ++address) {
             QFile state(dir.filePath(QStringLiteral("module%1.txt").arg(address)));

@@ -64,6 +64,57 @@
     </message>
 </context>
 <context>
+    <name>ComparisonTable</name>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>别名</source>
+        <translation>Alias</translation>
+    </message>
+    <message>
+        <source>预期</source>
+        <translation>Expected</translation>
+    </message>
+    <message>
+        <source>存储</source>
+        <translation>Stored</translation>
+    </message>
+    <message>
+        <source>发现</source>
+        <translation>Found</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>缺失</source>
+        <translation>missing</translation>
+    </message>
+    <message>
+        <source>新增</source>
+        <translation>new</translation>
+    </message>
+    <message>
+        <source>移位</source>
+        <translation>moved</translation>
+    </message>
+    <message>
+        <source>重复</source>
+        <translation>duplicate</translation>
+    </message>
+</context>
+<context>
     <name>DefaultAccount</name>
     <message>
         <source>用户名不能为空!</source>
@@ -178,6 +229,24 @@
     <message>
         <source>请指定正确的模块及通道编号</source>
         <translation>Please give a valid module and channel number</translation>
+    </message>
+</context>
+<context>
+    <name>SensorIdentity</name>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+</context>
+<context>
+    <name>SensorNames</name>
+    <message>
+        <source>原始值 %1，修正值 %2（偏移 %3）</source>
+        <translation>raw %1, corrected %2 (offset %3)</translation>
+    </message>
+    <message>
+        <source>序列号 %1</source>
+        <translation>serial number %1</translation>
     </message>
 </context>
 <context>
@@ -595,6 +664,74 @@
         <source>记录文件无法写入，记录已停止：
 %1</source>
         <translation>The log file cannot be written; logging has stopped:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::SensorIdentity</name>
+    <message>
+        <source>模块的应答有误（%1），操作已停止。</source>
+        <translation>The module answered wrongly (%1); the operation has stopped.</translation>
+    </message>
+    <message>
+        <source>正在读取地址 %1 通道 %2 的 %3 个位置……</source>
+        <translation>Reading %3 positions of address %1, channel %2...</translation>
+    </message>
+    <message>
+        <source>地址 %1 通道 %2：%3 个位置，%4 个不正常。</source>
+        <translation>Address %1, channel %2: %3 positions, %4 not ok.</translation>
+    </message>
+    <message>
+        <source>未导入预期的序列号文件，只比较存储的和测到的。</source>
+        <translation> No expected serial-number file imported: stored and found are compared only.</translation>
+    </message>
+    <message>
+        <source>比较结果“%1”保存失败：%2</source>
+        <translation>The comparison could not be saved to &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>请先选择一个缺失或读数为“未识别”的位置。</source>
+        <translation>First select a position that is missing or reads &quot;no ID&quot;.</translation>
+    </message>
+    <message>
+        <source>正在读入通道 %1 上接入的传感器……</source>
+        <translation>Reading in the sensor attached to channel %1...</translation>
+    </message>
+    <message>
+        <source>通道 %1 上未识别到传感器：请只接入新传感器（模块一次只能读入一个），未写入任何序列号。</source>
+        <translation>No sensor recognised on channel %1: attach the new sensor alone (the module reads in one at a time). No serial number was written.</translation>
+    </message>
+    <message>
+        <source>通道 %1 位置 %2
+旧序列号：%3
+新序列号：%4
+
+把新序列号写到这个位置？</source>
+        <translation>Channel %1, position %2
+Old serial number: %3
+New serial number: %4
+
+Write the new serial number at this position?</translation>
+    </message>
+    <message>
+        <source>模块未确认位置 %1 的写入，传感器没有更换，未记录。</source>
+        <translation>The module did not confirm the write at position %1: the sensor is not replaced and nothing was recorded.</translation>
+    </message>
+    <message>
+        <source>位置 %1 读回的序列号是 %2，不是 %3：传感器没有更换，未记录。</source>
+        <translation>Position %1 reads back as %2, not %3: the sensor is not replaced and nothing was recorded.</translation>
+    </message>
+    <message>
+        <source>传感器已更换，但未能记录到“%1”：%2</source>
+        <translation>The sensor is replaced, but it could not be recorded in &quot;%1&quot;: %2</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::SensorNames</name>
+    <message>
+        <source>sensors.csv 中有以下错误，这些行未采用，其余照常使用：
+%1</source>
+        <translation>sensors.csv has these mistakes; those lines are left out, the rest applies:
 %1</translation>
     </message>
 </context>
@@ -1668,6 +1805,37 @@
     <message>
         <source>未确认的报警；单击打开报警列表</source>
         <translation>Alarms not acknowledged; click to open the alarm list</translation>
+    </message>
+    <message>
+        <source>比较序列号...</source>
+        <translation>Compare...</translation>
+    </message>
+    <message>
+        <source>按位置比较预期（导入的文件）、模块存储的和测到的传感器</source>
+        <translation>Compare, position by position, the expected sensors (the imported file), those stored in the module and those found</translation>
+    </message>
+</context>
+<context>
+    <name>ui::SensorCompareWindow</name>
+    <message>
+        <source>序列号比较</source>
+        <translation>Serial-Number Comparison</translation>
+    </message>
+    <message>
+        <source>重新比较</source>
+        <translation>Compare Again</translation>
+    </message>
+    <message>
+        <source>导出 CSV...</source>
+        <translation>Export CSV...</translation>
+    </message>
+    <message>
+        <source>更换所选传感器...</source>
+        <translation>Replace Selected Sensor...</translation>
+    </message>
+    <message>
+        <source>所选位置缺失或读数为“未识别”时：只接入新传感器，读入并写到该位置</source>
+        <translation>For a position that is missing or reads &quot;no ID&quot;: attach the new sensor alone; it is read in and written at that position</translation>
     </message>
 </context>
 <context>

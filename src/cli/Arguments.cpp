@@ -43,8 +43,9 @@ const std::vector<OptionSpec>& GlobalOptions()
         {{"f", "format"}, "format", "Output: table, csv or json (default table)."},
         {{"trace"}, {}, "Print every frame sent and received to standard error, one line each: time, direction, "
                         "checksum, the request it answers and what it means."},
-        {{"app-folder"}, "dir", "Folder of ports.map (default: the program's folder when it may be written and "
-                                "qxcli is not the installed one, else " + core::UserSettingsFolder() + ")."},
+        {{"app-folder"}, "dir", "Folder of ports.map, sensors.csv, known-serials.csv and replacements.csv (default: "
+                                "the program's folder when it may be written and qxcli is not the installed one, else "
+                                + core::UserSettingsFolder() + ")."},
         {{"h", "help"}, {}, "Show this help."},
         {{"version"}, {}, "Show the version."},
     };
@@ -87,6 +88,21 @@ const std::vector<CommandSpec>& Commands()
         {Command::Write, "write",
          "Write the serial numbers of a serial-number file into a channel's table: entry n at position n.", "<file>",
          {ChannelOption, {{"verify"}, {}, "Read the table back afterwards and compare every position."}}},
+        {Command::Compare, "compare",
+         "Compare a channel position by position: the serial numbers expected (a serial-number file), stored in "
+         "the module and found (a stored sensor whose position reads a value, not a fault word), with a state "
+         "each: ok, missing, new, moved or duplicate. Exit 0 when all are ok, 7 when anything differs.", {},
+         {ChannelOption,
+          {{"n", "count"}, "n", "Positions to compare, 1 to 160 (default: as many as the expected file holds, "
+                                "else 40)."},
+          {{"expected"}, "file", "The serial-number file of what should stand where: entry n at position n."}}},
+        {Command::Replace, "replace",
+         "Put a new sensor in the place of a failed one: attach the new sensor alone to the channel; it is read "
+         "in, its serial number written at --position and the stored list read back; a verified replacement is "
+         "added to replacements.csv in the settings folder.", {},
+         {ChannelOption,
+          {{"position"}, "n", "The position of the failed sensor, 1 to 160. Required."},
+          {{"yes"}, {}, "Do not ask for confirmation on standard input."}}},
         {Command::Sniff, "sniff",
          "Listen to the bus without sending anything and print every frame heard, this module's and any other "
          "MODBUS-RTU traffic, until interrupted (Ctrl+C).", {}, {}},
@@ -313,6 +329,19 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
         break;
     case Command::ReadIn:
         inv.position = IntegerOption(parser, "position", 1, PositionCount, 1);
+        break;
+    case Command::Compare:
+        // 0: as many positions as the expected file holds.
+        inv.count = IntegerOption(parser, "count", 1, PositionCount, parser.isSet("expected") ? 0 : 40);
+        inv.expectedFile = parser.value("expected");
+        if (parser.isSet("expected") && inv.expectedFile.isEmpty())
+            throw Refusal{QStringLiteral("--expected needs a serial-number file")};
+        break;
+    case Command::Replace:
+        if (!parser.isSet("position"))
+            throw Refusal{QStringLiteral("replace needs --position: the position of the failed sensor")};
+        inv.position = IntegerOption(parser, "position", 1, PositionCount, 1);
+        inv.yes = parser.isSet("yes");
         break;
     case Command::Write:
         inv.verify = parser.isSet("verify");

@@ -12,7 +12,8 @@
 
 namespace cli {
 
-enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor, Sniff, Check, Limits, Serve };
+enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, Monitor, Sniff, Check, Limits, Serve,
+                     Compare, Replace };
 enum class Format { Table, Csv, Json };
 
 // The module's layout: ten channels of up to 160 sensor positions.
@@ -40,14 +41,18 @@ struct Invocation {
     // read
     int function = 3;
     int start = 1;
-    int count = 40; // also serials and check
+    int count = 40; // also serials, check and compare
     int intervalMs = 0; // 0: one reading after the other without a pause
     int repeat = 1;     // 0: until interrupted
     // serials, read-in, write
     int channel = 1;
     QString outputFile;
-    // read-in
+    // read-in, replace
     int position = 1;
+    // compare: the expected list, a serial-number file (empty: none)
+    QString expectedFile;
+    // replace: no question on standard input
+    bool yes = false;
     // set-address
     int newAddress = 0;
     // write

@@ -13,7 +13,13 @@
 #include "measure/ReadingCsv.h"
 #include "serials/ImportFile.h"
 #include "serials/SerialListFile.h"
+#include "sensors/ComparisonTable.h"
+#include "sensors/KnownSerials.h"
+#include "sensors/Replacements.h"
+#include "sensors/SensorDirectory.h"
+#include "sensors/SensorsFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -94,6 +100,8 @@ public:
         case Command::Serials: serials(); break;
         case Command::ReadIn: readIn(); break;
         case Command::Write: write(); break;
+        case Command::Compare: compare(); break;
+        case Command::Replace: replace(); break;
         case Command::Monitor: break; // runs many lines of its own (fleet::RunMonitor)
         case Command::Sniff: break;   // sends nothing: RunSniff listens without a client
         case Command::Limits: break;  // reads only a file (CheckLimitsFile)
@@ -196,6 +204,11 @@ private:
 
     void read()
     {
+        if (!m_console.settingsFolder.isEmpty()) {
+            m_directory.emplace(m_console.settingsFolder);
+            for (const QString& error : m_directory->load())
+                m_console.err << "qxcli: " << error << " (the line is left out)\n" << Qt::flush;
+        }
         bool csvHeader = true;
         QElapsedTimer clock;
         for (int round = 1; m_inv.repeat == 0 || round <= m_inv.repeat; ++round) {
@@ -203,6 +216,8 @@ private:
             const QString time = Now();
             const std::vector<ChannelReading> readings = readChannels();
             judge(readings);
+            if (m_directory)
+                m_directory->refreshKnown();
             printReadings(time, readings, round, csvHeader);
             csvHeader = false;
             // A port gone away does not come back by itself: reading on would only repeat the loss.
@@ -258,6 +273,19 @@ private:
         return value;
     }
 
+    // A sensor named in sensors.csv: its serial number, alias, offset and the corrected value beside the raw one.
+    void addIdentity(QJsonObject& value, int channel, int position, std::uint16_t raw) const
+    {
+        const auto identity = m_directory ? m_directory->at(m_inv.address, channel, position) : std::nullopt;
+        if (!identity)
+            return;
+        value.insert("serial", identity->serial);
+        value.insert("alias", identity->sensor.alias);
+        value.insert("offset", identity->sensor.offsetHundredths / 100.0);
+        const auto corrected = sensors::CorrectedHundredths(raw, identity->sensor.offsetHundredths);
+        value.insert("corrected", corrected ? QJsonValue(*corrected / 100.0) : QJsonValue());
+    }
+
     void printReadings(const QString& time, const std::vector<ChannelReading>& readings, int round, bool csvHeader)
     {
         switch (m_inv.format) {
@@ -305,6 +333,7 @@ private:
                     for (std::size_t k = 0; k < r.raw.size(); ++k) {
                         const int position = m_inv.start + int(k);
                         QJsonObject value = ValueJson(position, r.raw[k]);
+                        addIdentity(value, r.channel, position, r.raw[k]);
                         for (const QString& state : stateOf(r.channel, position))
                             value.insert("state", state);
                         values.append(value);
@@ -406,7 +435,27 @@ private:
         QStringList entries;
         for (int k = 0; k < count; ++k)
             entries << Text(serial::SerialText(serial::SerialAt(*answer, 3 + 8 * std::size_t(k))));
+        keepKnown(entries);
         return entries;
+    }
+
+    QString settingsFile(const char* name) const
+    {
+        return m_console.settingsFolder.isEmpty() ? QString()
+                                                  : QDir(m_console.settingsFolder).filePath(QString::fromLatin1(name));
+    }
+
+    // Every stored list read becomes what is known of the channel's positions.
+    void keepKnown(const QStringList& entries)
+    {
+        const QString path = settingsFile(sensors::KnownSerialsFileName);
+        if (path.isEmpty())
+            return;
+        QString error;
+        if (!sensors::KeepStoredList(path, m_inv.address, m_inv.channel, entries, &error) && !m_knownNotKept) {
+            m_knownNotKept = true;
+            m_console.err << "qxcli: the stored list is not kept in " << path << ": " << error << '\n' << Qt::flush;
+        }
     }
 
     void serials()
@@ -488,9 +537,8 @@ private:
     // ---- write ----
 
     // The file's serial numbers as bytes, or nothing after saying what is wrong with it.
-    std::optional<std::vector<serial::SerialNumber>> readSerialFile()
+    std::optional<std::vector<serial::SerialNumber>> readSerialFile(const QString& name)
     {
-        const QString& name = m_inv.inputFile;
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly)) {
             fail(BadFile, QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
@@ -543,7 +591,7 @@ private:
 
     void write()
     {
-        const auto serials = readSerialFile();
+        const auto serials = readSerialFile(m_inv.inputFile);
         if (!serials)
             return;
         const int n = int(serials->size());
@@ -658,6 +706,184 @@ private:
         }
     }
 
+    // ---- compare ----
+
+    void compare()
+    {
+        QStringList expected;
+        if (!m_inv.expectedFile.isEmpty()) {
+            const auto file = readSerialFile(m_inv.expectedFile);
+            if (!file)
+                return;
+            for (const serial::SerialNumber& s : *file)
+                expected << Text(serial::SerialText(s));
+        }
+        const int count = m_inv.count > 0 ? m_inv.count : int(expected.size());
+        expected = expected.mid(0, count);
+        const auto stored = readTable(count, QStringLiteral("channel %1").arg(m_inv.channel));
+        if (!stored)
+            return;
+        const auto values = exchange(serial::MeasurementRequest(address(), 3, std::uint8_t(m_inv.channel), 1,
+                                                                std::uint8_t(count)),
+                                     QStringLiteral("values of channel %1").arg(m_inv.channel));
+        if (!values)
+            return;
+        std::vector<std::uint16_t> raw;
+        for (int k = 0; k < count; ++k)
+            raw.push_back(serial::RegisterAt(*values, std::size_t(k)));
+        const auto rows = sensors::CompareChannel(expected, *stored, sensors::FoundByMeasurement(*stored, raw));
+        printComparison(rows, !expected.isEmpty());
+        const auto differ = std::ranges::count_if(rows, [](const sensors::PositionRow& r) {
+            return r.state != sensors::PositionState::Ok;
+        });
+        if (differ > 0)
+            fail(NotDone, QStringLiteral("%1 of %2 positions of channel %3 are not ok")
+                              .arg(differ).arg(rows.size()).arg(m_inv.channel));
+    }
+
+    void printComparison(const std::vector<sensors::PositionRow>& rows, bool withExpected)
+    {
+        auto shown = [](const QString& serial) { return serial.isEmpty() ? QStringLiteral("-") : serial; };
+        switch (m_inv.format) {
+        case Format::Table: {
+            QList<TextTable::Column> columns{{QStringLiteral("position")}};
+            if (withExpected)
+                columns.append({QStringLiteral("expected"), TextTable::Align::Left});
+            columns << TextTable::Column{QStringLiteral("stored"), TextTable::Align::Left}
+                    << TextTable::Column{QStringLiteral("found"), TextTable::Align::Left}
+                    << TextTable::Column{QStringLiteral("state"), TextTable::Align::Left};
+            TextTable table(columns);
+            for (const sensors::PositionRow& r : rows) {
+                QStringList row{QString::number(r.position)};
+                if (withExpected)
+                    row << shown(r.expected);
+                row << shown(r.stored) << shown(r.found) << sensors::StateName(r.state);
+                table.addRow(row);
+            }
+            m_console.out << table.text() << Qt::flush;
+            break;
+        }
+        case Format::Csv:
+            m_console.out << QString::fromUtf8(sensors::ComparisonCsv({{m_inv.channel, rows}})) << Qt::flush;
+            break;
+        case Format::Json: {
+            QJsonArray positions;
+            for (const sensors::PositionRow& r : rows) {
+                QJsonObject position{{"position", r.position}, {"stored", r.stored}, {"found", r.found},
+                                     {"state", sensors::StateName(r.state)}};
+                if (withExpected)
+                    position.insert("expected", r.expected);
+                positions.append(position);
+            }
+            printJson({{"address", m_inv.address}, {"channel", m_inv.channel}, {"ok", sensors::AllOk(rows)},
+                       {"positions", positions}});
+            break;
+        }
+        }
+    }
+
+    // ---- replace ----
+
+    bool confirmed(const QString& question)
+    {
+        if (m_inv.yes)
+            return true;
+        m_console.err << question << " [y/N] " << Qt::flush;
+        const QString answer = m_console.in ? m_console.in->readLine().trimmed().toLower() : QString();
+        return answer == QLatin1String("y") || answer == QLatin1String("yes");
+    }
+
+    // The stored entry at the position, read back; nothing after saying why it could not be read.
+    std::optional<QString> storedAt(int position, const QString& what)
+    {
+        const auto table = readTable(position, what);
+        if (!table)
+            return std::nullopt;
+        return table->at(position - 1);
+    }
+
+    bool writeAt(int position, const serial::SerialNumber& serial)
+    {
+        const auto answer = exchange(serial::WriteSerialRequest(address(), std::uint8_t(m_inv.channel),
+                                                                std::uint8_t(position), serial),
+                                     QStringLiteral("write at position %1").arg(position));
+        return answer && serial::JudgeWrite(*answer, std::uint8_t(position), serial) == serial::WriteOutcome::Stored;
+    }
+
+    void replace()
+    {
+        const int p = m_inv.position;
+        const auto before = storedAt(p, QStringLiteral("channel %1").arg(m_inv.channel));
+        if (!before)
+            return;
+        const QString old = sensors::IsBlankSerial(*before) ? QString() : *before;
+        const auto readIn = exchange(serial::ReadInRequest(address(), std::uint8_t(m_inv.channel), std::uint8_t(p)),
+                                     QStringLiteral("read-in"));
+        if (!readIn)
+            return;
+        if ((*readIn)[3] != serial::FamilyCode) {
+            fail(NotDone, QStringLiteral("no sensor recognised on channel %1: attach the new sensor alone (the "
+                                         "module reads in exactly one); nothing was written").arg(m_inv.channel));
+            return;
+        }
+        const serial::SerialNumber fresh = serial::SerialAt(*readIn, 3);
+        const QString freshText = Text(serial::SerialText(fresh));
+        report({{"address", m_inv.address}, {"channel", m_inv.channel}, {"position", p}, {"old", old}, {"new", freshText}},
+               QStringLiteral("channel %1 position %2: old %3, new %4")
+                   .arg(m_inv.channel).arg(p).arg(old.isEmpty() ? QStringLiteral("(none)") : old, freshText));
+        if (!confirmed(QStringLiteral("Write %1 at position %2?").arg(freshText).arg(p))) {
+            cancelReplacement(p, *before);
+            return;
+        }
+        if (!writeAt(p, fresh)) {
+            if (m_status == Success)
+                fail(NotDone, QStringLiteral("position %1: the module did not confirm the write").arg(p));
+            return;
+        }
+        const auto after = storedAt(p, QStringLiteral("read-back"));
+        if (!after)
+            return;
+        if (*after != freshText) {
+            fail(NotDone, QStringLiteral("position %1 reads back as %2, not %3: the sensor is not replaced and "
+                                         "nothing was recorded").arg(p).arg(*after, freshText));
+            return;
+        }
+        QString error;
+        const QString log = settingsFile(sensors::ReplacementsFileName);
+        if (log.isEmpty()
+            || !sensors::AppendReplacement(log, {QDateTime::currentDateTime(), m_inv.address, m_inv.channel, p, old,
+                                                 freshText}, &error)) {
+            fail(BadFile, QStringLiteral("replaced, but not recorded in %1: %2").arg(log, error));
+            return;
+        }
+        report({{"replaced", true}, {"recorded", log}}, QStringLiteral("replaced and verified; recorded in %1").arg(log));
+    }
+
+    // A line of the replacement's progress: an object of its own in JSON, a line of text otherwise.
+    void report(const QJsonObject& json, const QString& text)
+    {
+        if (m_inv.format == Format::Json)
+            printJson(json);
+        else
+            m_console.out << text << '\n' << Qt::flush;
+    }
+
+    // The module may take a sensor in at the position while reading it: then the old entry goes back.
+    void cancelReplacement(int p, const QString& before)
+    {
+        fail(NotDone, QStringLiteral("cancelled: position %1 is not replaced").arg(p));
+        const auto now = storedAt(p, QStringLiteral("read-back"));
+        if (!now || *now == before)
+            return;
+        writeAt(p, sensors::SerialBytes(before).value_or(serial::SerialNumber{}));
+        const auto restored = storedAt(p, QStringLiteral("read-back"));
+        if (restored && *restored == before)
+            m_console.err << "qxcli: the module had taken in the new sensor while reading it; position " << p
+                          << " holds " << before << " again\n" << Qt::flush;
+        else
+            m_console.err << "qxcli: position " << p << " could not be set back to " << before << '\n' << Qt::flush;
+    }
+
     const Invocation& m_inv;
     ModuleClient& m_client;
     Console& m_console;
@@ -667,6 +893,8 @@ private:
     QMetaObject::Connection m_retryNote;
     int m_status = Success;
     bool m_lineLost = false;
+    bool m_knownNotKept = false;
+    std::optional<sensors::SensorDirectory> m_directory; // read: the names and offsets of sensors.csv
 };
 
 } // namespace

@@ -20,6 +20,9 @@ struct Console {
     QTextStream& out;
     QTextStream& err;
     bool progressBar = false; // standard error is a terminal
+    QTextStream* in = nullptr; // where a confirmation is answered; nothing: every question is answered no
+    // Where the known stored lists, sensors.csv and replacements.csv are kept; empty: nowhere.
+    QString settingsFolder;
 };
 
 // Ends a repeated reading after the reading under way (Ctrl+C).

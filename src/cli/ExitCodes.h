@@ -13,7 +13,8 @@ enum ExitCode : int {
     NoAnswer = 5,       // the module did not answer, after every retry
     WrongAnswer = 6,    // the answers had a wrong checksum, length, address or function code, or were refusals
     NotDone = 7,        // the module answered but did not do it: no sensor recognised, a write not confirmed
-                        // or echoed differently, a position that reads back differently, an address not taken
+                        // or echoed differently, a position that reads back differently, an address not taken;
+                        // a compare with a position not ok; a replacement cancelled or not verified
 };
 
 // `check` speaks the convention of monitoring plugins (Nagios, Icinga, Zabbix agents) instead.
@@ -32,7 +33,8 @@ inline constexpr const char* ExitCodeHelp =
     "  6  the module answered wrongly: checksum, length, address, function code, byte count,\n"
     "     or an exception\n"
     "  7  the module answered but did not do it: no sensor recognised, a write not confirmed\n"
-    "     or echoed differently, a position that reads back differently, an address not taken\n"
+    "     or echoed differently, a position that reads back differently, an address not taken;\n"
+    "     a compare with a position that is not ok; a replacement cancelled or not verified\n"
     "When several things fail, the status is that of the first.\n"
     "check answers as a monitoring plugin instead: 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.\n";
 

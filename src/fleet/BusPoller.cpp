@@ -30,6 +30,7 @@ BusPoller::BusPoller(const BusSettings& bus, const QString& appFolder, QObject* 
     , m_bus(bus)
     , m_appFolder(appFolder)
     , m_next(this)
+    , m_storedListSchedule(bus.serialsEveryHours)
 {
     m_next.setSingleShot(true);
     m_next.setTimerType(Qt::PreciseTimer);
@@ -89,6 +90,11 @@ void BusPoller::note(int address, bool answering, const QString& problem)
     ModuleCondition& condition = entry->second;
     if (!fresh && condition.answering == answering && condition.problem == problem)
         return;
+    if (answering && (fresh || !condition.answering)) {
+        const auto module = std::ranges::find(m_bus.modules, address, &ModuleSettings::address);
+        if (module != m_bus.modules.end())
+            m_storedListSchedule.moduleAnswering(address, module->channels);
+    }
     condition = {address, answering, Now(), problem, m_bus.name, m_bus.port};
     emit moduleChanged(condition);
 }
@@ -98,6 +104,25 @@ void BusPoller::unread(const ModuleSettings& module, int firstChannel, int lastC
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (int channel = firstChannel; channel <= lastChannel; ++channel)
         emit channelUnread({now, module.address, channel, module.sensors});
+}
+
+void BusPoller::readDueStoredList()
+{
+    const auto due = m_storedListSchedule.nextDue(QDateTime::currentMSecsSinceEpoch());
+    if (!due)
+        return;
+    const auto module = std::ranges::find(m_bus.modules, due->first, &ModuleSettings::address);
+    const cli::Exchange done = m_client->exchange(serial::ReadSerialsRequest(
+        std::uint8_t(due->first), std::uint8_t(due->second), std::uint8_t(module->sensors)));
+    // Tried again when its module answers after a silence, or at the next period.
+    m_storedListSchedule.read(*due, QDateTime::currentMSecsSinceEpoch());
+    if (done.result != cli::ExchangeResult::Answered)
+        return;
+    QStringList serials;
+    for (int k = 0; k < module->sensors; ++k)
+        serials << QString::fromStdString(serial::SerialText(serial::SerialAt(done.answer, 3 + 8 * std::size_t(k))));
+    for (const SerialChange& change : m_storedLists.update(due->first, due->second, serials, Now()))
+        emit sensorReplaced(change);
 }
 
 void BusPoller::round()
@@ -126,6 +151,7 @@ void BusPoller::round()
                 taken.raw.reserve(std::size_t(module.sensors));
                 for (int k = 0; k < module.sensors; ++k)
                     taken.raw.push_back(serial::RegisterAt(done.answer, std::size_t(k)));
+                taken.identities = m_storedLists.identities(module.address, channel);
                 emit reading(taken);
             } else if (done.result == cli::ExchangeResult::Refused) {
                 if (refusal.isEmpty())
@@ -149,6 +175,8 @@ void BusPoller::round()
         if (answering && !m_stopping)
             note(module.address, true, refusal);
     }
+    if (m_line && !m_stopping)
+        readDueStoredList();
     // The modules a closed line kept from being asked.
     for (; !m_line && !m_stopping && m < m_bus.modules.size(); ++m)
         unread(m_bus.modules[m], 1, m_bus.modules[m].channels);

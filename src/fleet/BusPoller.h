@@ -7,6 +7,7 @@
 #include "cli/ModuleClient.h"
 #include "fleet/FleetConfig.h"
 #include "fleet/Payloads.h"
+#include "fleet/StoredLists.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -37,6 +38,11 @@ public:
     BusPoller(const BusSettings& bus, const QString& appFolder, QObject* parent = nullptr);
     ~BusPoller() override;
 
+    // Where the stored lists last read are kept across runs; before start().
+    void keepStoredListsIn(const QString& path) { m_storedLists = StoredLists(path); }
+    // The names and offsets the readings carry; before start().
+    void nameSensors(const QHash<QString, sensors::Sensor>& sensors) { m_storedLists.nameSensors(sensors); }
+
 public slots:
     // Both are called in the poller's thread.
     void start();
@@ -49,6 +55,8 @@ signals:
     // A module's first state, and every change of it.
     void moduleChanged(const fleet::ModuleCondition& condition);
     void roundDone(const fleet::RoundReport& report);
+    // A position's stored serial number changed.
+    void sensorReplaced(const fleet::SerialChange& change);
     void finished();
 
 private:
@@ -59,6 +67,8 @@ private:
     void note(int address, bool answering, const QString& problem);
     void unread(const ModuleSettings& module, int firstChannel, int lastChannel);
     void finish();
+    // At most one stored list a round, the one due first.
+    void readDueStoredList();
 
     BusSettings m_bus;
     QString m_appFolder;
@@ -66,6 +76,8 @@ private:
     std::unique_ptr<cli::ModuleClient> m_client;
     QTimer m_next;
     std::map<int, ModuleCondition> m_conditions;
+    StoredListSchedule m_storedListSchedule;
+    StoredLists m_storedLists{QString()};
     bool m_inRound = false;
     bool m_stopping = false;
 };

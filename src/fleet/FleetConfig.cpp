@@ -106,7 +106,13 @@ private:
             m_ini.error(0, QStringLiteral("no [station] section"));
             return;
         }
-        m_ini.unknownKeys(*s, {"name", "limits"});
+        m_ini.unknownKeys(*s, {"name", "limits", "sensors"});
+        if (const auto sensorsFile = m_ini.text(*s, QStringLiteral("sensors"))) {
+            if (sensorsFile->isEmpty())
+                m_ini.error(m_ini.lineOf(*s, QStringLiteral("sensors")), QStringLiteral("sensors needs a file name"));
+            else
+                config.sensorsFile = filePath(*sensorsFile);
+        }
         // Read by the monitor, not here: mistakes in it leave the readings going out, without alarms.
         if (const auto limits = m_ini.text(*s, QStringLiteral("limits"))) {
             if (limits->isEmpty())
@@ -174,6 +180,7 @@ private:
         bus.intervalMs = int(m_ini.integer(s, QStringLiteral("interval_ms"), 0, 86'400'000, bus.intervalMs));
         bus.timeoutMs = int(m_ini.integer(s, QStringLiteral("timeout_ms"), 10, 60'000, bus.timeoutMs));
         bus.retries = int(m_ini.integer(s, QStringLiteral("retries"), 0, 10, bus.retries));
+        bus.serialsEveryHours = int(m_ini.integer(s, QStringLiteral("serials_every_h"), 0, 8760, bus.serialsEveryHours));
 
         // NAME/address, NAME/channels, NAME/sensors (module1/address ...): modules in the order they appear.
         static const QRegularExpression moduleKey(QStringLiteral("^([^/]+)/(address|channels|sensors)$"));
@@ -183,7 +190,7 @@ private:
             if (match.hasMatch()) {
                 if (std::ranges::find(modules, match.captured(1), &std::pair<QString, int>::first) == modules.end())
                     modules.emplace_back(match.captured(1), line);
-            } else if (!QStringList{"port", "baud", "interval_ms", "timeout_ms", "retries"}.contains(key)) {
+            } else if (!QStringList{"port", "baud", "interval_ms", "timeout_ms", "retries", "serials_every_h"}.contains(key)) {
                 m_ini.error(line, QStringLiteral("[%1] has no key %2; modules are given as module1/address, "
                                            "module1/channels, module1/sensors").arg(s.name, key));
             }

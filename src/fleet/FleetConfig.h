@@ -36,6 +36,8 @@ struct BusSettings {
     int intervalMs = 10'000; // from the start of one round to the start of the next
     int timeoutMs = 1000;
     int retries = 2;
+    // The stored serial-number lists are read at start, after a silence and this often; 0: never.
+    int serialsEveryHours = 24;
     std::vector<ModuleSettings> modules;
 };
 
@@ -61,6 +63,7 @@ struct FleetConfig {
     BrokerSettings broker;
     QString station;
     QString limitsFile; // empty: no alarms
+    QString sensorsFile; // names and offsets of sensors (sensors.csv); empty: none
     QString spoolFile;
     qint64 spoolMaxBytes = 10'000'000;
     std::vector<BusSettings> buses;

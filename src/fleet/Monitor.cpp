@@ -144,9 +144,23 @@ bool Monitor::start()
         m_link.subscribe(m_discovery->statusTopic());
     m_link.open();
 
+    sensors::SensorsReading named;
+    if (!m_config.sensorsFile.isEmpty()) {
+        named = sensors::ReadSensorsFile(m_config.sensorsFile);
+        for (const QString& error : named.errors)
+            say(error + QStringLiteral(" (the line is left out)"));
+        say(QStringLiteral("%1 sensors named in %2").arg(named.sensors.size()).arg(m_config.sensorsFile));
+    }
     for (const BusSettings& bus : m_config.buses) {
         auto* thread = new QThread(this);
         auto* poller = new BusPoller(bus, m_appFolder);
+        poller->keepStoredListsIn(m_config.spoolFile + QStringLiteral(".serials"));
+        poller->nameSensors(named.sensors);
+        connect(poller, &BusPoller::sensorReplaced, this, [this](const SerialChange& change) {
+            say(QStringLiteral("module %1 channel %2 position %3: sensor replaced, %4 by %5")
+                    .arg(change.address).arg(change.channel).arg(change.position).arg(change.oldSerial, change.newSerial));
+            post(SensorReplacedMessage(m_config.station, change));
+        });
         poller->moveToThread(thread);
         connect(thread, &QThread::started, poller, &BusPoller::start);
         connect(poller, &BusPoller::finished, thread, &QThread::quit);

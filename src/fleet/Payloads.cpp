@@ -2,6 +2,7 @@
 
 #include "measure/Decoding.h"
 #include "measure/ReadingCsv.h"
+#include "sensors/SensorsFile.h"
 
 #include <mosquitto.h>
 
@@ -32,6 +33,18 @@ QByteArray Compact(const QJsonObject& object)
 // {"position":7,"raw":46226,"value":null,"status":"not recognised"}. The value follows the boxes' "#0.00"
 // rule (measure::FormatHundredths), written straight into the payload: 160 QStrings a message would
 // cost more than everything else the publishing does.
+// Hundredths as "#0.00", as the value boxes show them.
+void AppendHundredths(QByteArray& json, int number)
+{
+    const int magnitude = std::abs(number);
+    if (number < 0)
+        json += '-';
+    AppendNumber(json, magnitude / 100);
+    json += '.';
+    json += char('0' + magnitude % 100 / 10);
+    json += char('0' + magnitude % 10);
+}
+
 void AppendValue(QByteArray& json, int position, std::uint16_t raw)
 {
     const int number = measure::SignedValue(raw);
@@ -48,6 +61,23 @@ void AppendValue(QByteArray& json, int position, std::uint16_t raw)
         AppendHundredths(json, number);
         json += ",\"status\":\"ok\"}";
     }
+}
+
+// ,"serial":"28 ...","alias":"north wall","corrected":19.70 inside the value's object: the raw value stays
+// beside the corrected one. Serial numbers are hex digits and spaces, the alias escaped beforehand.
+void AppendIdentity(QByteArray& json, const PositionIdentity& identity, std::uint16_t raw)
+{
+    json.chop(1);
+    json += ",\"serial\":\"" + identity.serial + '"';
+    if (!identity.aliasJson.isEmpty())
+        json += ",\"alias\":" + identity.aliasJson;
+    if (identity.offsetHundredths) {
+        if (const auto corrected = sensors::CorrectedHundredths(raw, *identity.offsetHundredths)) {
+            json += ",\"corrected\":";
+            AppendHundredths(json, *corrected);
+        }
+    }
+    json += '}';
 }
 
 QString TimeText(qint64 timeMs)
@@ -104,6 +134,8 @@ Message ReadingMessage(const QString& station, const ChannelReading& reading)
         if (k > 0)
             json += ',';
         AppendValue(json, int(k) + 1, reading.raw[k]);
+        if (k < reading.identities.size() && !reading.identities[k].serial.isEmpty())
+            AppendIdentity(json, reading.identities[k], reading.raw[k]);
     }
     json += "]}";
     return {Topic(station, QStringLiteral("%1/%2").arg(reading.address).arg(reading.channel)), json, false};
@@ -147,6 +179,18 @@ Message EventMessage(const QString& station, const alarms::Event& event)
                               {"value", Number(event.value)},
                               {"limit", Number(event.limit)}};
     return {Topic(station, QStringLiteral("%1/events").arg(event.key.address)), Compact(payload), false};
+}
+
+Message SensorReplacedMessage(const QString& station, const SerialChange& change)
+{
+    const QJsonObject payload{{"event", QStringLiteral("sensor replaced")},
+                              {"time", change.time},
+                              {"address", change.address},
+                              {"channel", change.channel},
+                              {"position", change.position},
+                              {"old", change.oldSerial},
+                              {"new", change.newSerial}};
+    return {Topic(station, QStringLiteral("%1/events").arg(change.address)), Compact(payload), false};
 }
 
 Message AlarmsMessage(const QString& station, int address, qint64 timeMs,

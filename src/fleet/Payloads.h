@@ -3,6 +3,7 @@
 // documents them for whoever subscribes; a change here is a change for every dashboard.
 
 #include "alarms/Judge.h"
+#include "fleet/StoredLists.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -19,6 +20,8 @@ struct ChannelReading {
     int address = 0;
     int channel = 0;
     std::vector<std::uint16_t> raw; // position 1 first
+    // The sensor of each position, once the stored list was read: serial number, alias and offset.
+    std::vector<PositionIdentity> identities;
 };
 
 // A channel that gave no reading in a round: the module was silent, its answer was refused or it
@@ -65,6 +68,9 @@ Message ModuleStatusMessage(const QString& station, const ModuleCondition& condi
 Message StationStatusMessage(const QString& station, const StationCondition& condition);
 Message StationWill(const QString& station);
 
+// qx/<station>/<address>/events: {"event":"sensor replaced", ...} when a position's stored serial
+// number changed; history stays keyed by the position.
+Message SensorReplacedMessage(const QString& station, const SerialChange& change);
 // qx/<station>/<address>/events: one change of a sensor's state.
 Message EventMessage(const QString& station, const alarms::Event& event);
 // qx/<station>/<address>/alarms, retained: every sensor of the module whose state is not normal, as

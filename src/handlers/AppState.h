@@ -19,6 +19,8 @@ constexpr std::int16_t WriteSerial = 6;
 constexpr std::int16_t Search = 10;
 constexpr std::int16_t ChangeAddress = 15;
 constexpr std::int16_t ReadAddress = 16;
+// Every step of the comparison of positions and of a replacement.
+constexpr std::int16_t SensorIdentity = 26;
 } // namespace PendingKinds
 
 struct AppState {

@@ -2,6 +2,7 @@
 
 #include "handlers/Measurement.h"
 #include "handlers/WindowContext.h"
+#include "measure/Decoding.h"
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -35,7 +36,11 @@ void ReadingLogging::LogToggled(bool down)
         stop();
         return;
     }
-    measure::ReadingLog log(*chosen, m_window.view.chkLogDaily->isChecked());
+    m_sensors.emplace(m_window.appFolder);
+    m_sensors->load();
+    const QStringList identityColumns = m_sensors->isEmpty() ? QStringList{}
+                                                             : QStringList{QStringLiteral("alias"), QStringLiteral("corrected")};
+    measure::ReadingLog log(*chosen, m_window.view.chkLogDaily->isChecked(), identityColumns);
     QString error;
     // Tried at once, so that a file that cannot be written is told now rather than at the next reading.
     if (!log.append(m_clock(), {}, &error)) {
@@ -64,8 +69,19 @@ void ReadingLogging::add(int address, int group, const std::vector<std::uint16_t
     std::vector<measure::Reading> readings(raw.size());
     for (std::size_t k = 0; k < raw.size(); ++k)
         readings[k] = {address, group, int(k) + 1, raw[k]};
+    std::vector<QStringList> identities;
+    if (!m_log->furtherColumns().isEmpty()) {
+        m_sensors->refreshKnown();
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            const auto identity = m_sensors->at(address, group, int(k) + 1);
+            const auto corrected = identity ? sensors::CorrectedHundredths(raw[k], identity->sensor.offsetHundredths)
+                                            : std::nullopt;
+            identities.push_back({identity ? identity->sensor.alias : QString(),
+                                  corrected ? measure::FormatHundredths(*corrected) : QString()});
+        }
+    }
     QString error;
-    if (m_log->append(m_clock(), readings, &error))
+    if (m_log->append(m_clock(), readings, &error, identities))
         return;
     stop();
     // Not a modal box: it would hold up the read that is under way until it is answered.

@@ -5,6 +5,7 @@
 // the logging starts and held while it runs.
 
 #include "measure/ReadingLog.h"
+#include "sensors/SensorDirectory.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -38,6 +39,8 @@ private:
 
     WindowContext& m_window;
     std::optional<measure::ReadingLog> m_log;
+    // Read when the logging starts: with sensors named, each line also has the alias and the corrected value.
+    std::optional<sensors::SensorDirectory> m_sensors;
     QString m_idleToolTip;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
 };

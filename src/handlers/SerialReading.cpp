@@ -2,6 +2,7 @@
 
 #include "core/DelimitedText.h"
 #include "handlers/RequestSequence.h"
+#include "handlers/SensorIdentity.h"
 #include "handlers/WindowContext.h"
 #include "serial/BoxText.h"
 #include "serials/SerialListFile.h"
@@ -110,6 +111,11 @@ ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
             QString::fromLatin1(serial::SerialText(std::span(answer).subspan(first, SerialBytes)));
         sn.Append(line + QStringLiteral("\"\r\n"));
     }
+    const auto address = serial::ByteOfIntegerPart(m_window.view.txtSta->text());
+    const auto channel = serial::ByteOfIntegerPart(m_window.view.txtChnId->text());
+    if (address && channel)
+        KeepKnownSerials(m_window, *address, *channel,
+                         QStringList(m_window.state.ReadSerials.begin(), m_window.state.ReadSerials.begin() + positions));
     return ReplyOutcome::Done;
 }
 

@@ -8,9 +8,10 @@
 
 namespace measure {
 
-ReadingLog::ReadingLog(const QString& path, bool newFilePerDay)
+ReadingLog::ReadingLog(const QString& path, bool newFilePerDay, QStringList furtherColumns)
     : m_path(path)
     , m_newFilePerDay(newFilePerDay)
+    , m_furtherColumns(std::move(furtherColumns))
 {
 }
 
@@ -25,7 +26,8 @@ QString ReadingLog::fileFor(const QDate& day) const
     return QDir(file.path()).filePath(name);
 }
 
-bool ReadingLog::append(const QDateTime& time, std::span<const Reading> readings, QString* error)
+bool ReadingLog::append(const QDateTime& time, std::span<const Reading> readings, QString* error,
+                        std::span<const QStringList> further)
 {
     // Unbuffered: the batch reaches the system in one write, and a failed one leaves nothing behind
     // in a buffer that a later close could still write.
@@ -40,10 +42,10 @@ bool ReadingLog::append(const QDateTime& time, std::span<const Reading> readings
     const qint64 before = file.size();
     core::DelimitedWriter writer;
     if (before == 0)
-        WriteReadingHeader(writer);
+        WriteReadingHeader(writer, m_furtherColumns);
     const QString stamp = ReadingTime(time);
-    for (const Reading& reading : readings)
-        WriteReading(writer, stamp, reading);
+    for (std::size_t k = 0; k < readings.size(); ++k)
+        WriteReading(writer, stamp, readings[k], k < further.size() ? further[k] : QStringList{});
     if (file.write(writer.data()) == writer.data().size())
         return true;
     fail();

@@ -14,7 +14,9 @@ namespace measure {
 class ReadingLog {
 public:
     // With `newFilePerDay`, "dir/name.csv" becomes "dir/name-2024-05-01.csv" for the readings of that day.
-    ReadingLog(const QString& path, bool newFilePerDay);
+    // `furtherColumns` are titles of text columns after the usual ones (the sensor's alias and the
+    // corrected value), so that readers of the usual columns read the file as before.
+    ReadingLog(const QString& path, bool newFilePerDay, QStringList furtherColumns = {});
 
     const QString& path() const { return m_path; }
     bool newFilePerDay() const { return m_newFilePerDay; }
@@ -23,11 +25,15 @@ public:
     // Appends the readings taken at `time` to that day's file, after the column titles when the file
     // is new or empty. An empty batch only makes sure the file can be written. On failure the file is
     // as it was and `error` says why.
-    bool append(const QDateTime& time, std::span<const Reading> readings, QString* error = nullptr);
+    // `further` holds each reading's texts of the further columns, index for index, when there are such.
+    bool append(const QDateTime& time, std::span<const Reading> readings, QString* error = nullptr,
+                std::span<const QStringList> further = {});
+    const QStringList& furtherColumns() const { return m_furtherColumns; }
 
 private:
     QString m_path;
     bool m_newFilePerDay;
+    QStringList m_furtherColumns;
 };
 
 } // namespace measure

@@ -64,8 +64,12 @@ int main(int argc, char* argv[])
         }
         limits = std::move(reading.limits);
     }
-    // A port number is looked up in ports.map, which keeps the devices it meets from run to run.
-    if (serial::PortNumberOf(invocation.port))
+    // A port number is looked up in ports.map, which keeps the devices it meets from run to run; a
+    // stored list read is kept there too.
+    const bool readsStoredList = invocation.command == cli::Command::Serials || invocation.command == cli::Command::Write
+                                 || invocation.command == cli::Command::Compare
+                                 || invocation.command == cli::Command::Replace;
+    if (serial::PortNumberOf(invocation.port) || readsStoredList)
         core::PrepareSettingsFolder(appFolder);
     QString error;
     const serial::LineOptions options{{invocation.baudRate}, QDir(appFolder).filePath(QStringLiteral("ports.map")),
@@ -99,7 +103,8 @@ int main(int argc, char* argv[])
     const bool repeats = sniff || serve || (invocation.command == cli::Command::Read && invocation.repeat != 1);
     if (repeats && !core::OnTerminationSignals(&stop, [&stop] { stop.request(); }))
         err << "qxcli: Ctrl+C will end the program at once, not after the reading under way\n" << Qt::flush;
-    cli::Console console{out, err, cli::IsTerminal(stderr)};
+    QTextStream in(stdin);
+    cli::Console console{out, err, cli::IsTerminal(stderr), &in, appFolder};
     if (sniff) {
         err << "qxcli: listening on " << invocation.port << " at " << invocation.baudRate
             << " bit/s, sending nothing; Ctrl+C ends\n" << Qt::flush;

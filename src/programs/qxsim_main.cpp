@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Simulated temperature acquisition module. Serves a new pseudo-terminal (or --port, or --listen) and "
         "prints the device or endpoint to open on the first line of stdout. SIGTERM or Ctrl+C ends it.\n"
-        "Faults: no-answer, late:MS, truncate:N, bad-crc, stray:N, exception:CODE, slow:MS."));
+        "Faults: no-answer, late:MS, truncate:N, bad-crc, stray:N, exception:CODE, slow:MS, table-locked."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"),

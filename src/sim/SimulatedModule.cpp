@@ -78,7 +78,7 @@ bool ParseFault(std::string_view text, Fault* fault, std::string* error)
         {"no-answer", FaultKind::NoAnswer, false}, {"late", FaultKind::Late, true},
         {"truncate", FaultKind::Truncated, true},  {"bad-crc", FaultKind::BadCrc, false},
         {"stray", FaultKind::StrayBytes, true},    {"exception", FaultKind::Exception, true},
-        {"slow", FaultKind::SlowBytes, true},
+        {"slow", FaultKind::SlowBytes, true},      {"table-locked", FaultKind::TableLocked, false},
     };
     const std::size_t colon = text.find(':');
     const std::string_view word = text.substr(0, colon);
@@ -86,7 +86,7 @@ bool ParseFault(std::string_view text, Fault* fault, std::string* error)
     if (name == std::end(names)) {
         if (error)
             *error = "unknown fault '" + std::string(word)
-                + "' (no-answer, late:MS, truncate:N, bad-crc, stray:N, exception:CODE, slow:MS)";
+                + "' (no-answer, late:MS, truncate:N, bad-crc, stray:N, exception:CODE, slow:MS, table-locked)";
         return false;
     }
     int amount = 0;
@@ -159,9 +159,16 @@ std::vector<Answer> SimulatedModule::receive(std::span<const std::uint8_t> bytes
         const Fault fault = m_fault;
         if (!fault.persistent)
             m_fault = {};
+        std::optional<ModuleState> locked;
+        if (fault.kind == FaultKind::TableLocked)
+            locked = m_state;
         serial::Bytes body = fault.kind == FaultKind::Exception
             ? exception(request[1], static_cast<std::uint8_t>(fault.amount))
             : respond(request);
+        if (locked) {
+            for (int c = 0; c < kChannelCount; ++c)
+                m_state.channels[static_cast<std::size_t>(c)].stored = locked->channels[static_cast<std::size_t>(c)].stored;
+        }
         if (fault.kind == FaultKind::NoAnswer)
             continue;
 

@@ -28,6 +28,8 @@ enum class FaultKind {
     StrayBytes, // `amount` 0xFF bytes go out before the answer
     Exception,  // a MODBUS exception with code `amount` replaces the answer; nothing is carried out
     SlowBytes,  // `amount` ms of silence between answer bytes
+    TableLocked, // the serial-number memory keeps what it holds: writes, read-ins and searches are answered
+                 // as usual but change nothing, so a read-back shows the old entries
 };
 
 // One misbehaviour, for tests. It hits the next request the module would answer and is then spent,
@@ -38,7 +40,7 @@ struct Fault {
     bool persistent = false;
 };
 
-// "no-answer", "late:200", "truncate:4", "bad-crc", "stray:3", "exception:4", "slow:5"; persistence is
+// "no-answer", "late:200", "truncate:4", "bad-crc", "stray:3", "exception:4", "slow:5", "table-locked"; persistence is
 // the caller's to set. On a mistake returns false and says why.
 bool ParseFault(std::string_view text, Fault* fault, std::string* error);
 

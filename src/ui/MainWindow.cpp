@@ -209,6 +209,8 @@ void MainWindow::buildLayout()
     txtSn->setGeometry(R(600, 240, 5175, 7335));
     txtSn->setAccessibleName(watch->title());
     cmdClearSn = button(watch, QStringLiteral("cmdClearSn"), tr("清空观察窗"), 4200, 7680, 1395, 495);
+    cmdCompare = button(watch, QStringLiteral("cmdCompare"), tr("比较序列号..."), 2520, 7680, 1575, 495);
+    cmdCompare->setToolTip(tr("按位置比较预期（导入的文件）、模块存储的和测到的传感器"));
 
     auto* search = panel(sensorTab, tr("传感器序列号自动搜索"), 6720, 480, 8775, 975, off);
     label(search, tr("地址"), 300, 480 + 30);

@@ -70,6 +70,8 @@ public:
     QTextEdit* txtShowID = nullptr;
     QTextEdit* txtSn = nullptr;
     QPushButton* cmdClearSn = nullptr;
+    // Beyond the original window, in the observation panel's free room: the comparison of positions.
+    QPushButton* cmdCompare = nullptr;
     QLineEdit* txtSearchAdd = nullptr;
     QLineEdit* txtSearchChannel = nullptr;
     QLineEdit* txtSearchNum = nullptr;

@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QCoreApplication>
 #include <QHash>
 #include <QPaintEvent>
@@ -243,6 +245,8 @@ public:
         switch (t) {
         case QAccessible::Name: {
             QString name = QStringLiteral("%1 %2").arg(m_item->group()->title(), labelText(m_item->index()));
+            if (!m_item->alias().isEmpty())
+                name += QStringLiteral(" ") + m_item->alias();
             // An alarmed sensor says its value and state with its place, as one phrase.
             if (!m_item->stateText().isEmpty()) {
                 if (!m_item->text().isEmpty())
@@ -254,6 +258,8 @@ public:
         case QAccessible::Value:
             return m_item->text();
         case QAccessible::Description:
+            if (!m_item->toolTip().isEmpty())
+                return m_item->toolTip();
             if (!m_item->isBox())
                 return QCoreApplication::translate("ValueGrid", "行号");
             return m_item->foreColor() == QColor(Qt::red) ? QCoreApplication::translate("ValueGrid", "红色：等待数值") : QCoreApplication::translate("ValueGrid", "黑色");
@@ -423,6 +429,18 @@ void GridItem::setForeColor(const QColor& color)
     }
 }
 
+void GridItem::setIdentity(const QString& alias, const QString& toolTip)
+{
+    if (alias == m_alias && toolTip == m_toolTip)
+        return;
+    m_alias = alias;
+    m_toolTip = toolTip;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void GridItem::setAlarmLook(const QColor& fill, const QString& stateText)
 {
     if (fill == m_fillColor && stateText == m_stateText)
@@ -542,6 +560,15 @@ void ValueGroup::itemChanged(const GridItem* item, bool onlyLook)
 
 bool ValueGroup::event(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const GridItem* item = box(boxAt(help->pos()));
+        // Elsewhere the group's own tooltip, if it is given one.
+        if (!item || item->toolTip().isEmpty())
+            return QGroupBox::event(event);
+        QToolTip::showText(help->globalPos(), item->toolTip(), this);
+        return true;
+    }
     if (event->type() != BoxesChanged)
         return QGroupBox::event(event);
     // Row by row, the region to paint grows by appending, in whatever order the boxes were written;

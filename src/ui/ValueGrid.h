@@ -41,6 +41,11 @@ public:
     QColor fillColor() const { return m_fillColor; }
     const QString& stateText() const { return m_stateText; }
     void setAlarmLook(const QColor& fill, const QString& stateText);
+    // Which sensor this is, from sensors.csv: its alias, said with its place to screen readers, and
+    // the box's tooltip (alias, serial number, raw and corrected value). Empty: a sensor without a name.
+    const QString& alias() const { return m_alias; }
+    const QString& toolTip() const { return m_toolTip; }
+    void setIdentity(const QString& alias, const QString& toolTip);
     QRectF geometry() const { return m_geometry; } // twips, relative to the group frame
     void setGeometry(const QRectF& twipsGeometry);
     bool isVisible() const { return m_visible; }
@@ -56,6 +61,8 @@ private:
     QColor m_foreColor = Qt::black;
     QColor m_fillColor;
     QString m_stateText;
+    QString m_alias;
+    QString m_toolTip;
     QRectF m_geometry;
     bool m_visible = true;
 };

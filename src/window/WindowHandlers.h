@@ -13,6 +13,8 @@
 #include "handlers/SerialReading.h"
 #include "handlers/SerialSearch.h"
 #include "handlers/SerialWriting.h"
+#include "handlers/SensorIdentity.h"
+#include "handlers/SensorNames.h"
 #include "handlers/TrafficMonitor.h"
 #include "handlers/TrendChart.h"
 #include "handlers/WindowContext.h"
@@ -35,6 +37,8 @@ struct WindowHandlers {
         , trendChart(window, measurement)
         , trafficMonitor(window, recorder)
         , alarms(window, measurement, readingLogging)
+        , sensorIdentity(window, receive)
+        , sensorNames(window, measurement)
     {
     }
 
@@ -52,6 +56,8 @@ struct WindowHandlers {
     handlers::TrendChart trendChart;
     handlers::TrafficMonitor trafficMonitor;
     handlers::Alarms alarms;
+    handlers::SensorIdentity sensorIdentity;
+    handlers::SensorNames sensorNames;
 };
 
 } // namespace window

@@ -59,6 +59,10 @@ private slots:
         QTest::newRow("monitor with a port") << "-p 3 monitor --config a.ini" << "--port";
         QTest::newRow("monitor with a trace") << "monitor --config a.ini --trace" << "--trace";
         QTest::newRow("sniff with a channel") << "-p 3 sniff -c 2" << "Unknown option 'c'";
+        QTest::newRow("replace without a position") << "-p 3 replace -c 2 --yes" << "--position";
+        QTest::newRow("replace position 161") << "-p 3 replace -c 2 --position 161" << "--position";
+        QTest::newRow("compare without its file") << "-p 3 compare --expected=" << "--expected";
+        QTest::newRow("compare count 161") << "-p 3 compare -n 161" << "--count";
     }
     void refused()
     {
@@ -108,6 +112,14 @@ private slots:
         QCOMPARE(parse("-p 3 -a 2 set-address 9").newAddress, 9);
         QCOMPARE(parse("serials -c 4 -n 160 -o out.txt -p 3").outputFile, QString("out.txt"));
         QCOMPARE(parse("-p 3 read-in -c 10 --position 160").position, 160);
+        // compare reads as many positions as its file holds (0) unless told.
+        QCOMPARE(parse("-p 3 compare -c 4 --expected a.txt").count, 0);
+        QCOMPARE(parse("-p 3 compare -c 4 --expected a.txt -n 12").count, 12);
+        QCOMPARE(parse("-p 3 compare -c 4").count, 40);
+        const Invocation replace = parse("-p 3 replace -c 4 --position 7 --yes");
+        QCOMPARE(replace.command, Command::Replace);
+        QCOMPARE(replace.position, 7);
+        QVERIFY(replace.yes);
         const Invocation write = parse("write list.txt -p 3 -c 2 --verify");
         QCOMPARE(write.command, Command::Write);
         QCOMPARE(write.inputFile, QString("list.txt"));

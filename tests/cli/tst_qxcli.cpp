@@ -35,10 +35,13 @@ QString CliProgram()
     return QFileInfo(SimProgram()).dir().filePath(QStringLiteral("qxcli"));
 }
 
-Result Cli(const QStringList& arguments)
+// `input` is what standard input holds; it ends after it.
+Result Cli(const QStringList& arguments, const QByteArray& input = {})
 {
     QProcess process;
     process.start(CliProgram(), arguments);
+    process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(60'000)) {
         process.kill();
         process.waitForFinished();
@@ -60,6 +63,16 @@ void Lines()
     QTest::addColumn<QString>("line");
     QTest::newRow("pseudo-terminal") << "pty";
     QTest::newRow("tcp") << "tcp";
+}
+
+// qxsim on a pseudo-terminal at 19200 bit/s, and qxcli's options for it with the settings folder `dir`;
+// nothing when it did not start.
+QStringList SimPort(sim::SimProcess& sim, const QTemporaryDir& dir, const QStringList& simArguments = {})
+{
+    const QString device = sim.start(SimProgram(), QStringList{"--baud", "19200"} + simArguments);
+    if (!device.startsWith("/dev/"))
+        return {};
+    return {"-p", device, "-b", "19200", "--app-folder", dir.path()};
 }
 
 QJsonObject Json(const QString& text)
@@ -157,6 +170,147 @@ private slots:
         const QByteArray content = a.readAll();
         QCOMPARE(b.readAll(), content);
         QVERIFY(content.startsWith("40\r\n\"28 "));
+    }
+
+    // Positions side by side: a sensor that reads "未识别" is missing, one the file expects elsewhere moved.
+    void compare()
+    {
+        sim::SimProcess sim;
+        QTemporaryDir dir;
+        const QStringList port = SimPort(sim, dir);
+        QVERIFY(!port.isEmpty());
+
+        Result r = Cli(port + QStringList{"compare", "-c", "1", "-n", "5"});
+        QCOMPARE(r.status, int(Success));
+        QCOMPARE(r.out.count(" ok\n"), 5);
+
+        // Channel 2 position 7 reads "未识别" in the built-in state.
+        r = Cli(port + QStringList{"-f", "json", "compare", "-c", "2", "-n", "8"});
+        QCOMPARE(r.status, int(NotDone));
+        QVERIFY2(r.err.contains("1 of 8 positions of channel 2 are not ok"), qPrintable(r.err));
+        QJsonObject report = Json(r.out);
+        QCOMPARE(report["ok"].toBool(), false);
+        QJsonArray positions = report["positions"].toArray();
+        QCOMPARE(positions.size(), 8);
+        QCOMPARE(positions.at(6)["state"].toString(), QString("missing"));
+        QVERIFY(positions.at(6)["found"].toString().isEmpty());
+        QCOMPARE(positions.at(5)["found"].toString(), positions.at(5)["stored"].toString());
+
+        // The expected file has positions 3 and 4 the other way round.
+        const QString file = dir.filePath("expected.txt");
+        QCOMPARE(Cli(port + QStringList{"serials", "-c", "1", "-n", "5", "-o", file}).status, int(Success));
+        QFile expected(file);
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = expected.readAll().split('\n');
+        expected.close();
+        std::swap(lines[3], lines[4]);
+        QVERIFY(!WriteTestFile(dir, "expected.txt", lines.join('\n')).isEmpty());
+        // As many positions as the file holds.
+        r = Cli(port + QStringList{"-f", "csv", "compare", "-c", "1", "--expected", file});
+        QCOMPARE(r.status, int(NotDone));
+        const QStringList rows = r.out.split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 1 + 5);
+        QCOMPARE(rows[0], QString("\"channel\",\"position\",\"expected\",\"stored\",\"found\",\"state\""));
+        QVERIFY2(rows[3].endsWith(",\"moved\"") && rows[4].endsWith(",\"moved\"") && rows[5].endsWith(",\"ok\""),
+                 qPrintable(r.out));
+
+        // Every read of a stored list is kept in the settings folder.
+        QFile known(dir.filePath("known-serials.csv"));
+        QVERIFY(known.open(QIODevice::ReadOnly));
+        const QByteArray kept = known.readAll();
+        QCOMPARE(kept.count("\r\n1,2,"), 8);
+        QCOMPARE(kept.count("\r\n1,1,"), 5);
+
+        QCOMPARE(Cli(port + QStringList{"compare", "--expected", dir.filePath("none.txt")}).status, int(BadFile));
+
+        // sensors.csv names the sensor the known list puts at channel 1 position 1 (read at 20.50).
+        const QByteArray first = lines[1].trimmed().mid(1, 23);
+        QVERIFY(!WriteTestFile(dir, "sensors.csv", first + ",north wall 2 m,-0.30\n").isEmpty());
+        r = Cli(port + QStringList{"-f", "json", "read", "-c", "1", "-n", "2"});
+        QCOMPARE(r.status, int(Success));
+        const QJsonArray values = Json(r.out)["channels"].toArray().at(0)["values"].toArray();
+        QCOMPARE(values.at(0)["alias"].toString(), QString("north wall 2 m"));
+        QCOMPARE(values.at(0)["serial"].toString(), QString::fromLatin1(first));
+        QCOMPARE(values.at(0)["value"].toDouble(), 20.50);
+        QCOMPARE(values.at(0)["corrected"].toDouble(), 20.20);
+        QVERIFY(!values.at(1).toObject().contains("alias"));
+    }
+
+    // A failed sensor replaced: read in alone, confirmed, written, read back, recorded; and every way
+    // it must not be recorded.
+    void replace()
+    {
+        sim::SimProcess sim;
+        QTemporaryDir dir;
+        const QStringList port = SimPort(sim, dir);
+        QVERIFY(!port.isEmpty());
+        // Channel 10 has one sensor attached; its table is given three of channel 1's sensors.
+        const QString file = dir.filePath("three.txt");
+        QCOMPARE(Cli(port + QStringList{"serials", "-c", "1", "-n", "3", "-o", file}).status, int(Success));
+        QCOMPARE(Cli(port + QStringList{"write", "-c", "10", file}).status, int(Success));
+        auto table = [&] {
+            const Result t = Cli(port + QStringList{"-f", "json", "serials", "-c", "10", "-n", "3"});
+            QStringList serials;
+            for (const QJsonValue& v : Json(t.out)["serials"].toArray())
+                serials << v["serial"].toString();
+            return serials;
+        };
+        const QStringList before = table();
+        QCOMPARE(before.size(), 3);
+        const QString log = dir.filePath("replacements.csv");
+
+        // Cancelled: the table is as it was and nothing is recorded.
+        Result r = Cli(port + QStringList{"replace", "-c", "10", "--position", "2"}, "n\n");
+        QCOMPARE(r.status, int(NotDone));
+        QVERIFY2(r.out.contains("channel 10 position 2: old " + before[1] + ", new 28 "), qPrintable(r.out));
+        QVERIFY2(r.err.contains("cancelled"), qPrintable(r.err));
+        QCOMPARE(table(), before);
+        QVERIFY(!QFile::exists(log));
+
+        // Confirmed on standard input.
+        r = Cli(port + QStringList{"-f", "json", "replace", "-c", "10", "--position", "2"}, "y\n");
+        QCOMPARE(r.status, int(Success));
+        const QStringList said = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(Json(said[0])["old"].toString(), before[1]);
+        QCOMPARE(Json(said[1])["replaced"].toBool(), true);
+        const QStringList after = table();
+        QCOMPARE(after[0], before[0]);
+        QCOMPARE(after[2], before[2]);
+        QVERIFY(after[1] != before[1] && after[1].startsWith("28 "));
+        QFile recorded(log);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = recorded.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // header, one replacement, the last line end
+        QVERIFY2(lines[1].contains(",1,10,2,\"" + before[1].toLatin1() + "\",\"" + after[1].toLatin1() + "\""),
+                 lines[1].constData());
+
+        // Forty sensors on channel 1: the read-in finds no single one and nothing is written.
+        const QString fifth = Json(Cli(port + QStringList{"-f", "json", "serials", "-c", "1", "-n", "5"}).out)["serials"]
+                                  .toArray().at(4)["serial"].toString();
+        r = Cli(port + QStringList{"replace", "-c", "1", "--position", "5", "--yes"});
+        QCOMPARE(r.status, int(NotDone));
+        QVERIFY2(r.err.contains("attach the new sensor alone"), qPrintable(r.err));
+        QCOMPARE(Json(Cli(port + QStringList{"-f", "json", "serials", "-c", "1", "-n", "5"}).out)["serials"]
+                     .toArray().at(4)["serial"].toString(), fifth);
+
+        QCOMPARE(Cli(port + QStringList{"replace", "-c", "10"}).status, int(BadArguments));
+        recorded.seek(0);
+        QCOMPARE(recorded.readAll().count('\n'), 2);
+    }
+
+    // A write that is echoed but does not take: the read-back says so and nothing is recorded.
+    void replaceThatDoesNotTake()
+    {
+        sim::SimProcess sim;
+        QTemporaryDir dir;
+        const QStringList port = SimPort(sim, dir, {"--fault", "table-locked"});
+        QVERIFY(!port.isEmpty());
+        const Result r = Cli(port + QStringList{"replace", "-c", "10", "--position", "1", "--yes"});
+        QCOMPARE(r.status, int(NotDone));
+        QVERIFY2(r.err.contains("position 1 reads back as 00 00 00 00 00 00 00 00, not 28 "), qPrintable(r.err));
+        QVERIFY2(r.err.contains("nothing was recorded"), qPrintable(r.err));
+        QVERIFY(!QFile::exists(dir.filePath("replacements.csv")));
     }
 
     // The simulator's faults, on every answer or on the first only, and what qxcli makes of them.

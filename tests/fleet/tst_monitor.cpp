@@ -6,6 +6,7 @@
 // their events judged against a limits file, through an outage and across a restart.
 
 #include "cli/ExitCodes.h"
+#include "serial/Frame.h"
 #include "sim/ModuleState.h"
 #include "sim/SimProcess.h"
 #include "support/MonitorProcess.h"
@@ -472,6 +473,62 @@ private slots:
         QCOMPARE(Payloads(watch.lines(), "qx/lab/1/alarms").size(), 2);
         QVERIFY(!Payloads(watch.lines(), "qx/lab/status").last().contains("alarms"));
         QCOMPARE(monitor.terminate(), int(cli::Success));
+    }
+
+    // The stored lists are read at start, one a round: a position whose serial number differs from the
+    // one kept from the last run is published as a replacement, and readings carry the serial numbers.
+    void publishesSensorReplacements()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
+        sim::SimProcess bus;
+        const QString device = OneModuleBus(bus, dir, "channel 1 sensors 3\nchannel 2 sensors 2\n");
+        QVERIFY(device.startsWith("/dev/"));
+        // The last run knew another sensor at channel 1, position 2.
+        const QString kept = WriteFile(dir.filePath("spool.dat.serials"),
+                                       "1,1,2,\"28 AA BB CC DD 00 00 01\"\r\n1,2,1,\"28 AA BB CC DD 00 00 02\"\r\n");
+        // sensors.csv names the first sensor of channel 1.
+        const sim::Rom first = sim::GeneratedRom(1, 0);
+        const QByteArray firstText = QString::fromStdString(serial::SerialText(first)).toLatin1();
+        WriteFile(dir.filePath("sensors.csv"), firstText + ",\"north \"\"wall\"\"\",-0.30\n");
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(WriteConfig(dir, broker.port(), {{device, {{1, 2, 3}}}}, {}, "sensors=sensors.csv\n")));
+
+        auto replaced = [](const QStringList& lines) {
+            const QList<QJsonObject> events = Payloads(lines, "qx/lab/1/events");
+            return std::ranges::count_if(events, [](const QJsonObject& e) { return e["event"] == "sensor replaced"; });
+        };
+        QVERIFY2(watch.waitFor([&](const QStringList& lines) { return replaced(lines) == 2; }, 10'000), qPrintable(monitor.err()));
+        QVERIFY(watch.waitFor([](const QStringList& lines) {
+            const auto readings = Payloads(lines, "qx/lab/1/2");
+            return !readings.isEmpty() && readings.last()["values"].toArray().at(0).toObject().contains("serial");
+        }, 5000));
+        const QStringList lines = watch.lines();
+        const QJsonObject reading = Payloads(lines, "qx/lab/1/1").last();
+        const QString second = reading["values"].toArray().at(1)["serial"].toString();
+        QVERIFY2(second.startsWith("28 ") && second != "28 AA BB CC DD 00 00 01", qPrintable(second));
+        // The named sensor: its alias, and the corrected value beside the raw one (22.00 - 0.30).
+        const QJsonObject named = reading["values"].toArray().at(0).toObject();
+        QCOMPARE(named["serial"].toString(), QString::fromLatin1(firstText));
+        QCOMPARE(named["alias"].toString(), QString("north \"wall\""));
+        QCOMPARE(named["value"].toDouble(), 22.0);
+        QCOMPARE(named["corrected"].toDouble(), 21.70);
+        QVERIFY(!reading["values"].toArray().at(1).toObject().contains("alias"));
+        const QJsonObject event = Payloads(lines, "qx/lab/1/events").first();
+        QCOMPARE(Untimed(event), (QJsonObject{{"event", "sensor replaced"}, {"address", 1}, {"channel", 1}, {"position", 2},
+                                              {"old", "28 AA BB CC DD 00 00 01"}, {"new", second}}));
+        QVERIFY(TimeOf(event).isValid());
+        QCOMPARE(Payloads(lines, "qx/lab/1/events").at(1)["channel"].toInt(), 2);
+        QVERIFY(monitor.err().contains("module 1 channel 1 position 2: sensor replaced, 28 AA BB CC DD 00 00 01 by " + second));
+        QCOMPARE(monitor.terminate(), int(cli::Success));
+
+        // What was read is kept for the next run: a restart reports nothing new.
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("1,1,2,\"" + second.toLatin1() + "\""));
     }
 
     // The module falls silent while the broker is away: those events arrive after it, and the retained

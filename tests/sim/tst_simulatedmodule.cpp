@@ -285,6 +285,15 @@ void TestSimulatedModule::faultsAreOneShotUnlessPersistent()
     }
     QCOMPARE(module.state().channels[0].stored[4], sim::Rom{});
 
+    // A locked table answers a write and a read-in as usual and keeps what it held.
+    module.setFault({sim::FaultKind::TableLocked, 0, true});
+    const auto echoed = module.receive(write, Micros(0));
+    QCOMPARE(echoed.size(), std::size_t(1));
+    QCOMPARE(echoed[0].bytes[3], std::uint8_t(0x28));
+    QCOMPARE(module.receive(Hex("01 22 01 01 06 04 AB 92"), Micros(0)).at(0).bytes[3], std::uint8_t(0x28));
+    QCOMPARE(module.state().channels[0].stored[4], sim::Rom{});
+    QCOMPARE(module.state().channels[0].stored[5], sim::Rom{});
+
     // A fault waits for a request the module answers: another address does not spend it.
     module.setFault({sim::FaultKind::BadCrc, 0, false});
     QVERIFY(module.receive(Hex("02 03 04 01 00 02 94 C8"), Micros(0)).empty());
@@ -306,6 +315,7 @@ void TestSimulatedModule::faultParsing_data()
     QTest::newRow("stray") << "stray:2" << true << int(sim::FaultKind::StrayBytes) << 2;
     QTest::newRow("exception") << "exception:4" << true << int(sim::FaultKind::Exception) << 4;
     QTest::newRow("slow") << "slow:20" << true << int(sim::FaultKind::SlowBytes) << 20;
+    QTest::newRow("table-locked") << "table-locked" << true << int(sim::FaultKind::TableLocked) << 0;
     QTest::newRow("unknown") << "garble" << false << 0 << 0;
     QTest::newRow("missing number") << "late" << false << 0 << 0;
     QTest::newRow("empty number") << "late:" << false << 0 << 0;

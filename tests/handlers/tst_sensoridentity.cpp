@@ -1,0 +1,240 @@
+// The comparison of positions and the replacement of a failed sensor in the window, against the
+// simulated module with real line timing.
+
+#include "support/TestWindow.h"
+
+#include "sensors/ComparisonTable.h"
+#include "serial/Frame.h"
+#include "sim/SimulatedTransport.h"
+#include "ui/SensorCompareWindow.h"
+#include "ui/Twips.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+using sensors::ComparisonTable;
+
+namespace {
+
+QString RomText(const sim::Rom& rom)
+{
+    return QString::fromStdString(serial::SerialText(rom));
+}
+
+// Channel 1: four sensors stored and attached, position 2 reading "未识别".
+sim::ModuleState CableState()
+{
+    std::string error;
+    auto state = sim::ParseState("channel 1 sensors 4 from 20.00\nvalue 1 2 not-recognised\n", &error);
+    Q_ASSERT_X(state, "CableState", error.c_str());
+    return *state;
+}
+
+const sim::Rom Fresh{0x28, 0x5C, 0xEC, 0x1E, 0x0F, 0x16, 0x03, 0x9A};
+
+class Bench {
+public:
+    explicit Bench(TestWindow::Files files = {})
+        : line(new sim::SimulatedTransport(CableState()))
+        , w(line, "4,9600\r\n", "1,1,40,1\r\n", files)
+    {
+    }
+
+    sim::Channel& channel() { return line->module().state().channels[0]; }
+    const ComparisonTable& table() { return w.handlers().sensorIdentity.table(); }
+    ui::SensorCompareWindow* view() { return w.handlers().sensorIdentity.view(); }
+    QString cell(int row, int column) { return table().index(row, column).data().toString(); }
+
+    // Compares and waits for the table.
+    bool compare()
+    {
+        if (view())
+            view()->cmdCompareAgain->click();
+        else
+            w->cmdCompare->click();
+        return QTest::qWaitFor([this] { return view()->lblCompareNote->text().contains("不正常"); }, 5000);
+    }
+
+    // The new sensor alone on the wire, and the replacement of position 2 asked for.
+    void replacePosition2(ui::MsgAnswer answer)
+    {
+        channel().attached = {Fresh};
+        view()->lstCompare->selectRow(1);
+        w.dialogs.answers = {answer};
+        view()->cmdReplace->click();
+    }
+
+    sim::SimulatedTransport* line;
+    TestWindow w;
+};
+
+} // namespace
+
+class TestSensorIdentity : public QObject {
+    Q_OBJECT
+private slots:
+    void compareShowsStates()
+    {
+        Bench b;
+        b.w.writeFile("sensors.csv", RomText(b.channel().stored[0]).toLatin1() + ",north wall 2 m,-0.30\n");
+        QVERIFY(b.compare());
+        QCOMPARE(b.table().rowCount(), int(b.w.state().SensorsPerChannel));
+        QCOMPARE(b.cell(0, ComparisonTable::StateColumn), QString("正常"));
+        QCOMPARE(b.cell(0, ComparisonTable::AliasColumn), QString("north wall 2 m"));
+        QCOMPARE(b.cell(1, ComparisonTable::StateColumn), QString("缺失"));
+        QCOMPARE(b.cell(1, ComparisonTable::StoredColumn), RomText(b.channel().stored[1]));
+        QVERIFY(b.cell(1, ComparisonTable::FoundColumn).isEmpty());
+        QCOMPARE(b.cell(4, ComparisonTable::StateColumn), QString("正常")); // nothing there, nothing expected
+        QVERIFY(b.view()->lblCompareNote->text().contains("1 个不正常"));
+        // The missing row is coloured, the ok one not.
+        const QAbstractItemModel* shown = b.view()->lstCompare->model();
+        QVERIFY(shown->index(1, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!shown->index(0, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(b.w.dialogs.messages.isEmpty());
+
+        // The imported list expects the first two the other way round.
+        b.w.state().ImportedCount = 2;
+        b.w.state().ImportedSerials[1] = RomText(b.channel().stored[1]);
+        b.w.state().ImportedSerials[2] = RomText(b.channel().stored[0]);
+        QVERIFY(b.compare());
+        QCOMPARE(b.cell(0, ComparisonTable::StateColumn), QString("移位"));
+        QCOMPARE(b.cell(0, ComparisonTable::ExpectedColumn), RomText(b.channel().stored[1]));
+
+        // Every read of the stored list is kept in the settings folder.
+        QVERIFY(b.w.readFile("known-serials.csv").contains("1,1,4,\"" + RomText(b.channel().stored[3]).toLatin1() + "\""));
+    }
+
+    void exportThroughTheDialogs()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        b.w.dialogs.fileAnswers = {std::nullopt};
+        b.view()->cmdCompareExport->click();
+        QVERIFY(!QFile::exists(b.w.path("compare.csv")));
+        b.w.dialogs.fileAnswers = {b.w.path("compare.csv")};
+        b.view()->cmdCompareExport->click();
+        const QList<QByteArray> lines = b.w.readFile("compare.csv").split('\n');
+        QCOMPARE(lines.size(), b.w.state().SensorsPerChannel + 2);
+        QCOMPARE(lines[0], QByteArray("\"channel\",\"position\",\"expected\",\"stored\",\"found\",\"state\"\r"));
+        QCOMPARE(lines[2], "1,2,\"\",\"" + RomText(b.channel().stored[1]).toLatin1() + "\",\"\",\"missing\"\r");
+    }
+
+    void replaceConfirmed()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        const sim::Rom old = b.channel().stored[1];
+        b.replacePosition2(ui::MsgAnswer::Ok);
+        QTRY_VERIFY(QFile::exists(b.w.path("replacements.csv")));
+        QCOMPARE(b.channel().stored[1], Fresh);
+        const QString question = b.w.dialogs.messages.at(0).text;
+        QVERIFY2(question.contains(RomText(old)) && question.contains(RomText(Fresh)), qPrintable(question));
+        QCOMPARE(b.w.dialogs.messages.at(0).buttons, ui::MsgButtons::OkCancel);
+        QVERIFY(b.w.readFile("replacements.csv").contains(",1,1,2,\"" + RomText(old).toLatin1() + "\",\""
+                                                          + RomText(Fresh).toLatin1() + "\"\r\n"));
+        QVERIFY(QTest::qWaitFor([&] { return b.view()->lblCompareNote->text().contains("不正常"); }, 5000));
+        QCOMPARE(b.w.dialogs.messages.size(), 1);
+    }
+
+    // The read-in took the sensor in; a cancel puts the old entry back and records nothing.
+    void replaceCancelled()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        const auto before = b.channel().stored;
+        b.replacePosition2(ui::MsgAnswer::Cancel);
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return b.view()->lblCompareNote->text().contains("不正常"); }, 5000));
+        QCOMPARE(b.channel().stored, before);
+        QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
+    }
+
+    void replaceThatDoesNotTake()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        b.line->module().setFault({sim::FaultKind::TableLocked, 0, true});
+        b.replacePosition2(ui::MsgAnswer::Ok);
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 2);
+        QVERIFY2(b.w.dialogs.messages[1].text.contains("读回的序列号是 " + RomText(b.channel().stored[1])),
+                 qPrintable(b.w.dialogs.messages[1].text));
+        QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
+    }
+
+    void replaceWithTwoSensorsAttached()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        const auto before = b.channel().stored;
+        b.view()->lstCompare->selectRow(1);
+        b.view()->cmdReplace->click();
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 1);
+        QVERIFY2(b.w.dialogs.messages[0].text.contains("只接入新传感器"), qPrintable(b.w.dialogs.messages[0].text));
+        QCOMPARE(b.channel().stored, before);
+        QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
+
+        // A position in order is not offered for replacement.
+        b.view()->lstCompare->selectRow(0);
+        b.view()->cmdReplace->click();
+        QCOMPARE(b.w.dialogs.messages.size(), 2);
+        QVERIFY(b.w.dialogs.messages[1].text.contains("请先选择"));
+    }
+
+    // sensors.csv names the sensors the stored list puts at each position: the grid shows the
+    // corrected value, its tooltip both, screen readers hear the alias; the log gets both columns.
+    void namesAndOffsets()
+    {
+        const QByteArray first = RomText(CableState().channels[0].attached[0]).toLatin1();
+        const QByteArray second = RomText(CableState().channels[0].attached[1]).toLatin1();
+        Bench b({{"sensors.csv", "serial,alias,offset\n" + first + ",north wall 2 m,-0.30\n" + second + ",door,+1\n"}});
+        QVERIFY(b.w.dialogs.messages.isEmpty());
+        QVERIFY(b.compare()); // the stored list becomes known
+        b.w.dialogs.fileAnswers = {b.w.path("log.csv")};
+        b.w->cmdLog->click();
+        b.w->txtChannel->setText("1");
+        b.w->txtDataLength->setText("3");
+        b.w->comDoOnce->click();
+
+        ui::GridItem* named = b.w->grid.box(1, 0);
+        QCOMPARE(named->text(), QString("19.70"));
+        QVERIFY2(named->toolTip().contains("north wall 2 m") && named->toolTip().contains(QString::fromLatin1(first))
+                     && named->toolTip().contains("20.00") && named->toolTip().contains("19.70")
+                     && named->toolTip().contains("-0.30"),
+                 qPrintable(named->toolTip()));
+        QVERIFY(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name).contains("north wall 2 m"));
+        // Hovering over the box shows it.
+        const QPoint inBox = ui::twips::toPixels(named->geometry()).center();
+        QHelpEvent hover(QEvent::ToolTip, inBox, named->group()->mapToGlobal(inBox));
+        QApplication::sendEvent(named->group(), &hover);
+        QTRY_COMPARE(QToolTip::text(), named->toolTip());
+        QCOMPARE(b.w->grid.box(1, 1)->text(), QString("未识别")); // a fault word is never corrected
+        QCOMPARE(b.w->grid.box(1, 2)->text(), QString("20.10")); // not named: as read
+        QVERIFY(b.w->grid.box(1, 2)->toolTip().isEmpty());
+
+        const QList<QByteArray> log = b.w.readFile("log.csv").split('\n');
+        QVERIFY2(log[0].endsWith(",\"value\",\"alias\",\"corrected\"\r"), log[0].constData());
+        QVERIFY2(log[1].endsWith(",2000,\"20.00\",20.00,\"north wall 2 m\",\"19.70\"\r"), log[1].constData());
+        QVERIFY2(log[2].endsWith(",\"未识别\",,\"door\",\"\"\r"), log[2].constData());
+        QVERIFY2(log[3].endsWith(",20.10,\"\",\"\"\r"), log[3].constData());
+    }
+
+    // Each mistake of sensors.csv is named with its line, in one message at start.
+    void sensorsFileWithMistakes()
+    {
+        const QByteArray first = RomText(CableState().channels[0].attached[0]).toLatin1();
+        Bench b({{"sensors.csv", first + ",north,warm\n" + first.left(20) + ",short,0\n"}});
+        QCOMPARE(b.w.dialogs.messages.size(), 1);
+        const QString text = b.w.dialogs.texts().front();
+        QVERIFY2(text.contains("line 1: the offset 'warm'") && text.contains("line 2: "), qPrintable(text));
+        QCOMPARE(b.w.dialogs.messages.front().title, ui::AppTitle());
+    }
+};
+
+QTEST_MAIN(TestSensorIdentity)
+#include "tst_sensoridentity.moc"
