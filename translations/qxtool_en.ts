@@ -1193,6 +1193,33 @@
     </message>
 </context>
 <context>
+    <name>paint</name>
+    <message>
+        <source>故障</source>
+        <translation>fault</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>未读</source>
+        <translation>not read</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>alarm</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>报告文件名须以 .pdf、.png 或 .csv 结尾：%1</source>
+        <translation>The report's file name must end in .pdf, .png or .csv: %1</translation>
+    </message>
+</context>
+<context>
     <name>qxtool</name>
     <message>
         <source>无法创建设置文件夹 %1，设置将无法保存。</source>
@@ -1201,6 +1228,129 @@
     <message>
         <source>设置文件夹 %1 不可写入，设置将无法保存。</source>
         <translation>The settings folder %1 cannot be written; settings will not be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>report</name>
+    <message>
+        <source>无数值</source>
+        <translation>no value</translation>
+    </message>
+    <message>
+        <source>严重</source>
+        <translation>critical</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>未读</source>
+        <translation>not read</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>通道%1 %2#</source>
+        <translation>Channel %1 %2#</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>温度分布报告</source>
+        <translation>Cable view report</translation>
+    </message>
+    <message>
+        <source>模块地址：%1</source>
+        <translation>Module address: %1</translation>
+    </message>
+    <message>
+        <source>时间：%1</source>
+        <translation>Time: %1</translation>
+    </message>
+    <message>
+        <source>无读数</source>
+        <translation>no reading</translation>
+    </message>
+    <message>
+        <source>通道 %1 × 位置 %2</source>
+        <translation>%1 channels × %2 positions</translation>
+    </message>
+    <message>
+        <source>记录中损坏的行（已跳过）：%1</source>
+        <translation>Damaged lines in the log (skipped): %1</translation>
+    </message>
+    <message>
+        <source>最低</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Avg</translation>
+    </message>
+    <message>
+        <source>最高</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>故障</source>
+        <translation>fault</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>每通道</source>
+        <translation>Per channel</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>热点：高于本层平均 %1 °C 以上</source>
+        <translation>Hot spots: more than %1 °C above the layer's average</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>层平均</source>
+        <translation>Layer avg</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>alarm</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>级别</source>
+        <translation>Severity</translation>
+    </message>
+    <message>
+        <source>限值</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>起始</source>
+        <translation>Since</translation>
+    </message>
+    <message>
+        <source>层最高</source>
+        <translation>Layer max</translation>
     </message>
 </context>
 <context>
