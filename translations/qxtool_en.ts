@@ -488,6 +488,31 @@
     </message>
 </context>
 <context>
+    <name>handlers::CableView</name>
+    <message>
+        <source>模块地址 %1，%2</source>
+        <translation>Module address %1, %2</translation>
+    </message>
+    <message>
+        <source>尚无读数</source>
+        <translation>no reading yet</translation>
+    </message>
+    <message>
+        <source>导出报告</source>
+        <translation>Export report</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)|*.pdf|PNG 图片 (*.png)|*.png|CSV 文件 (*.csv)|*.csv</source>
+        <translation>PDF files (*.pdf)|*.pdf|PNG images (*.png)|*.png|CSV files (*.csv)|*.csv</translation>
+    </message>
+    <message>
+        <source>报告无法保存：
+%1</source>
+        <translation>The report could not be saved:
+%1</translation>
+    </message>
+</context>
+<context>
     <name>handlers::ImportCommand</name>
     <message>
         <source>输入的文件数据格式有误！请检查</source>
@@ -1196,19 +1221,19 @@
     <name>paint</name>
     <message>
         <source>故障</source>
-        <translation>fault</translation>
+        <translation>Fault</translation>
     </message>
     <message>
         <source>无应答</source>
-        <translation>no answer</translation>
+        <translation>No answer</translation>
     </message>
     <message>
         <source>未读</source>
-        <translation>not read</translation>
+        <translation>Not read</translation>
     </message>
     <message>
         <source>报警</source>
-        <translation>alarm</translation>
+        <translation>Alarm</translation>
     </message>
     <message>
         <source>无</source>
@@ -1216,7 +1241,7 @@
     </message>
     <message>
         <source>报告文件名须以 .pdf、.png 或 .csv 结尾：%1</source>
-        <translation>The report's file name must end in .pdf, .png or .csv: %1</translation>
+        <translation>The report&apos;s file name must end in .pdf, .png or .csv: %1</translation>
     </message>
 </context>
 <context>
@@ -1250,7 +1275,7 @@
     </message>
     <message>
         <source>无应答</source>
-        <translation>no answer</translation>
+        <translation>No answer</translation>
     </message>
     <message>
         <source>通道%1 %2#</source>
@@ -1298,7 +1323,7 @@
     </message>
     <message>
         <source>故障</source>
-        <translation>fault</translation>
+        <translation>Faults</translation>
     </message>
     <message>
         <source>模块</source>
@@ -1314,7 +1339,7 @@
     </message>
     <message>
         <source>热点：高于本层平均 %1 °C 以上</source>
-        <translation>Hot spots: more than %1 °C above the layer's average</translation>
+        <translation>Hot spots: more than %1 °C above the layer&apos;s average</translation>
     </message>
     <message>
         <source>位置</source>
@@ -1382,6 +1407,96 @@
     <message>
         <source>历史保留条数</source>
         <translation>Events the history keeps</translation>
+    </message>
+</context>
+<context>
+    <name>ui::CableMapView</name>
+    <message>
+        <source>温度分布图</source>
+        <translation>Cable map</translation>
+    </message>
+</context>
+<context>
+    <name>ui::CableViewPage</name>
+    <message>
+        <source>热点 &gt; 层平均 + </source>
+        <translation>Hot spot &gt; layer avg + </translation>
+    </message>
+    <message>
+        <source>热点：高于本层平均的度数</source>
+        <translation>Hot spot: degrees above the layer's average</translation>
+    </message>
+    <message>
+        <source>自动色标</source>
+        <translation>Automatic scale</translation>
+    </message>
+    <message>
+        <source>色标取自报警限值，没有限值时取自数据</source>
+        <translation>The colour scale from the alarm limits, or from the data without limits</translation>
+    </message>
+    <message>
+        <source>色标下限</source>
+        <translation>Scale low end</translation>
+    </message>
+    <message>
+        <source>色标上限</source>
+        <translation>Scale high end</translation>
+    </message>
+    <message>
+        <source>导出报告</source>
+        <translation>Export report</translation>
+    </message>
+    <message>
+        <source>把温度分布、统计和每个数值导出为 PDF、PNG 或 CSV</source>
+        <translation>Export the map, the statistics and every value as PDF, PNG or CSV</translation>
+    </message>
+    <message>
+        <source>最低</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Avg</translation>
+    </message>
+    <message>
+        <source>最高</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>故障</source>
+        <translation>Faults</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>每通道统计</source>
+        <translation>Statistics per channel</translation>
+    </message>
+    <message>
+        <source>层平均</source>
+        <translation>Layer avg</translation>
+    </message>
+    <message>
+        <source>层最高</source>
+        <translation>Layer max</translation>
+    </message>
+    <message>
+        <source>每层统计</source>
+        <translation>Statistics per layer</translation>
+    </message>
+    <message>
+        <source>热点</source>
+        <translation>Hot spots</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>%1  %2（层平均 %3）</source>
+        <translation>%1  %2 (layer avg %3)</translation>
     </message>
 </context>
 <context>
@@ -1818,6 +1933,10 @@
     <message>
         <source>未确认的报警；单击打开报警列表</source>
         <translation>Alarms not acknowledged; click to open the alarm list</translation>
+    </message>
+    <message>
+        <source>温度分布</source>
+        <translation>Cable view</translation>
     </message>
 </context>
 <context>

@@ -158,7 +158,7 @@ QString GeneralHelp()
     for (const CommandSpec& c : Commands())
         text += QStringLiteral("  %1%2\n").arg(c.name.leftJustified(13), c.summary);
     text += QStringLiteral("  %1%2\n").arg(QStringLiteral("report").leftJustified(13),
-                                          QStringLiteral("The cable-map report of a reading log as PDF, PNG or CSV, without a display "
+                                          QStringLiteral("The cable-map report of a reading log as PDF, PNG or CSV "
                                                          "('qxcli report --help')."));
     text += QStringLiteral("\nOptions:\n") + OptionsHelp(GlobalOptions());
     text += QStringLiteral("\n'qxcli <command> --help' shows a command's own options.\n"

@@ -3,6 +3,7 @@
 
 #include "handlers/AddressCommands.h"
 #include "handlers/Alarms.h"
+#include "handlers/CableView.h"
 #include "handlers/ImportCommand.h"
 #include "handlers/ManualReadIn.h"
 #include "handlers/Measurement.h"
@@ -35,6 +36,7 @@ struct WindowHandlers {
         , trendChart(window, measurement)
         , trafficMonitor(window, recorder)
         , alarms(window, measurement, readingLogging)
+        , cableView(window, measurement, alarms, trendChart)
     {
     }
 
@@ -52,6 +54,7 @@ struct WindowHandlers {
     handlers::TrendChart trendChart;
     handlers::TrafficMonitor trafficMonitor;
     handlers::Alarms alarms;
+    handlers::CableView cableView;
 };
 
 } // namespace window
