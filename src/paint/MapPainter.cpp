@@ -4,10 +4,15 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace paint {
 
@@ -43,8 +48,55 @@ int LabelStep(double cellHeight, double textHeight)
     return 160;
 }
 
-void FillCell(QPainter& painter, const QRectF& rect, const report::Cell& cell, const report::Scale& scale)
+// Qt's raster engine hands a fill of many rows to its thread pool, whose waking costs more processor
+// time than the fill: tall areas are filled in bands short enough to stay on this thread.
+constexpr double Band = 48;
+
+void FillInBands(QPainter& painter, const QRectF& rect, const QColor& colour)
 {
+    for (double top = rect.top(); top < rect.bottom(); top += Band)
+        painter.fillRect(QRectF(rect.left(), top, rect.width(), std::min(Band, rect.bottom() - top)), colour);
+}
+
+// Grey, hatched one way for a fault word and crossed for silence. A document keeps the pattern as
+// such; on pixels a tile of it is copied, many times faster than a pattern brush.
+void Hatch(QPainter& painter, const QRectF& rect, bool cross)
+{
+    const Qt::BrushStyle style = cross ? Qt::DiagCrossPattern : Qt::BDiagPattern;
+    if (painter.paintEngine()->type() != QPaintEngine::Raster) {
+        painter.fillRect(rect, FaultGrey);
+        painter.fillRect(rect, QBrush(HatchGrey, style));
+        return;
+    }
+    static std::map<Qt::BrushStyle, QPixmap> tiles;
+    QPixmap& tile = tiles[style];
+    if (tile.isNull()) {
+        tile = QPixmap(64, 64);
+        QPainter tilePainter(&tile);
+        tilePainter.fillRect(tile.rect(), FaultGrey);
+        tilePainter.fillRect(tile.rect(), QBrush(HatchGrey, style));
+    }
+    for (double top = rect.top(); top < rect.bottom(); top += Band)
+        painter.drawTiledPixmap(QRectF(rect.left(), top, rect.width(), std::min(Band, rect.bottom() - top)), tile,
+                                QPointF(0, std::fmod(top - rect.top(), tile.height())));
+}
+
+// A rectangle whose edges fall on the device's pixels: the raster engine fills those fast, and
+// neighbouring cells neither overlap nor leave a seam.
+QRectF OnPixels(const QPainter& painter, const QRectF& rect)
+{
+    const QTransform& toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale)
+        return rect;
+    const QRectF device = toDevice.mapRect(rect);
+    const QRectF snapped(QPointF(std::round(device.left()), std::round(device.top())),
+                         QPointF(std::round(device.right()), std::round(device.bottom())));
+    return toDevice.inverted().mapRect(snapped);
+}
+
+void FillCell(QPainter& painter, QRectF rect, const report::Cell& cell, const report::Scale& scale)
+{
+    rect = OnPixels(painter, rect);
     switch (cell.kind) {
     case report::CellKind::NotRead: return;
     case report::CellKind::Value:
@@ -52,18 +104,31 @@ void FillCell(QPainter& painter, const QRectF& rect, const report::Cell& cell, c
         return;
     case report::CellKind::Fault:
     case report::CellKind::Silent:
-        painter.fillRect(rect, FaultGrey);
-        painter.fillRect(rect, QBrush(HatchGrey, cell.kind == report::CellKind::Fault ? Qt::BDiagPattern : Qt::DiagCrossPattern));
+        Hatch(painter, rect, cell.kind == report::CellKind::Silent);
         return;
     }
 }
 
-void Outline(QPainter& painter, const QRectF& rect, alarms::Severity severity)
+// Filled alike: the same kind, and for values the same value.
+bool LooksAlike(const report::Cell& a, const report::Cell& b)
 {
-    const double width = severity == alarms::Severity::Critical ? 2 : 1;
+    return a.kind == b.kind && (a.kind != report::CellKind::Value || a.raw == b.raw);
+}
+
+double OutlineWidth(alarms::Severity severity)
+{
+    return severity == alarms::Severity::Critical ? 2 : 1;
+}
+
+// Inside the cells, so that a neighbour's outline does not cover them.
+void Outline(QPainter& painter, std::vector<QRectF>& rects, alarms::Severity severity)
+{
+    const double width = OutlineWidth(severity);
+    for (QRectF& rect : rects)
+        rect.adjust(width / 2, width / 2, -width / 2, -width / 2);
     painter.setPen(QPen(OutlineColour(severity), width));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+    painter.drawRects(rects.data(), int(rects.size()));
 }
 
 struct Swatch {
@@ -142,6 +207,11 @@ std::optional<std::pair<int, int>> MapGeometry::cellAt(const QPointF& point) con
     return std::pair{channel, position};
 }
 
+void PaintBackground(QPainter& painter, const QRectF& area)
+{
+    FillInBands(painter, area, Qt::white);
+}
+
 void PaintMap(QPainter& painter, const MapGeometry& g, const report::CableMap& map, const report::Scale& scale)
 {
     painter.save();
@@ -163,25 +233,38 @@ void PaintMap(QPainter& painter, const MapGeometry& g, const report::CableMap& m
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(p));
     }
 
+    // Down each cable, cells that look alike are filled as one: a cable of faults is one hatched
+    // rectangle, not 160 of them.
+    for (int c = 1; c <= g.m_channels; ++c) {
+        int runStart = 1;
+        for (int p = 1; p <= g.m_positions; ++p) {
+            const report::Cell* cell = map.cell(c, p);
+            const report::Cell* next = p < g.m_positions ? map.cell(c, p + 1) : nullptr;
+            if (cell && next && LooksAlike(*cell, *next))
+                continue;
+            if (cell)
+                FillCell(painter, g.cellRect(c, runStart).united(g.cellRect(c, p)), *cell, scale);
+            runStart = p + 1;
+        }
+    }
+    // Value alarms are outlined; a fault word or silence is its hatching already.
+    std::vector<QRectF> warnings, criticals;
     for (int c = 1; c <= g.m_channels; ++c)
         for (int p = 1; p <= g.m_positions; ++p)
-            if (const report::Cell* cell = map.cell(c, p))
-                FillCell(painter, g.cellRect(c, p), *cell, scale);
-    for (int c = 1; c <= g.m_channels; ++c)
-        for (int p = 1; p <= g.m_positions; ++p)
-            if (const report::Cell* cell = map.cell(c, p); cell && cell->kind != report::CellKind::NotRead
+            if (const report::Cell* cell = map.cell(c, p); cell && cell->kind == report::CellKind::Value
                                                            && cell->state != alarms::State::Normal)
-                Outline(painter, g.cellRect(c, p), cell->severity);
+                (cell->severity == alarms::Severity::Critical ? criticals : warnings).push_back(g.cellRect(c, p));
+    Outline(painter, warnings, alarms::Severity::Warning);
+    Outline(painter, criticals, alarms::Severity::Critical);
     painter.setPen(QPen(QColor(120, 120, 120), 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(g.m_cells);
 
     // The legend: the scale from its high end at the top, then what grey, hatched and outlined mean.
-    const int slices = std::max(1, int(g.m_bar.height()));
-    for (int k = 0; k < slices; ++k)
-        painter.fillRect(QRectF(g.m_bar.left(), g.m_bar.top() + g.m_bar.height() * k / slices, g.m_bar.width(),
-                                g.m_bar.height() / slices + 0.5),
-                         ScaleColour(1.0 - (k + 0.5) / slices));
+    QLinearGradient ramp(g.m_bar.bottomLeft(), g.m_bar.topLeft());
+    for (const Stop& stop : Ramp)
+        ramp.setColorAt(stop.at, stop.colour);
+    painter.fillRect(g.m_bar, ramp);
     painter.setPen(QPen(text, 0));
     painter.drawRect(g.m_bar);
     const double textLeft = g.m_bar.right() + Gap;
@@ -197,9 +280,10 @@ void PaintMap(QPainter& painter, const MapGeometry& g, const report::CableMap& m
         report::Cell sample;
         sample.kind = swatch.kind;
         FillCell(painter, box, sample, scale);
-        if (swatch.outlined)
-            Outline(painter, box, alarms::Severity::Warning);
-        else {
+        if (swatch.outlined) {
+            std::vector<QRectF> one{box};
+            Outline(painter, one, alarms::Severity::Warning);
+        } else {
             painter.setPen(QPen(QColor(120, 120, 120), 0));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(box);

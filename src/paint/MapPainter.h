@@ -48,5 +48,7 @@ private:
 };
 
 void PaintMap(QPainter& painter, const MapGeometry& geometry, const report::CableMap& map, const report::Scale& scale);
+// The map's background, white, as the map is printed.
+void PaintBackground(QPainter& painter, const QRectF& area);
 
 } // namespace paint

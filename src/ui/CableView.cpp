@@ -165,7 +165,7 @@ paint::MapGeometry CableMapView::geometryNow() const
 void CableMapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
+    paint::PaintBackground(painter, rect());
     if (m_map)
         paint::PaintMap(painter, geometryNow(), *m_map, m_scale);
 }
