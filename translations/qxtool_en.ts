@@ -340,8 +340,8 @@
 <context>
     <name>TrendChart</name>
     <message>
-        <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别</source>
-        <translation>Click a value box to add or remove its sensor (16 at most). Drag a frame to zoom in, right-click to zoom out, turn the wheel to zoom, drag with the middle button or with Shift to pan, Home to reset. ◆ not wired  ▲ no ID</translation>
+        <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别。未选传感器时，图中是每个通道每次读数的最低、平均（实线）和最高值。</source>
+        <translation>Click a value box to add or remove its sensor (16 at most). Drag a frame to zoom in, right-click to zoom out, turn the wheel to zoom, drag with the middle button or with Shift to pan, Home to reset. ◆ not wired  ▲ no ID. With no sensor chosen, the chart shows each channel's minimum, average (solid) and maximum of every reading.</translation>
     </message>
 </context>
 <context>
@@ -845,6 +845,18 @@
 %1</source>
         <translation>The data could not be saved:
 %1</translation>
+    </message>
+    <message>
+        <source>通道%1 最低</source>
+        <translation>Channel %1 min</translation>
+    </message>
+    <message>
+        <source>通道%1 平均</source>
+        <translation>Channel %1 avg</translation>
+    </message>
+    <message>
+        <source>通道%1 最高</source>
+        <translation>Channel %1 max</translation>
     </message>
 </context>
 <context>
@@ -1424,7 +1436,7 @@
     </message>
     <message>
         <source>热点：高于本层平均的度数</source>
-        <translation>Hot spot: degrees above the layer's average</translation>
+        <translation>Hot spot: degrees above the layer&apos;s average</translation>
     </message>
     <message>
         <source>自动色标</source>
