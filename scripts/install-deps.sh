@@ -10,6 +10,7 @@ packages=(
     fonts-wqy-microhei fontconfig
     xvfb xauth
     mbpoll time
+    poppler-utils                      # pdftotext: the tests read the cable-view report back as text
     dpkg-dev file desktop-file-utils appstream
     libmosquitto-dev mosquitto mosquitto-clients libssl-dev
     clang libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: libFuzzer, the sanitizers and their symbolizer

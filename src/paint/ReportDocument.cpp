@@ -194,6 +194,12 @@ QByteArray ReportPng(const ReportInput& input)
     return png;
 }
 
+bool IsReportFileName(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("pdf") || suffix == QLatin1String("png") || suffix == QLatin1String("csv");
+}
+
 bool WriteReport(const QString& path, const ReportInput& input, QString* error)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();

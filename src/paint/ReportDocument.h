@@ -21,6 +21,9 @@ struct ReportInput {
 QByteArray ReportPdf(const ReportInput& input);
 QByteArray ReportPng(const ReportInput& input);
 
+// Whether the file's ending is one of .pdf, .png and .csv.
+bool IsReportFileName(const QString& path);
+
 // By the file's ending: .pdf, .png or .csv (the content's tables alone); written whole or not at all.
 // False with the reason for another ending or a file that cannot be written.
 bool WriteReport(const QString& path, const ReportInput& input, QString* error);

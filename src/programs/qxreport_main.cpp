@@ -79,6 +79,8 @@ int main(int argc, char* argv[])
     const QString outputPath = parser.value("output");
     if (logPath.isEmpty() || outputPath.isEmpty())
         return Fail(err, cli::BadArguments, QStringLiteral("--log and --output are required"));
+    if (!paint::IsReportFileName(outputPath))
+        return Fail(err, cli::BadArguments, QStringLiteral("--output must end in .pdf, .png or .csv, not '%1'").arg(outputPath));
     std::optional<QDateTime> at;
     if (parser.isSet("at") && !(at = report::ParseTime(parser.value("at"))))
         return Fail(err, cli::BadArguments, QStringLiteral("--at needs a time such as 2025-03-01T10:00, not '%1'").arg(parser.value("at")));

@@ -96,6 +96,8 @@ private slots:
         QTest::newRow("qxcli report without a log") << "qxcli" << QStringList{"report", "-o", "report.pdf"} << 2 << "--log";
         QTest::newRow("qxcli report of a missing log") << "qxcli" << QStringList{"report", "--log", "/nonexistent/log.csv", "-o", "report.pdf"}
                                                       << 3 << "cannot read /nonexistent/log.csv";
+        QTest::newRow("qxcli report of an unknown kind") << "qxcli" << QStringList{"report", "--log", "log.csv", "-o", "report.doc"}
+                                                       << 2 << "report.doc";
     }
     void withoutADisplay()
     {

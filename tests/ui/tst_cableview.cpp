@@ -220,6 +220,25 @@ private slots:
                 QCOMPARE(PdfText(companions), PdfText(windows));
             }
         }
+
+        // A log with damaged lines is reported with their count; an output that cannot be written ends with 3.
+        QByteArray damaged = w->readFile(QStringLiteral("log.csv"));
+        damaged.insert(damaged.indexOf('\n') + 1, "nonsense\r\n\"2025-03-01T10:00:00.000+01:00\",1,1,1,2050,\"99.99\",99.99\r\n");
+        w->writeFile(QStringLiteral("damaged.csv"), damaged);
+        const auto runCompanion = [&](const QString& output) {
+            QProcess qxcli;
+            qxcli.start(companion, {QStringLiteral("report"), QStringLiteral("--log"), w->path(QStringLiteral("damaged.csv")),
+                                    QStringLiteral("--lang"), QStringLiteral("zh"), QStringLiteral("-o"), output});
+            qxcli.waitForFinished(30000);
+            return std::pair{qxcli.exitCode(), QString::fromUtf8(qxcli.readAllStandardError())};
+        };
+        const auto [written, said] = runCompanion(w->path(QStringLiteral("damaged.csv.csv")));
+        QCOMPARE(written, 0);
+        QVERIFY2(said.contains(QStringLiteral("2 damaged lines")), qPrintable(said));
+        QVERIFY(w->readFile(QStringLiteral("damaged.csv.csv")).contains("记录中损坏的行（已跳过）：2"));
+        const auto [status, message] = runCompanion(QStringLiteral("/nonexistent-folder/report.pdf"));
+        QCOMPARE(status, 3);
+        QVERIFY2(message.startsWith(QStringLiteral("qxcli report: cannot write /nonexistent-folder/report.pdf: ")), qPrintable(message));
     }
 };
 
