@@ -26,10 +26,6 @@ public:
     // The map's parts within `area`, for a font; cells at most `maxCell` wide and high.
     MapGeometry(const QRectF& area, int channels, int positions, const QFont& font, QSizeF maxCell = {48, 16});
 
-    int channels() const { return m_channels; }
-    int positions() const { return m_positions; }
-    const QRectF& cells() const { return m_cells; } // every cell together
-    const QRectF& bar() const { return m_bar; }     // the legend's colour bar
     QRectF bounds() const;                          // what is painted
     QRectF cellRect(int channel, int position) const;
     // Channel and position of the cell under a point, if any.

@@ -75,14 +75,6 @@ void CableMap::setSilent(int channel, int count)
         cell(channel, p)->kind = CellKind::Silent;
 }
 
-void CableMap::clear()
-{
-    std::fill(m_cells.begin(), m_cells.end(), Cell{});
-    alarms.clear();
-    time = {};
-    damagedLines = 0;
-}
-
 void Summary::add(const Cell& cell)
 {
     switch (cell.kind) {

@@ -57,8 +57,6 @@ public:
     void setValue(int channel, int position, std::uint16_t raw);
     // Positions 1..count of the channel were asked for and gave nothing.
     void setSilent(int channel, int count);
-    // Empties every cell, keeping the size.
-    void clear();
 
     QDateTime time;                  // of the newest reading in the map
     std::vector<ActiveAlarm> alarms; // active at that time, in key order
