@@ -10,7 +10,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for program in qxtool qxcli qxsim; do
+for program in qxtool qxcli qxsim qxreport; do
     [[ "$(command -v "$program")" == "/usr/bin/$program" ]] || { echo "$program is not installed in /usr/bin" >&2; exit 1; }
 done
 for unit in qx-monitor.service qx-serve@.service; do
@@ -26,6 +26,10 @@ for _ in $(seq 100); do [[ -s "$work/sim.out" ]] && break; sleep 0.1; done
 device=$(head -n1 "$work/sim.out")
 [[ "$device" == /dev/* ]] || { cat "$work/sim.err" >&2; exit 1; }
 /usr/bin/qxcli -p "$device" -b 19200 read -c 1-2 -n 5
+# The report of a logged cycle, drawn without a display by qxreport beside qxcli.
+/usr/bin/qxcli -p "$device" -b 19200 -f csv read -c 1-2 -n 5 >"$work/log.csv"
+env -u DISPLAY /usr/bin/qxcli report --log "$work/log.csv" -o "$work/report.pdf"
+[[ "$(head -c 5 "$work/report.pdf")" == "%PDF-" ]] || { echo "qxcli report wrote no PDF" >&2; exit 1; }
 
 home="$work/home"
 mkdir -p "$home"

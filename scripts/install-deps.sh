@@ -11,6 +11,7 @@ packages=(
     xvfb xauth
     mbpoll time
     python3-pymodbus python3-serial-asyncio   # a MODBUS TCP client of others for the gateway tests
+    poppler-utils                      # pdftotext: the tests read the cable-view report back as text
     dpkg-dev file desktop-file-utils appstream
     libmosquitto-dev mosquitto mosquitto-clients libssl-dev
     qt6-httpserver-dev                 # the fleet monitor's metrics endpoint

@@ -409,8 +409,8 @@
 <context>
     <name>TrendChart</name>
     <message>
-        <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别</source>
-        <translation>Click a value box to add or remove its sensor (16 at most). Drag a frame to zoom in, right-click to zoom out, turn the wheel to zoom, drag with the middle button or with Shift to pan, Home to reset. ◆ not wired  ▲ no ID</translation>
+        <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别。未选传感器时，图中是每个通道每次读数的最低、平均（实线）和最高值。</source>
+        <translation>Click a value box to add or remove its sensor (16 at most). Drag a frame to zoom in, right-click to zoom out, turn the wheel to zoom, drag with the middle button or with Shift to pan, Home to reset. ◆ not wired  ▲ no ID. With no sensor chosen, the chart shows each channel&apos;s minimum, average (solid) and maximum of every reading.</translation>
     </message>
 </context>
 <context>
@@ -553,6 +553,31 @@
         <source>无法保存报警限值：
 %1</source>
         <translation>Cannot save the alarm limits:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>handlers::CableView</name>
+    <message>
+        <source>模块地址 %1，%2</source>
+        <translation>Module address %1, %2</translation>
+    </message>
+    <message>
+        <source>尚无读数</source>
+        <translation>no reading yet</translation>
+    </message>
+    <message>
+        <source>导出报告</source>
+        <translation>Export report</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)|*.pdf|PNG 图片 (*.png)|*.png|CSV 文件 (*.csv)|*.csv</source>
+        <translation>PDF files (*.pdf)|*.pdf|PNG images (*.png)|*.png|CSV files (*.csv)|*.csv</translation>
+    </message>
+    <message>
+        <source>报告无法保存：
+%1</source>
+        <translation>The report could not be saved:
 %1</translation>
     </message>
 </context>
@@ -958,6 +983,18 @@ Write the new serial number at this position?</translation>
         <translation>The data could not be saved:
 %1</translation>
     </message>
+    <message>
+        <source>通道%1 最低</source>
+        <translation>Channel %1 min</translation>
+    </message>
+    <message>
+        <source>通道%1 平均</source>
+        <translation>Channel %1 avg</translation>
+    </message>
+    <message>
+        <source>通道%1 最高</source>
+        <translation>Channel %1 max</translation>
+    </message>
 </context>
 <context>
     <name>measure</name>
@@ -1330,6 +1367,33 @@ Write the new serial number at this position?</translation>
     </message>
 </context>
 <context>
+    <name>paint</name>
+    <message>
+        <source>故障</source>
+        <translation>Fault</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>未读</source>
+        <translation>Not read</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>报告文件名须以 .pdf、.png 或 .csv 结尾：%1</source>
+        <translation>The report&apos;s file name must end in .pdf, .png or .csv: %1</translation>
+    </message>
+</context>
+<context>
     <name>qxtool</name>
     <message>
         <source>无法创建设置文件夹 %1，设置将无法保存。</source>
@@ -1338,6 +1402,129 @@ Write the new serial number at this position?</translation>
     <message>
         <source>设置文件夹 %1 不可写入，设置将无法保存。</source>
         <translation>The settings folder %1 cannot be written; settings will not be saved.</translation>
+    </message>
+</context>
+<context>
+    <name>report</name>
+    <message>
+        <source>无数值</source>
+        <translation>no value</translation>
+    </message>
+    <message>
+        <source>严重</source>
+        <translation>critical</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>未读</source>
+        <translation>not read</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>通道%1 %2#</source>
+        <translation>Channel %1 %2#</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>温度分布报告</source>
+        <translation>Cable view report</translation>
+    </message>
+    <message>
+        <source>模块地址：%1</source>
+        <translation>Module address: %1</translation>
+    </message>
+    <message>
+        <source>时间：%1</source>
+        <translation>Time: %1</translation>
+    </message>
+    <message>
+        <source>无读数</source>
+        <translation>no reading</translation>
+    </message>
+    <message>
+        <source>通道 %1 × 位置 %2</source>
+        <translation>%1 channels × %2 positions</translation>
+    </message>
+    <message>
+        <source>记录中损坏的行（已跳过）：%1</source>
+        <translation>Damaged lines in the log (skipped): %1</translation>
+    </message>
+    <message>
+        <source>最低</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Avg</translation>
+    </message>
+    <message>
+        <source>最高</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>故障</source>
+        <translation>Faults</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>每通道</source>
+        <translation>Per channel</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>热点：高于本层平均 %1 °C 以上</source>
+        <translation>Hot spots: more than %1 °C above the layer&apos;s average</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>层平均</source>
+        <translation>Layer avg</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>alarm</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>级别</source>
+        <translation>Severity</translation>
+    </message>
+    <message>
+        <source>限值</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>起始</source>
+        <translation>Since</translation>
+    </message>
+    <message>
+        <source>层最高</source>
+        <translation>Layer max</translation>
     </message>
 </context>
 <context>
@@ -1369,6 +1556,96 @@ Write the new serial number at this position?</translation>
     <message>
         <source>历史保留条数</source>
         <translation>Events the history keeps</translation>
+    </message>
+</context>
+<context>
+    <name>ui::CableMapView</name>
+    <message>
+        <source>温度分布图</source>
+        <translation>Cable map</translation>
+    </message>
+</context>
+<context>
+    <name>ui::CableViewPage</name>
+    <message>
+        <source>热点 &gt; 层平均 + </source>
+        <translation>Hot spot &gt; layer avg + </translation>
+    </message>
+    <message>
+        <source>热点：高于本层平均的度数</source>
+        <translation>Hot spot: degrees above the layer&apos;s average</translation>
+    </message>
+    <message>
+        <source>自动色标</source>
+        <translation>Automatic scale</translation>
+    </message>
+    <message>
+        <source>色标取自报警限值，没有限值时取自数据</source>
+        <translation>The colour scale from the alarm limits, or from the data without limits</translation>
+    </message>
+    <message>
+        <source>色标下限</source>
+        <translation>Scale low end</translation>
+    </message>
+    <message>
+        <source>色标上限</source>
+        <translation>Scale high end</translation>
+    </message>
+    <message>
+        <source>导出报告</source>
+        <translation>Export report</translation>
+    </message>
+    <message>
+        <source>把温度分布、统计和每个数值导出为 PDF、PNG 或 CSV</source>
+        <translation>Export the map, the statistics and every value as PDF, PNG or CSV</translation>
+    </message>
+    <message>
+        <source>最低</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Avg</translation>
+    </message>
+    <message>
+        <source>最高</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>故障</source>
+        <translation>Faults</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>每通道统计</source>
+        <translation>Statistics per channel</translation>
+    </message>
+    <message>
+        <source>层平均</source>
+        <translation>Layer avg</translation>
+    </message>
+    <message>
+        <source>层最高</source>
+        <translation>Layer max</translation>
+    </message>
+    <message>
+        <source>每层统计</source>
+        <translation>Statistics per layer</translation>
+    </message>
+    <message>
+        <source>热点</source>
+        <translation>Hot spots</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>%1  %2（层平均 %3）</source>
+        <translation>%1  %2 (layer avg %3)</translation>
     </message>
 </context>
 <context>
@@ -1813,6 +2090,10 @@ Write the new serial number at this position?</translation>
     <message>
         <source>按位置比较预期（导入的文件）、模块存储的和测到的传感器</source>
         <translation>Compare, position by position, the expected sensors (the imported file), those stored in the module and those found</translation>
+    </message>
+    <message>
+        <source>温度分布</source>
+        <translation>Cable view</translation>
     </message>
 </context>
 <context>

@@ -168,11 +168,15 @@ QString GeneralHelp()
     QString text = QStringLiteral(
         "Usage: qxcli --port <port> [options] <command> [command options]\n"
         "       qxcli monitor --config <file> [--check] [--app-folder <dir>]\n"
-        "       qxcli limits --check <file>\n\n"
+        "       qxcli limits --check <file>\n"
+        "       qxcli report --log <file> [--at <time>] -o <file.pdf|file.png|file.csv>\n\n"
         "Command-line companion of the service tool for the temperature acquisition module.\n\n"
         "Commands:\n");
     for (const CommandSpec& c : Commands())
         text += QStringLiteral("  %1%2\n").arg(c.name.leftJustified(13), c.summary);
+    text += QStringLiteral("  %1%2\n").arg(QStringLiteral("report").leftJustified(13),
+                                          QStringLiteral("The cable-map report of a reading log as PDF, PNG or CSV "
+                                                         "('qxcli report --help')."));
     text += QStringLiteral("\nOptions:\n") + OptionsHelp(GlobalOptions());
     text += QStringLiteral("\n'qxcli <command> --help' shows a command's own options.\n"
                            "The simulated module is the separate program qxsim.\n\n");

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace handlers {
@@ -31,7 +32,8 @@ constexpr qint64 EmptySpanMs = 60'000;
 QString Hint()
 {
     return QCoreApplication::translate("TrendChart", "单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，"
-                                                     "中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别");
+                                                     "中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别。"
+                                                     "未选传感器时，图中是每个通道每次读数的最低、平均（实线）和最高值。");
 }
 
 std::pair<double, double> ValueSpan(const std::vector<ui::TrendLine>& lines, qint64 fromMs, qint64 toMs)
@@ -120,8 +122,48 @@ bool TrendChart::Toggle(measure::SensorKey sensor)
 
 void TrendChart::add(int address, int group, const std::vector<std::uint16_t>& raw)
 {
-    if (m_store.append(m_clock().toMSecsSinceEpoch(), address, group, raw) && isShown() && !m_redraw.isActive())
+    const qint64 ms = m_clock().toMSecsSinceEpoch();
+    addChannelFigures(ms, address, group, raw);
+    const bool charted = m_store.series().empty() || m_store.append(ms, address, group, raw);
+    if (charted && isShown() && !m_redraw.isActive())
         m_redraw.start();
+}
+
+void TrendChart::addChannelFigures(qint64 ms, int address, int group, const std::vector<std::uint16_t>& raw)
+{
+    int values = 0, minimum = 0, maximum = 0;
+    qint64 sum = 0;
+    for (const std::uint16_t r : raw) {
+        if (measure::FaultOf(r) != measure::Fault::None)
+            continue;
+        const int v = measure::SignedValue(r);
+        minimum = values ? std::min(minimum, v) : v;
+        maximum = values ? std::max(maximum, v) : v;
+        sum += v;
+        ++values;
+    }
+    if (!values)
+        return;
+    const int mean = int(std::lround(double(sum) / values));
+    auto& lines = m_channelFigures[group];
+    const int figures[3] = {minimum, mean, maximum};
+    for (std::size_t k = 0; k < 3; ++k) {
+        lines[k].push_back({ms, std::uint16_t(qint16(figures[k])), std::uint8_t(address)});
+        while (lines[k].front().ms < ms - m_store.spanMs())
+            lines[k].pop_front();
+    }
+}
+
+std::vector<ui::TrendLine> TrendChart::channelLines(qint64 fromMs, qint64 toMs, int buckets) const
+{
+    static constexpr const char* Names[3] = {QT_TR_NOOP("通道%1 最低"), QT_TR_NOOP("通道%1 平均"), QT_TR_NOOP("通道%1 最高")};
+    std::vector<ui::TrendLine> lines;
+    for (const auto& [channel, figures] : m_channelFigures)
+        for (std::size_t k = 0; k < 3; ++k)
+            lines.push_back({QStringLiteral("channel %1 %2").arg(channel).arg(k), tr(Names[k]).arg(channel),
+                             measure::Decimate(figures[k], fromMs, toMs, buckets), ui::TrendChartWindow::paletteColour(channel - 1),
+                             k == 1 ? Qt::SolidLine : Qt::DashLine});
+    return lines;
 }
 
 QString TrendChart::nameOf(measure::SensorKey sensor) const
@@ -150,7 +192,18 @@ void TrendChart::Redraw()
     m_redraw.stop();
     if (!isShown())
         return;
+    // No sensor charted: the channels' figures, until the first click.
+    const bool channels = m_store.series().empty();
     auto [from, to] = m_follow ? m_store.timeRange() : m_view->timeRange();
+    if (channels && m_follow) {
+        from = std::numeric_limits<qint64>::max();
+        to = std::numeric_limits<qint64>::min();
+        for (const auto& [channel, figures] : m_channelFigures)
+            if (!figures[0].empty()) {
+                from = std::min(from, figures[0].front().ms);
+                to = std::max(to, figures[0].back().ms);
+            }
+    }
     if (from > to)
         from = to = m_clock().toMSecsSinceEpoch();
     if (m_follow)
@@ -158,7 +211,7 @@ void TrendChart::Redraw()
     // Two points a slice at most, one slice for every four pixels: each slice's extremes are drawn, and
     // the chart's cost grows with its points (a day of 16 sensors redraws in about 15 ms so).
     const int buckets = std::max(m_view->plotWidth() / 4, 100);
-    std::vector<ui::TrendLine> lines;
+    std::vector<ui::TrendLine> lines = channels ? channelLines(from, to, buckets) : std::vector<ui::TrendLine>{};
     for (const measure::TrendSeries& series : m_store.series())
         lines.push_back({nameOf(series.sensor), legendOf(series), measure::Decimate(series.samples, from, to, buckets)});
     const auto [low, high] = m_follow ? ValueSpan(lines, from, to) : m_view->valueRange();

@@ -2,19 +2,23 @@
 // The trend chart: "趋势图" opens its window; while the window is open, a click on a value box charts
 // that sensor, or takes it off the chart. Every decoded group feeds the charted sensors' history,
 // and the chart is redrawn soon after from a decimated copy of the stretch its axes show. Until the
-// user zooms or pans, the axes follow the whole history; "复位视图" (or Home) returns to that.
+// user zooms or pans, the axes follow the whole history; "复位视图" (or Home) returns to that. While no
+// sensor is charted, the chart shows the minimum, mean and maximum of each channel's readings.
 
 #include "measure/TrendStore.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <array>
 #include <cstdint>
+#include <map>
 #include <functional>
 #include <vector>
 
 namespace ui {
 class TrendChartWindow;
+struct TrendLine;
 }
 
 namespace handlers {
@@ -40,6 +44,8 @@ public:
     // Null until the window is first opened.
     ui::TrendChartWindow* view() const { return m_view; }
     const measure::TrendStore& store() const { return m_store; }
+    // Per channel: the minimum, mean and maximum of each of its readings that had a value.
+    const std::map<int, std::array<measure::TrendHistory, 3>>& channelFigures() const { return m_channelFigures; }
     bool followsHistory() const { return m_follow; }
 
 protected:
@@ -47,6 +53,8 @@ protected:
 
 private:
     void add(int address, int group, const std::vector<std::uint16_t>& raw);
+    void addChannelFigures(qint64 ms, int address, int group, const std::vector<std::uint16_t>& raw);
+    std::vector<ui::TrendLine> channelLines(qint64 fromMs, qint64 toMs, int buckets) const;
     bool isShown() const;
     void ResetView();
     void ExportPng();
@@ -56,6 +64,7 @@ private:
 
     WindowContext& m_window;
     measure::TrendStore m_store;
+    std::map<int, std::array<measure::TrendHistory, 3>> m_channelFigures;
     ui::TrendChartWindow* m_view = nullptr; // owned by the main window, as its child
     QTimer m_redraw;
     bool m_follow = true;

@@ -9,6 +9,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/ModuleClient.h"
 #include "cli/ProgressBar.h"
+#include "cli/ReportProgram.h"
 #include "cli/Sniff.h"
 #include "core/Language.h"
 #include "core/SettingsFolder.h"
@@ -35,6 +36,8 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    if (app.arguments().value(1) == QLatin1String("report"))
+        return cli::RunReportProgram(QCoreApplication::applicationDirPath(), app.arguments().mid(2), err);
     const cli::ParsedArguments parsed = cli::ParseArguments(app.arguments().mid(1));
     if (!parsed.invocation) {
         if (parsed.exitCode == cli::Success)

@@ -3,6 +3,7 @@
 #include "ui/Dialogs.h"
 #include "core/BuildInfo.h"
 #include "ui/AlarmLook.h"
+#include "ui/CableView.h"
 #include "serial/SerialTransport.h"
 #include "ui/StatusLamps.h"
 #include "ui/Twips.h"
@@ -119,6 +120,8 @@ void MainWindow::buildLayout()
     SSTab1->addTab(dataTab, tr("数据查询"));
     SSTab1->addTab(sensorTab, tr("传感器操作"));
     SSTab1->addTab(settingsTab, tr("仪器设置"));
+    auto* cableTab = new QWidget;
+    SSTab1->addTab(cableTab, tr("温度分布"));
     SSTab1->addTab(aboutTab, tr("关于软件"));
 
     // Command status panel, below the tabs on every tab.
@@ -322,6 +325,10 @@ void MainWindow::buildLayout()
     label(module, tr("每个通道支持传感器数"), 240, 2400);
     txtMaxofSensor = edit(module, QStringLiteral("txtMaxofSensor"), QStringLiteral("40"), 2520, 2400, 675, 270, a11y(module, tr("每个通道支持传感器数")));
     cmdSaveSet = button(module, QStringLiteral("cmdSaveSet"), tr("保存设置"), 12240, 2280, 1455, 675);
+
+    // --- Cable view tab: above the status panel, as the data tab's panels ---
+    cableView = new CableViewPage(cableTab);
+    cableView->setGeometry(R(120, 60, 15375, 8595));
 
     // --- About tab ---
     auto* picture = new QLabel(aboutTab);

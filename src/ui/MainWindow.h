@@ -19,6 +19,8 @@ class QTextEdit;
 
 namespace ui {
 
+class CableViewPage;
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -111,6 +113,9 @@ public:
     QLineEdit* txtChnnelNum = nullptr;
     QLineEdit* txtMaxofSensor = nullptr;
     QPushButton* cmdSaveSet = nullptr;
+
+    // Cable view tab: the map of the last readings, its statistics and the report.
+    CableViewPage* cableView = nullptr;
 
     // About tab
     QLabel* lblAppFolder = nullptr;

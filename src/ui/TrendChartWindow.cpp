@@ -175,20 +175,26 @@ void TrendChartWindow::attach(QAbstractSeries* series, bool inLegend)
             marker->setVisible(false);
 }
 
-TrendChartWindow::Pen& TrendChartWindow::penFor(const QString& key)
+QColor TrendChartWindow::paletteColour(int index)
+{
+    return Palette[std::size_t(index) % MaxLines];
+}
+
+TrendChartWindow::Pen& TrendChartWindow::penFor(const TrendLine& line)
 {
     for (Pen& pen : m_pens)
-        if (pen.key == key)
+        if (pen.key == line.key)
             return pen;
-    QColor color = Palette[0];
-    for (const QColor& candidate : Palette)
-        if (std::none_of(m_pens.begin(), m_pens.end(), [&](const Pen& p) { return p.color == candidate; })) {
-            color = candidate;
-            break;
-        }
-    Pen pen{key, color, {}, new QScatterSeries, new QScatterSeries};
+    QColor color = line.colour.isValid() ? line.colour : Palette[0];
+    if (!line.colour.isValid())
+        for (const QColor& candidate : Palette)
+            if (std::none_of(m_pens.begin(), m_pens.end(), [&](const Pen& p) { return p.color == candidate; })) {
+                color = candidate;
+                break;
+            }
+    Pen pen{line.key, color, line.style, {}, new QScatterSeries, new QScatterSeries};
     pen.segments.push_back(new QLineSeries);
-    pen.segments[0]->setColor(color);
+    pen.segments[0]->setPen(QPen(color, 2, line.style));
     attach(pen.segments[0], true);
     const struct { QScatterSeries* series; QScatterSeries::MarkerShape shape; } marks[] = {
         {pen.notWired, QScatterSeries::MarkerShapeRotatedRectangle},
@@ -242,11 +248,11 @@ void TrendChartWindow::draw(const std::vector<TrendLine>& lines, qint64 fromMs, 
         }
     }
     for (const TrendLine& line : lines) {
-        Pen& pen = penFor(line.key);
+        Pen& pen = penFor(line);
         const auto& segments = line.drawing.segments;
         while (pen.segments.size() < segments.size()) {
             auto* segment = new QLineSeries;
-            segment->setColor(pen.color);
+            segment->setPen(QPen(pen.color, 2, pen.style));
             attach(segment, false);
             pen.segments.push_back(segment);
         }
@@ -256,7 +262,8 @@ void TrendChartWindow::draw(const std::vector<TrendLine>& lines, qint64 fromMs, 
             else if (pen.segments[i]->count())
                 pen.segments[i]->clear();
         }
-        pen.segments[0]->setName(line.legend);
+        // Entries wrap between one another, never inside one.
+        pen.segments[0]->setName(QString(line.legend).replace(QLatin1Char(' '), QChar::Nbsp));
 
         QList<QPointF> notWired, notRecognised;
         for (const measure::FaultMark& mark : line.drawing.marks) {
@@ -287,7 +294,7 @@ QStringList TrendChartWindow::legendTexts() const
 {
     QStringList texts;
     for (const Pen& pen : m_pens)
-        texts << pen.segments[0]->name();
+        texts << QString(pen.segments[0]->name()).replace(QChar::Nbsp, QLatin1Char(' '));
     return texts;
 }
 

@@ -47,6 +47,8 @@ struct TrendLine {
     QString key;    // the same for as long as the line is charted: it keeps its colour
     QString legend; // name and statistics, beside the line's legend entry
     measure::TrendDrawing drawing;
+    QColor colour;  // invalid: the next free colour of the palette
+    Qt::PenStyle style = Qt::SolidLine;
 };
 
 class TrendChartWindow : public QWidget {
@@ -73,8 +75,10 @@ public:
     std::pair<double, double> valueRange() const;
     // Width of the plot in pixels: about as many points as are worth drawing across it.
     int plotWidth() const;
-    // The legend entries, in order.
+    // The legend entries, in order; the spaces that keep an entry on one line read as spaces.
     QStringList legendTexts() const;
+    // A colour of the palette, by number (wrapping round).
+    static QColor paletteColour(int index);
     // The line segments of a charted key, and its marks of either kind, as drawn.
     std::vector<QLineSeries*> segmentsOf(const QString& key) const;
     std::pair<QScatterSeries*, QScatterSeries*> marksOf(const QString& key) const;
@@ -87,11 +91,12 @@ private:
     struct Pen {
         QString key;
         QColor color;
+        Qt::PenStyle style = Qt::SolidLine;
         std::vector<QLineSeries*> segments; // the first carries the legend entry
         QScatterSeries* notWired = nullptr;
         QScatterSeries* notRecognised = nullptr;
     };
-    Pen& penFor(const QString& key);
+    Pen& penFor(const TrendLine& line);
     void attach(QAbstractSeries* series, bool inLegend);
     void dropPen(Pen& pen);
     const Pen* findPen(const QString& key) const;

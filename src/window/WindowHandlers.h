@@ -3,6 +3,7 @@
 
 #include "handlers/AddressCommands.h"
 #include "handlers/Alarms.h"
+#include "handlers/CableView.h"
 #include "handlers/ImportCommand.h"
 #include "handlers/ManualReadIn.h"
 #include "handlers/Measurement.h"
@@ -39,6 +40,7 @@ struct WindowHandlers {
         , alarms(window, measurement, readingLogging)
         , sensorIdentity(window, receive)
         , sensorNames(window, measurement)
+        , cableView(window, measurement, alarms, trendChart)
     {
     }
 
@@ -58,6 +60,7 @@ struct WindowHandlers {
     handlers::Alarms alarms;
     handlers::SensorIdentity sensorIdentity;
     handlers::SensorNames sensorNames;
+    handlers::CableView cableView;
 };
 
 } // namespace window

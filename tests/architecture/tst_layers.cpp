@@ -15,7 +15,8 @@ namespace {
 // Higher layers may include lower ones, never the reverse.
 int LayerOf(const QString& folder)
 {
-    static const QHash<QString, int> layers{{QStringLiteral("ui"), 1}, {QStringLiteral("handlers"), 2},
+    // paint draws on Qt Gui beside the views, for the window and for the report program alike.
+    static const QHash<QString, int> layers{{QStringLiteral("ui"), 1}, {QStringLiteral("paint"), 1}, {QStringLiteral("handlers"), 2},
                                             {QStringLiteral("window"), 3}, {QStringLiteral("programs"), 4}};
     return layers.value(folder, 0); // every other folder is domain
 }

@@ -6,6 +6,8 @@
 
 #include <QDateTimeAxis>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -53,6 +55,34 @@ std::vector<double> Values(QLineSeries* series)
 class TestTrendChart : public QObject {
     Q_OBJECT
 private slots:
+    // Opened with no sensor chosen, the chart shows each channel's minimum, mean and maximum of every
+    // reading, fault words left out, until a box is clicked; a legend entry never breaks inside.
+    void channelFiguresUntilASensorIsChosen()
+    {
+        TestWindow w("4,9600\r\n", TwoOfFour);
+        w->show();
+        QDateTime now = QDateTime::currentDateTime();
+        Chart(w).setClock([&now] { return now = now.addSecs(1); });
+        Decode(w, 1, {2000, 2100, 0xBAD2, 2600});
+        Decode(w, 2, {65011, 1000, 1000, 1000}); // -5.25
+        Decode(w, 1, {2200, 2200, 2200, 2200});
+        w->cmdTrend->click();
+        ui::TrendChartWindow* view = Chart(w).view();
+        QCOMPARE(view->legendTexts(), QStringList({"通道1 最低", "通道1 平均", "通道1 最高", "通道2 最低", "通道2 平均", "通道2 最高"}));
+        QCOMPARE(Values(view->segmentsOf("channel 1 0")[0]), (std::vector<double>{20.0, 22.0}));
+        QCOMPARE(Values(view->segmentsOf("channel 1 1")[0]), (std::vector<double>{22.33, 22.0}));
+        QCOMPARE(Values(view->segmentsOf("channel 1 2")[0]), (std::vector<double>{26.0, 22.0}));
+        QCOMPARE(Values(view->segmentsOf("channel 2 0")[0]), (std::vector<double>{-5.25}));
+        QCOMPARE(view->segmentsOf("channel 1 0")[0]->pen().color(), view->segmentsOf("channel 1 2")[0]->pen().color());
+        QVERIFY(view->segmentsOf("channel 1 0")[0]->pen().color() != view->segmentsOf("channel 2 0")[0]->pen().color());
+        for (QLegendMarker* marker : view->chart->legend()->markers())
+            QVERIFY2(!marker->label().contains(QLatin1Char(' ')), qPrintable(marker->label()));
+
+        ClickBox(w, 2, 1);
+        QCOMPARE(view->legendTexts(), QStringList({"温度组2 2#  无数值"}));
+        QVERIFY(view->segmentsOf("channel 1 0").empty());
+    }
+
     // While the chart is open a click on a box charts its sensor and a second click takes it off;
     // the seventeenth is refused with a note. Closed, the grid ignores clicks.
     void clickingBoxes()

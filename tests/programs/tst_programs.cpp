@@ -91,6 +91,13 @@ private slots:
         QTest::newRow("qxtool language") << "qxtool" << QStringList{"--lang", "fr"} << 1 << "\"fr\"";
         QTest::newRow("qxtool window-system option") << "qxtool" << QStringList{"-platform", "xcb", "--version"} << 0 << QStringLiteral(QX_VERSION);
         QTest::newRow("qxsim unknown option") << "qxsim" << QStringList{"--bogus"} << 1 << "bogus";
+        // The report is drawn by qxreport, which qxcli runs: on the offscreen platform, whatever the environment.
+        QTest::newRow("qxcli report help") << "qxcli" << QStringList{"report", "--help"} << 0 << "--at";
+        QTest::newRow("qxcli report without a log") << "qxcli" << QStringList{"report", "-o", "report.pdf"} << 2 << "--log";
+        QTest::newRow("qxcli report of a missing log") << "qxcli" << QStringList{"report", "--log", "/nonexistent/log.csv", "-o", "report.pdf"}
+                                                      << 3 << "cannot read /nonexistent/log.csv";
+        QTest::newRow("qxcli report of an unknown kind") << "qxcli" << QStringList{"report", "--log", "log.csv", "-o", "report.doc"}
+                                                       << 2 << "report.doc";
     }
     void withoutADisplay()
     {

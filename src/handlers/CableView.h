@@ -1,0 +1,64 @@
+#pragma once
+// The cable view: every decoded group (the all-channel read and the single-channel read alike) and
+// every unanswered one goes into the cable map of its module; the map, its states from the alarms'
+// judge and its statistics are refreshed together once the readings of an event-loop turn are in, and
+// only while the tab shows. A click on a cell charts that sensor in the trend chart; "导出报告" writes
+// the report of what the map shows.
+
+#include "report/CableMap.h"
+#include "report/ReportTables.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace handlers {
+
+struct WindowContext;
+class Alarms;
+class Measurement;
+class TrendChart;
+
+class CableView : public QObject {
+    Q_OBJECT
+public:
+    CableView(WindowContext& window, Measurement& measurement, const Alarms& alarms, TrendChart& trend);
+
+    void ExportReport(); // Click of cmdCableReport
+    void CellClicked(int channel, int position); // Click on a cell of picCableMap
+
+    // Brings the map, its states and statistics up to date now (otherwise soon after new readings).
+    void Refresh();
+    const report::CableMap& map() const { return m_map; }
+    const report::Statistics& statistics() const { return m_statistics; }
+    const report::Scale& scale() const { return m_scale; }
+    report::ReportContent reportContent() const;
+    // Hover text and accessible name of a cell: place, value, state and what is known of the sensor.
+    QString cellText(int channel, int position) const;
+
+    // Where the time of each reading comes from; the system clock unless a test or benchmark says otherwise.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+private:
+    void take(int address, int group, const std::vector<std::uint16_t>& raw);
+    void silence(int address, int group, int count);
+    // The map shows one module: readings of another start it afresh.
+    void prepare(int address);
+    void changed();
+    int margin() const;
+
+    WindowContext& m_window;
+    const Alarms& m_alarms;
+    TrendChart& m_trend;
+    report::CableMap m_map;
+    report::Statistics m_statistics;
+    report::Scale m_scale;
+    QTimer m_refresh;
+    bool m_stale = false; // readings came while the tab did not show
+    std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
+};
+
+} // namespace handlers

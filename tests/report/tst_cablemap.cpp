@@ -1,0 +1,218 @@
+// The cable map's statistics, its colour scale and the reading of a cycle from a log.
+
+#include "paint/MapPainter.h"
+#include "report/CableMap.h"
+#include "report/LogCycle.h"
+#include "report/ReportTables.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+namespace {
+
+std::uint16_t Raw(double degrees)
+{
+    return std::uint16_t(qint16(std::lround(degrees * 100)));
+}
+
+constexpr std::uint16_t NotWiredRaw = 0xBAD2;
+
+// Three cables of four positions: cable 1 with a fault word at position 3, cable 2 with a silent
+// position 2, cable 3 not read.
+report::CableMap Fixture()
+{
+    report::CableMap map(1, 3, 4);
+    map.setValues(1, {Raw(20), Raw(21), NotWiredRaw, Raw(22)});
+    map.setValues(2, {Raw(24), Raw(25), Raw(26), Raw(27)});
+    map.cell(2, 2)->kind = report::CellKind::Silent;
+    return map;
+}
+
+QString Figures(const report::Summary& s)
+{
+    return QStringLiteral("%1 values %2..%3 mean %4, %5 faults %6 silent %7 not read")
+        .arg(s.values)
+        .arg(report::DegreesText(s.minimum), report::DegreesText(s.maximum), report::DegreesText(s.mean()))
+        .arg(s.faults)
+        .arg(s.silent)
+        .arg(s.notRead);
+}
+
+QByteArray Line(const char* time, int channel, int position, double degrees)
+{
+    const std::uint16_t raw = Raw(degrees);
+    return QStringLiteral("\"%1\",1,%2,%3,%4,\"%5\",%5\r\n").arg(QLatin1String(time)).arg(channel).arg(position).arg(raw)
+        .arg(report::DegreesText(qint16(raw))).toUtf8();
+}
+
+report::LogCycle Read(const QByteArray& text, const std::optional<QDateTime>& at = {})
+{
+    QByteArray bytes = text;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return report::ReadLogCycle(buffer, at, {});
+}
+
+const char* const Header = "\"time\",\"address\",\"channel\",\"position\",\"raw\",\"text\",\"value\"\r\n";
+
+} // namespace
+
+class TestCableMap : public QObject {
+    Q_OBJECT
+private slots:
+    void statisticsCountFaultsAndSilenceWithoutAveragingThem()
+    {
+        const report::Statistics s = report::ComputeStatistics(Fixture());
+        QCOMPARE(Figures(s.cables[0]), QStringLiteral("3 values 20.00..22.00 mean 21.00, 1 faults 0 silent 0 not read"));
+        QCOMPARE(Figures(s.cables[1]), QStringLiteral("3 values 24.00..27.00 mean 25.67, 0 faults 1 silent 0 not read"));
+        QCOMPARE(Figures(s.cables[2]), QStringLiteral("0 values 0.00..0.00 mean 0.00, 0 faults 0 silent 4 not read"));
+        QCOMPARE(Figures(s.layers[0]), QStringLiteral("2 values 20.00..24.00 mean 22.00, 0 faults 0 silent 1 not read"));
+        QCOMPARE(Figures(s.layers[1]), QStringLiteral("1 values 21.00..21.00 mean 21.00, 0 faults 1 silent 1 not read"));
+        QCOMPARE(Figures(s.layers[2]), QStringLiteral("1 values 26.00..26.00 mean 26.00, 1 faults 0 silent 1 not read"));
+        QCOMPARE(Figures(s.module), QStringLiteral("6 values 20.00..27.00 mean 23.33, 1 faults 1 silent 4 not read"));
+    }
+
+    void hotSpots_data()
+    {
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<QStringList>("expected");
+        // Layer 1: 20 and 24, mean 22; layer 4: 22 and 27, mean 24.5.
+        QTest::newRow("default 3 °C: none") << 300 << QStringList{};
+        QTest::newRow("exactly the margin above is not hot") << 200 << QStringList{"2/4 27.00 over 24.50"};
+        QTest::newRow("a hundredth inside the margin is") << 199 << QStringList{"2/1 24.00 over 22.00", "2/4 27.00 over 24.50"};
+        QTest::newRow("no margin: a lone value is its layer's mean, never above it")
+            << 0 << QStringList{"2/1 24.00 over 22.00", "2/4 27.00 over 24.50"};
+    }
+    void hotSpots()
+    {
+        QFETCH(int, margin);
+        QFETCH(QStringList, expected);
+        QStringList found;
+        for (const report::HotSpot& h : report::ComputeStatistics(Fixture(), margin).hotSpots)
+            found << QStringLiteral("%1/%2 %3 over %4").arg(h.channel).arg(h.position)
+                         .arg(report::DegreesText(h.value), report::DegreesText(h.layerMean));
+        QCOMPARE(found, expected);
+    }
+
+    void scale_data()
+    {
+        QTest::addColumn<double>("low");   // NaN: not set
+        QTest::addColumn<double>("high");
+        QTest::addColumn<bool>("even");    // every value 21.00
+        QTest::addColumn<int>("scaleLow");
+        QTest::addColumn<int>("scaleHigh");
+        const double unset = qQNaN();
+        QTest::newRow("from the data") << unset << unset << false << 2000 << 2700;
+        QTest::newRow("from the limits") << -5.0 << 30.0 << false << -500 << 3000;
+        QTest::newRow("high level only: low end from the data") << unset << 30.0 << false << 2000 << 3000;
+        QTest::newRow("even data: a degree about it") << unset << unset << true << 2050 << 2150;
+    }
+    void scale()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(bool, even);
+        QFETCH(int, scaleLow);
+        QFETCH(int, scaleHigh);
+        alarms::Limits limits;
+        if (!qIsNaN(low))
+            limits.sections[{}].low = low;
+        if (!qIsNaN(high))
+            limits.sections[{}].high = high;
+        report::CableMap map = Fixture();
+        if (even)
+            map.setValues(2, {Raw(21), Raw(21), Raw(21), Raw(21)}), map.setValues(1, {Raw(21), Raw(21), Raw(21), Raw(21)});
+        const report::Scale scale = report::ChooseScale(map, report::ComputeStatistics(map), limits);
+        QCOMPARE(scale.low, scaleLow);
+        QCOMPARE(scale.high, scaleHigh);
+    }
+
+    void colourAtTheScalesEnds()
+    {
+        const report::Scale scale{-500, 3000};
+        QCOMPARE(report::ScalePosition(scale, -500), 0.0);
+        QCOMPARE(report::ScalePosition(scale, 3000), 1.0);
+        QCOMPARE(report::ScalePosition(scale, 1250), 0.5);
+        QCOMPARE(report::ScalePosition(scale, -5000), 0.0);
+        QCOMPARE(report::ScalePosition(scale, 9000), 1.0);
+        QCOMPARE(paint::ScaleColour(0.0), QColor(13, 8, 135));
+        QCOMPARE(paint::ScaleColour(1.0), QColor(240, 249, 33));
+        QCOMPARE(paint::ScaleColour(-1.0), paint::ScaleColour(0.0));
+        QCOMPARE(paint::ScaleColour(2.0), paint::ScaleColour(1.0));
+        // Printed in grey, a warmer cell is never darker than a cooler one.
+        int previous = -1;
+        for (int k = 0; k <= 100; ++k) {
+            const int grey = qGray(paint::ScaleColour(k / 100.0).rgb());
+            QVERIFY2(grey >= previous, qPrintable(QString::number(k)));
+            previous = grey;
+        }
+    }
+
+    void theLastCycleOfALog()
+    {
+        QByteArray log = Header;
+        // The window's all-channel read: a time per channel.
+        for (int p = 1; p <= 3; ++p)
+            log += Line("2025-03-01T10:00:00.000+01:00", 1, p, 20 + p);
+        for (int p = 1; p <= 3; ++p)
+            log += Line("2025-03-01T10:00:00.300+01:00", 2, p, 30 + p);
+        // The next cycle: cable 2 gave nothing, a damaged line inside cable 1, a header of a joined file.
+        log += Line("2025-03-01T10:01:00.000+01:00", 1, 1, 25);
+        log += "\"2025-03-01T10:01:00.000+01:00\",1,1,2,2600,\"26.01\",26.01\r\n";
+        log += Line("2025-03-01T10:01:00.000+01:00", 1, 3, 27);
+        log += Header;
+        log += "nonsense\r\n";
+        for (int p = 1; p <= 3; ++p)
+            log += Line("2025-03-01T10:01:00.600+01:00", 3, p, 10 + p);
+
+        const report::LogCycle last = Read(log);
+        QVERIFY(last.map);
+        const report::CableMap& map = *last.map;
+        QCOMPARE(last.cycles, 2);
+        QCOMPARE(map.damagedLines, 2);
+        QCOMPARE(map.channels(), 3);
+        QCOMPARE(map.positions(), 3);
+        QCOMPARE(map.time, QDateTime::fromString("2025-03-01T10:01:00.600+01:00", Qt::ISODateWithMs));
+        QVERIFY(!map.channelRead(2));
+        QCOMPARE(report::CellText(*map.cell(2, 1)), QStringLiteral("未读"));
+        QCOMPARE(report::CellText(*map.cell(1, 1)), QStringLiteral("25.00"));
+        QCOMPARE(map.cell(1, 2)->kind, report::CellKind::NotRead);
+        QCOMPARE(report::CellText(*map.cell(3, 3)), QStringLiteral("13.00"));
+
+        const report::LogCycle first = Read(log, report::ParseTime("2025-03-01 10:00:30+01:00"));
+        QVERIFY(first.map);
+        QCOMPARE(first.cycles, 1);
+        QCOMPARE(first.map->channels(), 3); // the log's size, so that cable 3 says "not read"
+        QCOMPARE(report::CellText(*first.map->cell(2, 3)), QStringLiteral("33.00"));
+        QVERIFY(!first.map->channelRead(3));
+
+        QVERIFY(!Read(log, report::ParseTime("2025-03-01T09:00:00+01:00")).map);
+        QVERIFY(!Read(Header).map);
+        QVERIFY(!report::ParseTime(QStringLiteral("yesterday")));
+    }
+
+    // The companion writes one time for every channel of a round; the alarms are those of the cycle's time.
+    void companionRoundsAndTheirAlarms()
+    {
+        QByteArray log = Header;
+        for (const char* time : {"2025-03-01T10:00:00.000+01:00", "2025-03-01T10:01:00.000+01:00"})
+            for (int c = 1; c <= 2; ++c)
+                for (int p = 1; p <= 2; ++p)
+                    log += Line(time, c, p, 20);
+        log += "\"2025-03-01T10:02:00.000+01:00\",1,1,1,47826,\"未接线\",\r\n";
+        log += Line("2025-03-01T10:02:00.000+01:00", 1, 2, 85);
+        const report::LogCycle cycle = Read(log);
+        QCOMPARE(cycle.cycles, 3);
+        QCOMPARE(cycle.map->damagedLines, 0);
+        QCOMPARE(cycle.map->cell(1, 1)->kind, report::CellKind::Fault);
+        QCOMPARE(cycle.map->cell(1, 1)->state, alarms::State::Fault);
+        QCOMPARE(cycle.map->alarms.size(), std::size_t(1));
+        QCOMPARE(cycle.map->alarms[0].key, (alarms::SensorKey{1, 1, 1}));
+        // 85.00 after a run of values is a value.
+        QCOMPARE(cycle.map->cell(1, 2)->state, alarms::State::Normal);
+        QVERIFY(!cycle.map->channelRead(2));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCableMap)
+#include "tst_cablemap.moc"
