@@ -580,6 +580,10 @@
         <translation>The report could not be saved:
 %1</translation>
     </message>
+    <message>
+        <source>序列号 %1</source>
+        <translation>serial number %1</translation>
+    </message>
 </context>
 <context>
     <name>handlers::ImportCommand</name>

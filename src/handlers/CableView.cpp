@@ -2,6 +2,7 @@
 
 #include "handlers/Alarms.h"
 #include "handlers/Measurement.h"
+#include "handlers/SensorNames.h"
 #include "handlers/TrendChart.h"
 #include "handlers/WindowContext.h"
 #include "paint/ReportDocument.h"
@@ -17,9 +18,11 @@
 
 namespace handlers {
 
-CableView::CableView(WindowContext& window, Measurement& measurement, const Alarms& alarms, TrendChart& trend)
+CableView::CableView(WindowContext& window, Measurement& measurement, const Alarms& alarms, const SensorNames& names,
+                     TrendChart& trend)
     : m_window(window)
     , m_alarms(alarms)
+    , m_names(names)
     , m_trend(trend)
 {
     // After the turn of the event loop, so that the judge has taken the same readings.
@@ -116,7 +119,12 @@ QString CableView::cellText(int channel, int position) const
     QString text = report::PlaceText(channel, position) + QStringLiteral(", ") + report::CellText(*cell);
     if (cell->kind != report::CellKind::NotRead && cell->state != alarms::State::Normal)
         text += QStringLiteral(", ") + alarms::ShownStateText(cell->state);
-    // The sensor's identity (serial number, alias) joins here once the window keeps a list of them.
+    const sensors::SensorDirectory& directory = m_names.directory();
+    const QString serial = directory.serialAt(m_map.address(), channel, position);
+    if (!serial.isEmpty())
+        text += QStringLiteral(", ") + tr("序列号 %1").arg(serial);
+    if (const auto named = directory.at(m_map.address(), channel, position); named && !named->sensor.alias.isEmpty())
+        text += QStringLiteral(", ") + named->sensor.alias;
     return text;
 }
 

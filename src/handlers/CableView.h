@@ -20,12 +20,14 @@ namespace handlers {
 struct WindowContext;
 class Alarms;
 class Measurement;
+class SensorNames;
 class TrendChart;
 
 class CableView : public QObject {
     Q_OBJECT
 public:
-    CableView(WindowContext& window, Measurement& measurement, const Alarms& alarms, TrendChart& trend);
+    CableView(WindowContext& window, Measurement& measurement, const Alarms& alarms, const SensorNames& names,
+              TrendChart& trend);
 
     void ExportReport(); // Click of cmdCableReport
     void CellClicked(int channel, int position); // Click on a cell of picCableMap
@@ -52,6 +54,7 @@ private:
 
     WindowContext& m_window;
     const Alarms& m_alarms;
+    const SensorNames& m_names;
     TrendChart& m_trend;
     report::CableMap m_map;
     report::Statistics m_statistics;

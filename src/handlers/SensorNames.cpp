@@ -36,9 +36,9 @@ void SensorNames::Load()
 
 void SensorNames::name(int address, int group, const std::vector<std::uint16_t>& raw)
 {
+    m_directory.refreshKnown();
     if (m_directory.isEmpty())
         return;
-    m_directory.refreshKnown();
     for (std::size_t k = 0; k < raw.size(); ++k) {
         ui::GridItem* box = m_window.view.grid.box(group, int(k));
         if (!box)

@@ -22,6 +22,8 @@ public:
 
     // Reads sensors.csv and the known stored lists again.
     void Load();
+    // Who sits where, for the other views of a sensor.
+    const sensors::SensorDirectory& directory() const { return m_directory; }
 
 private:
     void name(int address, int group, const std::vector<std::uint16_t>& raw);

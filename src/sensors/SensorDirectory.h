@@ -32,6 +32,8 @@ public:
     // The sensor sensors.csv names at the position, by the stored list last read; nothing when the
     // position's serial number is unknown or not named.
     std::optional<Identity> at(int address, int channel, int position) const;
+    // The serial number the stored list last read holds at the position; empty when unknown.
+    QString serialAt(int address, int channel, int position) const { return m_known.at(address, channel, position); }
 
 private:
     QString m_sensorsPath;

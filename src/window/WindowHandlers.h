@@ -40,7 +40,7 @@ struct WindowHandlers {
         , alarms(window, measurement, readingLogging)
         , sensorIdentity(window, receive)
         , sensorNames(window, measurement)
-        , cableView(window, measurement, alarms, trendChart)
+        , cableView(window, measurement, alarms, sensorNames, trendChart)
     {
     }
 

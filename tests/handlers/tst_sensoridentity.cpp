@@ -216,6 +216,11 @@ private slots:
         QCOMPARE(b.w->grid.box(1, 1)->text(), QString("未识别")); // a fault word is never corrected
         QCOMPARE(b.w->grid.box(1, 2)->text(), QString("20.10")); // not named: as read
         QVERIFY(b.w->grid.box(1, 2)->toolTip().isEmpty());
+        // The cable view's cells say who sits there: serial number always once known, alias when named.
+        const QString namedCell = b.w.handlers().cableView.cellText(1, 1);
+        QVERIFY2(namedCell.contains(QString::fromLatin1(first)) && namedCell.contains("north wall 2 m"), qPrintable(namedCell));
+        const QString third = RomText(CableState().channels[0].attached[2]);
+        QVERIFY2(b.w.handlers().cableView.cellText(1, 3).endsWith("序列号 " + third), qPrintable(b.w.handlers().cableView.cellText(1, 3)));
 
         const QList<QByteArray> log = b.w.readFile("log.csv").split('\n');
         QVERIFY2(log[0].endsWith(",\"value\",\"alias\",\"corrected\"\r"), log[0].constData());
