@@ -1,5 +1,6 @@
 // The fleet monitor's outlets at full scale, 10 modules x 10 channels x 160 sensors:
-//  1. A scrape of the metrics endpoint (16,000 temperature series, as many states) over HTTP, answered
+//  1. A scrape of the metrics endpoint (16,000 temperature series, as many states and sensors' serial
+//     numbers, a tenth of them named and corrected) over HTTP, answered
 //     by the monitor's own server in a thread of its own, as in the monitor's thread: the time until
 //     the whole answer is in (goal: under 50 ms) and that thread's processor time per scrape, as a share
 //     of one core at a 15 s scrape interval (goal: under 1 %).
@@ -41,6 +42,19 @@ fleet::FleetConfig Config()
     return config;
 }
 
+// Every position's serial number known; every tenth sensor named in sensors.csv, with an offset.
+fleet::PositionIdentity Identity(int address, int channel, int position)
+{
+    fleet::PositionIdentity identity;
+    identity.serial = QStringLiteral("28 %1 %2 %3 00 00 00 5A").arg(address, 2, 16, QLatin1Char('0'))
+                          .arg(channel, 2, 16, QLatin1Char('0')).arg(position, 2, 16, QLatin1Char('0')).toUpper().toLatin1();
+    if (position % 10 == 0) {
+        identity.alias = QStringLiteral("module %1 \"north\" wall %2 m").arg(address).arg(position);
+        identity.offsetHundredths = -30;
+    }
+    return identity;
+}
+
 // The processor time of the calling thread.
 double ThreadCpuMs()
 {
@@ -60,8 +74,10 @@ public:
             m_metrics.take(fleet::ModuleCondition{m + 1, true, {}, {}, {}, {}});
             for (int c = 1; c <= Channels; ++c) {
                 fleet::ChannelReading reading{QStringLiteral("2025-03-01T10:00:00.000+01:00"), now, m + 1, c, {}};
-                for (int p = 0; p < Sensors; ++p) // a fault word now and then, as on a real site
+                for (int p = 0; p < Sensors; ++p) { // a fault word now and then, as on a real site
                     reading.raw.push_back(p % 37 == 36 ? 0xBAD2 : std::uint16_t(1500 + 7 * p + c));
+                    reading.identities.push_back(Identity(m + 1, c, p + 1));
+                }
                 m_metrics.take(reading);
             }
         }

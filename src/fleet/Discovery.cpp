@@ -1,12 +1,15 @@
 #include "fleet/Discovery.h"
 
 #include "core/BuildInfo.h"
+#include "sensors/KnownSerials.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace fleet {
 
@@ -17,9 +20,10 @@ namespace {
 // which renders as None: the sensor's state is then unknown.
 const QString Values = QStringLiteral("value_json['values']");
 
+// A named sensor's reading carries its corrected value beside the module's own.
 QString PositionTemplate(int position)
 {
-    return QStringLiteral("{{ %1[%2]['value'] }}").arg(Values).arg(position - 1);
+    return QStringLiteral("{% set s = %1[%2] %}{{ s['corrected'] | default(s['value']) }}").arg(Values).arg(position - 1);
 }
 
 // The numbers of a channel's reading: every position with a value.
@@ -116,6 +120,56 @@ std::vector<Message> Discovery::messages()
     return messages;
 }
 
+void Discovery::nameKnownSensors(const QString& storedListsFile, const QHash<QString, sensors::Sensor>& sensors)
+{
+    if (!m_settings.discovery || sensors.isEmpty())
+        return;
+    sensors::KnownSerials kept(storedListsFile);
+    kept.load();
+    for (const ModuleSettings& module : m_modules) {
+        for (int c = 1; c <= module.channels; ++c) {
+            const QStringList serials = kept.list(module.address, c);
+            if (serials.isEmpty())
+                continue;
+            std::vector<QString>& aliases = m_aliases[{module.address, c}];
+            for (const QString& serial : serials)
+                aliases.push_back(sensors.value(serial).alias);
+        }
+    }
+}
+
+bool Discovery::takeNames(const ChannelReading& reading)
+{
+    if (!m_settings.discovery || reading.identities.empty())
+        return false;
+    std::vector<QString>& aliases = m_aliases[{reading.address, reading.channel}];
+    const bool same = std::ranges::equal(aliases, reading.identities, {}, {}, &PositionIdentity::alias);
+    if (same)
+        return false;
+    aliases.clear();
+    for (const PositionIdentity& identity : reading.identities)
+        aliases.push_back(identity.alias);
+    m_renamed.insert(reading.address);
+    return true;
+}
+
+std::vector<Message> Discovery::renamed()
+{
+    std::vector<Message> changed;
+    // Before the first messages() there is nothing to make again: that call makes them with the names.
+    for (std::size_t m = 0; m < m_announcements.size(); ++m) {
+        if (!m_renamed.contains(m_modules[m].address))
+            continue;
+        Message message = moduleMessage(m_modules[m]);
+        if (message.payload == m_announcements[m].payload)
+            continue;
+        m_announcements[m] = message;
+        changed.push_back(std::move(message));
+    }
+    m_renamed.clear();
+    return changed;
+}
+
 void Discovery::handedOut(const Message& message, std::optional<int> id)
 {
     if (message.payload.isEmpty() && id)
@@ -164,9 +218,12 @@ Message Discovery::moduleMessage(const ModuleSettings& module) const
                                                          AverageTemplate, true));
         components.insert(channel + "_max", Temperature(name + "maximum", id + '_' + channel + "_max", stateTopic,
                                                          MaximumTemplate, true));
+        const auto named = m_aliases.find({module.address, c});
         for (int p = 1; p <= module.sensors; ++p) {
             const QString position = QStringLiteral("%1_p%2").arg(channel).arg(p);
-            components.insert(position, Temperature(QStringLiteral("Channel %1 position %2").arg(c).arg(p),
+            const QString alias = named != m_aliases.end() && std::size_t(p) <= named->second.size()
+                                      ? named->second[std::size_t(p - 1)] : QString();
+            components.insert(position, Temperature(alias.isEmpty() ? QStringLiteral("Channel %1 position %2").arg(c).arg(p) : alias,
                                                     id + '_' + position, stateTopic, PositionTemplate(p),
                                                     m_settings.enabledPositions.contains({module.address, c, p})));
         }

@@ -5,6 +5,8 @@
 // Per channel its minimum, average and maximum are shown from the start; a sensor per position is
 // there but disabled unless the configuration lists it (1,600 of them a module would swamp Home
 // Assistant). With alarms, a binary sensor per module and per channel says whether any is active.
+// A position's sensor is named by its alias once the stored list shows a sensor that sensors.csv
+// names; its unique id stays that of the position, so a replaced sensor keeps its history.
 //
 // The topics published are kept in a record file beside the spool, so that a module taken out of
 // the configuration, or discovery turned off, has its message cleared (an empty retained message)
@@ -12,6 +14,7 @@
 
 #include "fleet/FleetConfig.h"
 #include "fleet/Payloads.h"
+#include "sensors/SensorsFile.h"
 
 #include <QByteArray>
 
@@ -33,6 +36,14 @@ public:
     // Every configured module's message, and a clearing one for each module in the record that the
     // configuration no longer has. The record then holds both.
     std::vector<Message> messages();
+    // The names by the stored lists kept from the last run, before the first messages(): a restart
+    // announces what the last run did.
+    void nameKnownSensors(const QString& storedListsFile, const QHash<QString, sensors::Sensor>& sensors);
+    // Takes the aliases a reading carries; true when a module's names changed since its message was made.
+    bool takeNames(const ChannelReading& reading);
+    // The messages of the modules whose names changed, made again; only those that differ from the
+    // ones last made, which messages() then gives too.
+    std::vector<Message> renamed();
     // A message was handed to the broker under `id`: a clearing leaves the record once acknowledged.
     void handedOut(const Message& message, std::optional<int> id);
     void acknowledged(int id);
@@ -49,6 +60,8 @@ private:
     bool m_alarms = false;
     std::vector<ModuleSettings> m_modules;
     std::vector<Message> m_announcements; // one per module, made at the first call
+    std::map<std::pair<int, int>, std::vector<QString>> m_aliases; // by address and channel; position 1 first
+    std::set<int> m_renamed; // modules whose names changed since their message was made
     QString m_recordFile;
     std::set<QByteArray> m_recorded; // the topics published and not cleared
     std::map<int, QByteArray> m_clearing; // by message id

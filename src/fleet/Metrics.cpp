@@ -1,6 +1,7 @@
 #include "fleet/Metrics.h"
 
 #include "measure/Decoding.h"
+#include "sensors/SensorsFile.h"
 
 namespace fleet {
 
@@ -57,7 +58,7 @@ FleetMetrics::FleetMetrics(const FleetConfig& config)
             module.address = settings.address;
             module.labels = m_station + ",address=\"" + QByteArray::number(settings.address) + '"';
             for (int c = 1; c <= settings.channels; ++c)
-                module.channels.push_back({module.labels + ",channel=\"" + QByteArray::number(c) + '"', {}, false, false});
+                module.channels.push_back({module.labels + ",channel=\"" + QByteArray::number(c) + '"', {}, {}, {}, false, false});
             m_moduleIndex[settings.address] = m_modules.size();
             m_modules.push_back(std::move(module));
         }
@@ -77,9 +78,22 @@ FleetMetrics::Channel* FleetMetrics::channel(int address, int channel)
 
 void FleetMetrics::take(const ChannelReading& reading)
 {
-    if (Channel* c = channel(reading.address, reading.channel)) {
-        c->raw = reading.raw;
-        c->read = c->seen = true;
+    Channel* c = channel(reading.address, reading.channel);
+    if (!c)
+        return;
+    c->raw = reading.raw;
+    c->read = c->seen = true;
+    if (reading.identities == c->identities)
+        return;
+    c->identities = reading.identities;
+    c->info.assign(c->identities.size(), {});
+    for (std::size_t k = 0; k < c->identities.size(); ++k) {
+        const PositionIdentity& identity = c->identities[k];
+        if (identity.serial.isEmpty())
+            continue;
+        c->info[k] = ",serial=\"" + identity.serial + '"';
+        if (!identity.alias.isEmpty())
+            c->info[k] += ",alias=" + LabelValue(identity.alias);
     }
 }
 
@@ -110,30 +124,55 @@ void FleetMetrics::take(const RoundReport& report)
         bus.requests[r] += report.requests[r];
 }
 
-// Per sensor: its temperature (only with a value), or its state (every sensor seen).
-void FleetMetrics::sensorLines(QByteArray& out, bool temperatures) const
+// Per sensor: its temperature (only with a value: corrected where sensors.csv gives an offset), its raw
+// temperature (only where the offset is not 0), its state (every sensor seen), or its identity (every
+// serial number known).
+void FleetMetrics::sensorLines(QByteArray& out, SensorLines kind) const
 {
-    const char* name = temperatures ? "qx_temperature_celsius{" : "qx_sensor_state{";
+    const char* name = "qx_sensor_info{";
+    if (kind == SensorLines::Temperature)
+        name = "qx_temperature_celsius{";
+    else if (kind == SensorLines::RawTemperature)
+        name = "qx_temperature_raw_celsius{";
+    else if (kind == SensorLines::State)
+        name = "qx_sensor_state{";
+    const bool temperatures = kind == SensorLines::Temperature || kind == SensorLines::RawTemperature;
     for (const Module& module : m_modules) {
         for (const Channel& c : module.channels) {
             if (!c.seen || (temperatures && !c.read))
                 continue;
             for (std::size_t k = 0; k < c.raw.size(); ++k) {
                 const std::uint16_t raw = c.raw[k];
-                const int value = measure::SignedValue(raw);
                 if (temperatures && measure::FaultOf(raw) != measure::Fault::None)
+                    continue;
+                const PositionIdentity* identity = k < c.identities.size() ? &c.identities[k] : nullptr;
+                const std::optional<int> offset = identity ? identity->offsetHundredths : std::nullopt;
+                if ((kind == SensorLines::RawTemperature && offset.value_or(0) == 0)
+                    || (kind == SensorLines::Info && (k >= c.info.size() || c.info[k].isEmpty())))
                     continue;
                 out += name;
                 out += c.labels;
                 out += ",position=\"";
                 AppendNumber(out, int(k) + 1);
-                if (temperatures) {
-                    out += "\"} ";
-                    AppendHundredths(out, value);
-                } else {
-                    out += "\",state=\"";
+                out += '"';
+                switch (kind) {
+                case SensorLines::Temperature:
+                    out += "} ";
+                    AppendHundredths(out, offset ? *sensors::CorrectedHundredths(raw, *offset) : measure::SignedValue(raw));
+                    break;
+                case SensorLines::RawTemperature:
+                    out += "} ";
+                    AppendHundredths(out, measure::SignedValue(raw));
+                    break;
+                case SensorLines::State:
+                    out += ",state=\"";
                     out += c.read ? SensorState(raw) : "silent";
                     out += "\"} 1";
+                    break;
+                case SensorLines::Info:
+                    out += c.info[k];
+                    out += "} 1";
+                    break;
                 }
                 out += '\n';
             }
@@ -148,13 +187,20 @@ QByteArray FleetMetrics::exposition(const Delivery& delivery, const ActiveAlarms
         for (const Channel& c : module.channels)
             sensors += c.raw.size();
     QByteArray out;
-    out.reserve(qsizetype(sensors) * 200 + 4096);
+    out.reserve(qsizetype(sensors) * 300 + 4096);
 
-    Family(out, "qx_temperature_celsius", "gauge", "The latest value of each sensor that gave one, in degrees Celsius.");
-    sensorLines(out, true);
+    Family(out, "qx_temperature_celsius", "gauge",
+           "The latest value of each sensor that gave one, in degrees Celsius, with the offset of sensors.csv.");
+    sensorLines(out, SensorLines::Temperature);
+    Family(out, "qx_temperature_raw_celsius", "gauge",
+           "The module's own value of each sensor that sensors.csv gives an offset, in degrees Celsius.");
+    sensorLines(out, SensorLines::RawTemperature);
     Family(out, "qx_sensor_state", "gauge",
            "The state of each sensor in its latest reading: ok, not_wired, not_recognised, or silent (no answer).");
-    sensorLines(out, false);
+    sensorLines(out, SensorLines::State);
+    Family(out, "qx_sensor_info", "gauge",
+           "1 for each position whose stored serial number is known, with the serial number and the alias of sensors.csv.");
+    sensorLines(out, SensorLines::Info);
 
     Family(out, "qx_module_up", "gauge", "1 while the module answers, 0 while it does not or has not yet.");
     for (const Module& module : m_modules) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the metrics endpoint shows: the monitor keeps the latest of every reading, module state and
-// round here as they arrive (a copy of each channel's raw words, nothing more), and a scrape writes
+// round here as they arrive (a copy of each channel's raw words and the identities of its sensors), and a scrape writes
 // the whole of it in Prometheus's text format. Both happen in the monitor's thread, so neither locks
 // nor waits for a poller.
 
@@ -40,6 +40,10 @@ private:
     struct Channel {
         QByteArray labels; // station="...",address="1",channel="3"
         std::vector<std::uint16_t> raw;
+        // The sensor at each position by the stored list last read, and its qx_sensor_info labels
+        // (,serial="...",alias="..."; empty: no serial number), made again only when it changes.
+        std::vector<PositionIdentity> identities;
+        std::vector<QByteArray> info;
         bool read = false; // false: not read yet, or unread in the latest round
         bool seen = false; // read at least once
     };
@@ -57,7 +61,8 @@ private:
     };
 
     Channel* channel(int address, int channel);
-    void sensorLines(QByteArray& out, bool temperatures) const;
+    enum class SensorLines { Temperature, RawTemperature, State, Info };
+    void sensorLines(QByteArray& out, SensorLines kind) const;
 
     QByteArray m_station; // station="..."
     std::vector<Module> m_modules;

@@ -26,6 +26,9 @@ constexpr int HistorySavingMs = 5 * 60 * 1000;
 // Home Assistant announces itself after its start before it subscribes to everything; discovery
 // goes again this much later.
 constexpr int RediscoveryDelayMs = 3000;
+// A poller reads one stored list a round: the names of a module's channels come one round after the
+// other, and their changes wait this long to go out together.
+constexpr int RenamingDelayMs = 3000;
 
 void Report(QTextStream& err, const QStringList& lines)
 {
@@ -70,6 +73,9 @@ Monitor::Monitor(const FleetConfig& config, const QString& appFolder, QTextStrea
     m_rediscovery.setSingleShot(true);
     m_rediscovery.setInterval(RediscoveryDelayMs);
     connect(&m_rediscovery, &QTimer::timeout, this, &Monitor::publishDiscovery);
+    m_renaming.setSingleShot(true);
+    m_renaming.setInterval(RenamingDelayMs);
+    connect(&m_renaming, &QTimer::timeout, this, &Monitor::publishRenamed);
     m_spool.onNotice = [this](const QString& notice) {
         say(notice);
         publishStation(true);
@@ -151,10 +157,12 @@ bool Monitor::start()
             say(error + QStringLiteral(" (the line is left out)"));
         say(QStringLiteral("%1 sensors named in %2").arg(named.sensors.size()).arg(m_config.sensorsFile));
     }
+    const QString storedLists = m_config.spoolFile + QStringLiteral(".serials");
+    m_discovery->nameKnownSensors(storedLists, named.sensors);
     for (const BusSettings& bus : m_config.buses) {
         auto* thread = new QThread(this);
         auto* poller = new BusPoller(bus, m_appFolder);
-        poller->keepStoredListsIn(m_config.spoolFile + QStringLiteral(".serials"));
+        poller->keepStoredListsIn(storedLists);
         poller->nameSensors(named.sensors);
         connect(poller, &BusPoller::sensorReplaced, this, [this](const SerialChange& change) {
             say(QStringLiteral("module %1 channel %2 position %3: sensor replaced, %4 by %5")
@@ -217,6 +225,8 @@ void Monitor::onReading(const ChannelReading& reading)
 {
     m_metrics.take(reading);
     post(ReadingMessage(m_config.station, reading));
+    if (m_discovery->takeNames(reading) && !m_renaming.isActive())
+        m_renaming.start();
     if (m_alarms)
         publishAlarms(m_alarms->take(reading));
     reportSpool();
@@ -302,11 +312,24 @@ void Monitor::publishDiscovery()
 {
     if (!m_link.isConnected())
         return;
-    for (const Message& message : m_discovery->messages())
-        m_discovery->handedOut(message, m_link.publish(message));
+    handOutDiscovery(m_discovery->messages());
     if (m_discovery->problem() != m_lastDiscoveryProblem && !m_discovery->problem().isEmpty())
         say(m_discovery->problem());
     m_lastDiscoveryProblem = m_discovery->problem();
+}
+
+void Monitor::publishRenamed()
+{
+    // Made again whether connected or not: the next connection's messages() has the names.
+    const std::vector<Message> messages = m_discovery->renamed();
+    if (m_link.isConnected())
+        handOutDiscovery(messages);
+}
+
+void Monitor::handOutDiscovery(const std::vector<Message>& messages)
+{
+    for (const Message& message : messages)
+        m_discovery->handedOut(message, m_link.publish(message));
 }
 
 void Monitor::onDisconnected(const QString& reason)

@@ -58,6 +58,8 @@ private:
     bool startMetrics();
     QByteArray scrape() const;
     void publishDiscovery();
+    void publishRenamed();
+    void handOutDiscovery(const std::vector<Message>& messages);
     void onConnected();
     void onDisconnected(const QString& reason);
     void onPollerEnded();
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<MetricsServer> m_metricsServer; // nothing unless configured
     std::unique_ptr<Discovery> m_discovery;
     QTimer m_rediscovery;
+    QTimer m_renaming; // names that arrive together, list after list, go out in one message
     QString m_lastDiscoveryProblem;
     QTimer m_historySaving;
     QString m_lastHistoryProblem;

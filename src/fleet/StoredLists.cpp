@@ -79,6 +79,7 @@ std::vector<SerialChange> StoredLists::update(int address, int channel, const QS
         const auto named = m_sensors.constFind(serials[k]);
         if (named == m_sensors.constEnd())
             continue;
+        identity.alias = named->alias;
         // Escaped once here, not in every payload: an alias is the user's text.
         const QByteArray array = QJsonDocument(QJsonArray{named->alias}).toJson(QJsonDocument::Compact);
         identity.aliasJson = array.mid(1, array.size() - 2);

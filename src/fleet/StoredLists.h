@@ -34,8 +34,11 @@ struct SerialChange {
 // What a reading's payload says of a position's sensor beside its values.
 struct PositionIdentity {
     QByteArray serial;                   // "28 1C 7A 5B 06 00 00 75"; empty: no sensor stored there
-    QByteArray aliasJson;                // from sensors.csv, as a JSON string with its quotes; empty: none
+    QString alias;                       // from sensors.csv; empty: none
+    QByteArray aliasJson;                // the same as a JSON string with its quotes; empty: none
     std::optional<int> offsetHundredths; // from sensors.csv
+
+    bool operator==(const PositionIdentity&) const = default;
 };
 
 class StoredListSchedule {

@@ -6,6 +6,8 @@
 // turned off.
 
 #include "cli/ExitCodes.h"
+#include "serial/Protocol.h"
+#include "sim/ModuleState.h"
 #include "sim/SimProcess.h"
 #include "support/MonitorProcess.h"
 #include "support/MqttBroker.h"
@@ -25,12 +27,13 @@ namespace {
 const QString Config1 = QStringLiteral("homeassistant/device/lab_1/config");
 const QString Config2 = QStringLiteral("homeassistant/device/lab_2/config");
 
-QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QString& port, bool withModule2, bool discovery = true)
+QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QString& port, bool withModule2, bool discovery = true,
+                    const QString& stationFiles = QStringLiteral("limits=limits.ini\n"))
 {
-    QString text = QStringLiteral("[broker]\nport=%1\n[station]\nname=lab\nlimits=limits.ini\n[spool]\nfile=spool.dat\n"
+    QString text = QStringLiteral("[broker]\nport=%1\n[station]\nname=lab\n%3[spool]\nfile=spool.dat\n"
                                   "[bus1]\nport=%2\nbaud=19200\ninterval_ms=300\ntimeout_ms=100\nretries=0\n"
                                   "m1/address=1\nm1/channels=2\nm1/sensors=3\n")
-                       .arg(brokerPort).arg(port);
+                       .arg(brokerPort).arg(port, stationFiles);
     if (withModule2)
         text += "m2/address=2\nm2/channels=1\nm2/sensors=2\n";
     text += QStringLiteral("[homeassistant]\ndiscovery=%1\npositions=1:1:3\n").arg(discovery ? "true" : "false");
@@ -228,6 +231,66 @@ private slots:
         for (const auto& [name, result] : values)
             job(components[name]["value_template"].toString(), components[name]["state_topic"].toString(), result);
         QCOMPARE(Render(python, jobs), expected);
+    }
+
+    // Once the stored list shows a sensor that sensors.csv names, its position is named by its alias,
+    // under the same unique id, in one message more; its template reads the corrected value. A restart
+    // announces the names at once and no more than that.
+    void namesPositionsByAlias()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        MqttSubscriber watch;
+        QVERIFY(watch.start(broker.port(), "homeassistant/#", "watch", {"-t", "qx/lab/1/1"}));
+        sim::SimProcess bus;
+        const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state",
+                                                        WriteFile(dir.filePath("m1.txt"), "address 1\nchannel 1 sensors 3 from 21.00 step 1.5\n"
+                                                                                          "channel 2 sensors 3 from 24.00\n")});
+        QVERIFY(device.startsWith("/dev/"));
+        const QByteArray second = QByteArray::fromStdString(serial::SerialText(sim::GeneratedRom(1, 1)));
+        WriteFile(dir.filePath("sensors.csv"), second + ",north wall 2 m,-0.30\n");
+        const QString configFile = WriteConfig(dir, broker.port(), device, false, true, "sensors=sensors.csv\n");
+        const auto nameOf = [](const QByteArray& message, const QString& component) {
+            return QJsonDocument::fromJson(message).object()["components"][component]["name"].toString();
+        };
+
+        auto monitor = std::make_unique<MonitorProcess>();
+        QVERIFY(monitor->start(configFile));
+        QVERIFY2(watch.waitFor([&](const QStringList& lines) {
+            const auto latest = Latest(lines);
+            return latest.contains(Config1) && nameOf(latest.at(Config1), "c1_p2") == "north wall 2 m";
+        }, 15'000), qPrintable(monitor->err()));
+        QTest::qWait(4000); // the following rounds bring the same names: nothing more
+        const QStringList lines = watch.lines();
+        QCOMPARE(Count(lines, Config1), 2);
+        const QByteArray announced = Latest(lines).at(Config1);
+        const QJsonObject components = QJsonDocument::fromJson(announced).object()["components"].toObject();
+        QCOMPARE(components["c1_p2"]["unique_id"].toString(), QString("qx_lab_1_c1_p2"));
+        QCOMPARE(nameOf(announced, "c1_p1"), QString("Channel 1 position 1"));
+        QCOMPARE(nameOf(announced, "c1_min"), QString("Channel 1 minimum"));
+        // The message before the names differs from this one in the name alone.
+        QByteArray first = lines.filter(QRegularExpression("^" + Config1 + ' ')).first().section(' ', 1).toUtf8();
+        QCOMPARE(first.replace("Channel 1 position 2", "north wall 2 m"), announced);
+
+        QCOMPARE(monitor->terminate(), int(cli::Success));
+        monitor = std::make_unique<MonitorProcess>();
+        QVERIFY(monitor->start(configFile));
+        QVERIFY(watch.waitFor([](const QStringList& lines) { return Count(lines, Config1) == 3; }, 10'000));
+        QTest::qWait(4000);
+        QCOMPARE(Count(watch.lines(), Config1), 3);
+        QCOMPARE(Latest(watch.lines()).at(Config1), announced);
+        QCOMPARE(monitor->terminate(), int(cli::Success));
+
+        const QString python = JinjaPython();
+        if (python.isEmpty())
+            QSKIP("no Python with Jinja (python3-jinja2) to render the templates");
+        const QByteArray reading = Latest(watch.lines()).at("qx/lab/1/1");
+        QVERIFY2(reading.contains("\"corrected\":22.20"), reading.constData());
+        QJsonArray jobs;
+        for (const QString& name : {"c1_p1", "c1_p2"})
+            jobs.append(QJsonArray{components[name]["value_template"].toString(), QString::fromUtf8(reading)});
+        QCOMPARE(Render(python, jobs), (QStringList{"21.0", "22.2"}));
     }
 };
 

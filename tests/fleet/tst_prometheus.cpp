@@ -4,6 +4,8 @@
 
 #include "cli/ExitCodes.h"
 #include "fleet/MetricsServer.h"
+#include "serial/Protocol.h"
+#include "sim/ModuleState.h"
 #include "sim/SimProcess.h"
 #include "support/MonitorProcess.h"
 #include "support/MqttBroker.h"
@@ -160,6 +162,47 @@ private slots:
         QVERIFY(ByLabels(prometheus.query(R"(qx_requests_total{result="no_answer"})"), {"bus"}).at("bus2").toInt() > 0);
         QCOMPARE(ByLabels(prometheus.query(R"(qx_temperature_celsius{address="1"})"), sensor).size(), std::size_t(7));
         ::kill(busTwo.process().processId(), SIGCONT);
+        QCOMPARE(monitor.terminate(), int(cli::Success));
+    }
+
+    // Once the stored list is read: an info series per position with its serial number, and the alias
+    // of sensors.csv (escaped: it is the user's text); a named sensor's offset corrects its temperature
+    // and its raw one is shown beside it.
+    void identifiesSensors()
+    {
+        QTemporaryDir dir;
+        MqttBroker broker;
+        QVERIFY(broker.start());
+        sim::SimProcess bus;
+        const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state",
+                                                        WriteFile(dir.filePath("m1.txt"), "address 1\nchannel 1 sensors 3 from 22.00 step 0.5\n")});
+        QVERIFY(device.startsWith("/dev/"));
+        QStringList serials;
+        for (int k = 0; k < 3; ++k)
+            serials << QString::fromStdString(serial::SerialText(sim::GeneratedRom(1, k)));
+        WriteFile(dir.filePath("sensors.csv"), serials[0].toLatin1() + ",\"north \"\"wall\"\" \\ 2 m\",-0.30\n"
+                                               + serials[2].toLatin1() + ",door,\n");
+        const QString listen = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
+        MonitorProcess monitor;
+        QVERIFY(monitor.start(WriteFile(dir.filePath("fleet.ini"),
+                                        QStringLiteral("[broker]\nport=%1\n[station]\nname=lab\nsensors=sensors.csv\n"
+                                                       "[spool]\nfile=spool.dat\n[bus1]\nport=%2\nbaud=19200\ninterval_ms=300\n"
+                                                       "timeout_ms=100\nretries=0\nm1/address=1\nm1/channels=1\nm1/sensors=3\n"
+                                                       "[prometheus]\nlisten=%3\n")
+                                            .arg(broker.port()).arg(device, listen).toUtf8())));
+        PrometheusServer prometheus;
+        QVERIFY2(prometheus.start(listen), qPrintable(prometheus.log()));
+        QTRY_COMPARE_WITH_TIMEOUT(prometheus.query("qx_sensor_info").size(), 3, 20'000);
+        const std::map<QString, QString> info{{"1/" + serials[0] + "/north \"wall\" \\ 2 m", "1"},
+                                              {"2/" + serials[1] + "/", "1"},
+                                              {"3/" + serials[2] + "/door", "1"}};
+        QCOMPARE(ByLabels(prometheus.query("qx_sensor_info{address=\"1\",channel=\"1\"}"), {"position", "serial", "alias"}),
+                 info);
+        // 22.00 - 0.30; the sensor named without an offset reads as it is and has no raw series.
+        QTRY_COMPARE_WITH_TIMEOUT(ByLabels(prometheus.query("qx_temperature_celsius"), {"position"}),
+                                  (std::map<QString, QString>{{"1", "21.7"}, {"2", "22.5"}, {"3", "23"}}), 10'000);
+        QCOMPARE(ByLabels(prometheus.query("qx_temperature_raw_celsius"), {"position"}),
+                 (std::map<QString, QString>{{"1", "22"}}));
         QCOMPARE(monitor.terminate(), int(cli::Success));
     }
 
