@@ -120,6 +120,8 @@ void SensorIdentity::Compare()
     m_address = *address;
     m_channel = *channel;
     m_count = std::clamp(int(m_window.state.SensorsPerChannel), 1, 160);
+    // The rows shown were of the channel before: none of them may be replaced on this one.
+    m_table.setComparisons({}, {});
     m_view->lblCompareNote->setText(tr("正在读取地址 %1 通道 %2 的 %3 个位置……").arg(m_address).arg(m_channel).arg(m_count));
     readTable([this](const QStringList& stored) {
         send(serial::MeasurementRequest(m_address, 3, m_channel, 1, std::uint8_t(m_count)),

@@ -186,6 +186,24 @@ private slots:
         QVERIFY(b.w.dialogs.messages[1].text.contains("请先选择"));
     }
 
+    // A comparison of another channel that fails leaves no rows of the earlier one to replace on it.
+    void replaceAfterAFailedCompareOfAnotherChannel()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        b.w->txtChnId->setText("2");
+        b.line->module().setFault({sim::FaultKind::BadCrc, 0, false});
+        b.view()->cmdCompareAgain->click();
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 1);
+        b.channel().attached = {Fresh};
+        b.view()->lstCompare->selectRow(1);
+        b.view()->cmdReplace->click();
+        QTest::qWait(300);
+        QCOMPARE(b.w.dialogs.messages.size(), 2);
+        QVERIFY2(b.w.dialogs.messages[1].text.contains("请先选择"), qPrintable(b.w.dialogs.messages[1].text));
+        QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
+    }
+
     // sensors.csv names the sensors the stored list puts at each position: the grid shows the
     // corrected value, its tooltip both, screen readers hear the alias; the log gets both columns.
     void namesAndOffsets()
