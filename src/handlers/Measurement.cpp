@@ -85,6 +85,19 @@ void Measurement::endRead()
         else
             ReadAllChannels();
     }
+    while (!m_reading && !m_waiting.empty()) {
+        const std::function<void()> request = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+        request();
+    }
+}
+
+void Measurement::whenLineFree(std::function<void()> request)
+{
+    if (m_reading)
+        m_waiting.push_back(std::move(request));
+    else
+        request();
 }
 
 bool Measurement::fillRequestFields()

@@ -8,12 +8,14 @@
 //  - a tick of either cycle is dropped (the next tick reads again);
 //  - a click of either "单次" is held and runs as soon as the read ends, once per button however
 //    often it was pressed, in the order the buttons were first pressed;
+//  - the requests of the sensor comparison and replacement wait for it, then go out in turn;
 //  - every other control works at once, the stop buttons included (the read under way finishes).
 
 #include "serial/Frame.h"
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,6 +45,9 @@ public:
     void StopAllCycle();     // Click of cmdStopCircle
     void SingleChannelTick(); // Tick of Timer2
     void AllChannelTick();    // Tick of Timer7
+
+    // Runs `request` now, or as soon as the read under way has ended.
+    void whenLineFree(std::function<void()> request);
 
 signals:
     // The raw values of group 1..10 as just shown, value k being position k + 1, and the address the
@@ -87,6 +92,7 @@ private:
     bool m_reading = false;
     bool m_decoded = false; // a group was decoded since the read under way was sent
     std::vector<HeldClick> m_held;
+    std::vector<std::function<void()>> m_waiting;
 };
 
 } // namespace handlers

@@ -1,6 +1,7 @@
 #include "handlers/SensorIdentity.h"
 
 #include "core/DelimitedText.h"
+#include "handlers/Measurement.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
 #include "sensors/KnownSerials.h"
@@ -41,8 +42,9 @@ void KeepKnownSerials(WindowContext& window, int address, int channel, const QSt
     sensors::KeepStoredList(window.appFilePath(QString::fromLatin1(sensors::KnownSerialsFileName)), address, channel, serials);
 }
 
-SensorIdentity::SensorIdentity(WindowContext& window, ReceivePath& receive)
+SensorIdentity::SensorIdentity(WindowContext& window, ReceivePath& receive, Measurement& measurement)
     : m_window(window)
+    , m_measurement(measurement)
 {
     connect(window.view.cmdCompare, &QPushButton::clicked, this, &SensorIdentity::CompareClick);
     receive.setHandler(
@@ -71,7 +73,7 @@ void SensorIdentity::send(const serial::Request& request, Step next)
     command.request = request;
     command.answerLength = std::int16_t(request.answer.length);
     command.plainVariant = true;
-    SendRequest(m_window, command);
+    m_measurement.whenLineFree([this, command] { SendRequest(m_window, command); });
 }
 
 void SensorIdentity::readTable(std::function<void(const QStringList&)> next)

@@ -18,6 +18,7 @@ class SensorCompareWindow;
 namespace handlers {
 
 struct WindowContext;
+class Measurement;
 
 // A stored list read from the module becomes what the tool knows of the channel's positions.
 void KeepKnownSerials(WindowContext& window, int address, int channel, const QStringList& serials);
@@ -25,7 +26,7 @@ void KeepKnownSerials(WindowContext& window, int address, int channel, const QSt
 class SensorIdentity : public QObject {
     Q_OBJECT
 public:
-    SensorIdentity(WindowContext& window, ReceivePath& receive);
+    SensorIdentity(WindowContext& window, ReceivePath& receive, Measurement& measurement);
 
     void CompareClick(); // Click of cmdCompare: opens the view and compares
     void Compare();      // cmdCompareAgain
@@ -48,6 +49,7 @@ private:
     void message(const QString& text);
 
     WindowContext& m_window;
+    Measurement& m_measurement;
     sensors::ComparisonTable m_table;
     ui::SensorCompareWindow* m_view = nullptr; // owned by the main window, as its child
     Step m_next;

@@ -38,7 +38,7 @@ struct WindowHandlers {
         , trendChart(window, measurement)
         , trafficMonitor(window, recorder)
         , alarms(window, measurement, readingLogging)
-        , sensorIdentity(window, receive)
+        , sensorIdentity(window, receive, measurement)
         , sensorNames(window, measurement)
         , cableView(window, measurement, alarms, sensorNames, trendChart)
     {

@@ -204,6 +204,18 @@ private slots:
         QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
     }
 
+    // Clicked while the all-channel read is on the line: the comparison goes out after it, not over it.
+    void compareDuringAnAllChannelRead()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        QTimer::singleShot(30, [&] { b.view()->cmdCompareAgain->click(); });
+        b.w->cmdOnceDo1->click(); // returns when the read has ended
+        QVERIFY2(QTest::qWaitFor([&] { return b.view()->lblCompareNote->text().contains("1 个不正常"); }, 5000),
+                 qPrintable(b.view()->lblCompareNote->text()));
+        QVERIFY(b.w.dialogs.messages.isEmpty());
+    }
+
     // sensors.csv names the sensors the stored list puts at each position: the grid shows the
     // corrected value, its tooltip both, screen readers hear the alias; the log gets both columns.
     void namesAndOffsets()
