@@ -68,13 +68,14 @@ private:
     int m_position;
 };
 
-// The map lists its cells, cable after cable, each made when first asked for and kept while the map lives.
+// The map lists its cells, cable after cable, each made when first asked for and kept while the map lives,
+// by its place: an index names another cell once the map has grown.
 class CableMapAccessible : public QAccessibleWidget {
 public:
     explicit CableMapAccessible(CableMapView* view) : QAccessibleWidget(view, QAccessible::Table) {}
     ~CableMapAccessible() override
     {
-        for (const auto& [index, id] : m_cells)
+        for (const auto& [place, id] : m_cells)
             QAccessible::deleteAccessibleInterface(id);
     }
     CableMapView* view() const { return static_cast<CableMapView*>(widget()); }
@@ -84,10 +85,11 @@ public:
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        if (const auto it = m_cells.find(index); it != m_cells.end())
+        const std::pair place{index / positions() + 1, index % positions() + 1};
+        if (const auto it = m_cells.find(place); it != m_cells.end())
             return QAccessible::accessibleInterface(it->second);
-        auto* cell = new CableCellAccessible(view(), index / positions() + 1, index % positions() + 1);
-        m_cells[index] = QAccessible::registerAccessibleInterface(cell);
+        auto* cell = new CableCellAccessible(view(), place.first, place.second);
+        m_cells[place] = QAccessible::registerAccessibleInterface(cell);
         return cell;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
@@ -102,7 +104,7 @@ public:
     }
 
 private:
-    mutable std::map<int, QAccessible::Id> m_cells;
+    mutable std::map<std::pair<int, int>, QAccessible::Id> m_cells;
 };
 
 QAccessibleInterface* CableMapAccessibleFactory(const QString& className, QObject* object)

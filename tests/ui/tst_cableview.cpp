@@ -102,6 +102,20 @@ private slots:
         QCOMPARE(map->childAt(onScreen.center().x(), onScreen.center().y()), cell);
     }
 
+    // A cell a screen reader was handed is at the same index after the map grows as any cell asked for anew.
+    void cellsKeepTheirPlacesWhenTheMapGrows()
+    {
+        report::CableMap grown(1, 2, 40);
+        ui::CableMapView picture;
+        picture.showMap(&grown, {0, 4000});
+        QAccessibleInterface* map = QAccessible::queryAccessibleInterface(&picture);
+        QCOMPARE(map->child(40)->text(QAccessible::Name), report::PlaceText(2, 1));
+        grown.extend(2, 160);
+        QCOMPARE(map->childCount(), 320);
+        QCOMPARE(map->child(40)->text(QAccessible::Name), report::PlaceText(1, 41));
+        QCOMPARE(map->indexOfChild(map->child(160)), 160);
+    }
+
     void aClickChartsTheSensor()
     {
         QTest::mouseClick(page()->picCableMap, Qt::LeftButton, {}, centre(4, 20));
