@@ -356,6 +356,9 @@ void Gateway::finishExchange(std::optional<serial::Bytes> answer)
     m_received.clear();
     if (answer) {
         ++m_counters.answers;
+        // A MODBUS TCP answer carries the unit id asked, also when the wildcard reached a module.
+        if (done.dialect == Dialect::ModbusTcp)
+            answer->front() = done.request.frame.front();
         reply(done.client, done.dialect, done.transaction, *answer);
     } else {
         ++m_counters.timeouts;

@@ -302,6 +302,21 @@ private slots:
         QCOMPARE(answer[0], std::uint8_t(1));
     }
 
+    // A module answers the wildcard under its own address; a MODBUS TCP client is answered under the
+    // unit id it asked, as its clients check. The RTU side gets the answer as it came.
+    void aWildcardAnswerKeepsTheUnitAsked()
+    {
+        Bus bus;
+        QVERIFY(bus.up());
+        auto modbus = bus.connect(bus.modbusPort);
+        const serial::Request wildcard = serial::MeasurementRequest(serial::WildcardAddress, 3, 1, 1, 4);
+        modbus->write(Mbap(0x0A0B, 0, 6, Pdu(wildcard)));
+        QCOMPARE(ReadSome(*modbus, 17).left(9).toHex(' '), QByteArray("0a 0b 00 00 00 0b fa 03 08"));
+        auto rtu = bus.connect(bus.rtuPort);
+        rtu->write(ToBytes(wildcard.frame));
+        QCOMPARE(ReadSome(*rtu, qsizetype(wildcard.answer.length)).left(3).toHex(' '), QByteArray("01 03 08"));
+    }
+
     // The client goes before its answer comes, with another request of its own still waiting: the
     // answer goes nowhere, the waiting request is dropped, and the next client is served.
     void aClientLeavingMidRequestDoesNotWedgeTheBus_data()
