@@ -13,6 +13,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace cli {
 
 namespace {
@@ -317,6 +319,9 @@ void Gateway::sendNext()
         ++m_counters.requests;
         m_line->write(ToBytes(m_current->request.frame));
         m_answerTimer.start();
+        // Twice the answer's wire time beyond the timeout: other traffic on the line must not hold it for ever.
+        m_answerDeadline.setRemainingTime(m_settings.timeoutMs
+                                          + 2 * qint64(m_current->request.answer.length) * 10'000 / m_settings.baudRate);
         return;
     }
 }
@@ -329,7 +334,8 @@ void Gateway::lineBytes(const QByteArray& bytes)
     const serial::AnswerSearch found = serial::FindAnswer(m_current->request.answer, m_received);
     switch (found.kind) {
     case serial::AnswerSearch::Kind::Waiting:
-        m_answerTimer.start(); // a long answer that has begun gets its time to arrive
+        // A long answer that has begun gets its time to arrive, up to the deadline.
+        m_answerTimer.start(int(std::min<qint64>(m_settings.timeoutMs, m_answerDeadline.remainingTime())));
         return;
     case serial::AnswerSearch::Kind::Answer:
         finishExchange(serial::Bytes(m_received.begin() + qsizetype(found.offset),
@@ -350,6 +356,9 @@ void Gateway::finishExchange(std::optional<serial::Bytes> answer)
     m_received.clear();
     if (answer) {
         ++m_counters.answers;
+        // A MODBUS TCP answer carries the unit id asked, also when the wildcard reached a module.
+        if (done.dialect == Dialect::ModbusTcp)
+            answer->front() = done.request.frame.front();
         reply(done.client, done.dialect, done.transaction, *answer);
     } else {
         ++m_counters.timeouts;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <deque>
@@ -115,6 +116,7 @@ private:
     serial::Bytes m_received;
     QTimer m_answerTimer;
     QTimer m_silenceTimer;
+    QDeadlineTimer m_answerDeadline; // of the request on the line
 };
 
 // "requests 3, answers 2, timeouts 1, refused 0"

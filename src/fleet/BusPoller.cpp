@@ -108,7 +108,15 @@ void BusPoller::unread(const ModuleSettings& module, int firstChannel, int lastC
 
 void BusPoller::readDueStoredList()
 {
-    const auto due = m_storedListSchedule.nextDue(QDateTime::currentMSecsSinceEpoch());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto due = m_storedListSchedule.nextDue(now);
+    // A silent module's lists wait until it answers again: asking would only add its timeouts to the round.
+    const auto silent = [this](int address) {
+        const auto found = m_conditions.find(address);
+        return found == m_conditions.end() || !found->second.answering;
+    };
+    for (; due && silent(due->first); due = m_storedListSchedule.nextDue(now))
+        m_storedListSchedule.read(*due, now);
     if (!due)
         return;
     const auto module = std::ranges::find(m_bus.modules, due->first, &ModuleSettings::address);

@@ -3,9 +3,11 @@
 // clients. A line that is lost and comes back, clients that leave with a request under way.
 
 #include "cli/ExitCodes.h"
+#include "cli/Gateway.h"
 #include "serial/Protocol.h"
 #include "sim/SimProcess.h"
 #include "support/GatewayBus.h"
+#include "support/ScriptedTransport.h"
 #include "support/SimProcess.h"
 
 #include <QTcpServer>
@@ -300,6 +302,21 @@ private slots:
         QCOMPARE(answer[0], std::uint8_t(1));
     }
 
+    // A module answers the wildcard under its own address; a MODBUS TCP client is answered under the
+    // unit id it asked, as its clients check. The RTU side gets the answer as it came.
+    void aWildcardAnswerKeepsTheUnitAsked()
+    {
+        Bus bus;
+        QVERIFY(bus.up());
+        auto modbus = bus.connect(bus.modbusPort);
+        const serial::Request wildcard = serial::MeasurementRequest(serial::WildcardAddress, 3, 1, 1, 4);
+        modbus->write(Mbap(0x0A0B, 0, 6, Pdu(wildcard)));
+        QCOMPARE(ReadSome(*modbus, 17).left(9).toHex(' '), QByteArray("0a 0b 00 00 00 0b fa 03 08"));
+        auto rtu = bus.connect(bus.rtuPort);
+        rtu->write(ToBytes(wildcard.frame));
+        QCOMPARE(ReadSome(*rtu, qsizetype(wildcard.answer.length)).left(3).toHex(' '), QByteArray("01 03 08"));
+    }
+
     // The client goes before its answer comes, with another request of its own still waiting: the
     // answer goes nowhere, the waiting request is dropped, and the next client is served.
     void aClientLeavingMidRequestDoesNotWedgeTheBus_data()
@@ -356,6 +373,30 @@ private slots:
         QString log;
         QCOMPARE(bus.stop(&log), int(cli::Success));
         QVERIFY2(log.contains("requests 2, answers 2, timeouts 0, refused 0"), qPrintable(log));
+    }
+
+    // Other traffic on the line, never the answer asked for, keeps coming faster than the timeout:
+    // the request still ends, with its exception, and the bus goes on.
+    void aChatteringLineStillEndsTheRequest()
+    {
+        ScriptedTransport line;
+        QString error;
+        QVERIFY(line.open(1, {9600}, &error));
+        cli::Gateway gateway({300, 9600, false, 4});
+        gateway.setLine(&line);
+        QVERIFY2(gateway.listen(cli::Gateway::Dialect::ModbusTcp, {"127.0.0.1", 0}, &error), qPrintable(error));
+        QTimer chatter;
+        connect(&chatter, &QTimer::timeout, &line, [&line] { line.feed(QByteArray::fromHex("0903")); });
+        chatter.start(50);
+
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(QUrl(gateway.endpointText(cli::Gateway::Dialect::ModbusTcp)).port()));
+        QTRY_VERIFY(client.state() == QAbstractSocket::ConnectedState);
+        client.write(Mbap(0x0102, 0, 6, Pdu(serial::MeasurementRequest(7, 3, 1, 1, 4))));
+        QByteArray got;
+        QTRY_VERIFY_WITH_TIMEOUT((got += client.readAll()).size() >= 9, 3000);
+        QCOMPARE(got.toHex(' '), QByteArray("01 02 00 00 00 03 07 83 0b"));
+        QCOMPARE(gateway.counters().timeouts, quint64(1));
     }
 
     void listenEndpointsThatCannotServe_data()

@@ -1,6 +1,10 @@
 // When the monitor reads a channel's stored list, and what a changed list reports.
 
+#include "fleet/BusPoller.h"
 #include "fleet/StoredLists.h"
+#include "sim/SimulatedModule.h"
+#include "support/ScriptedTransport.h"
+#include "support/TcpFixtures.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,6 +69,37 @@ private slots:
         const auto afterRestart = again.update(1, 3, {Blank, B, B}, "t2");
         QCOMPARE(afterRestart.size(), std::size_t(1));
         QCOMPARE(afterRestart[0].oldSerial, A);
+    }
+
+    // A module that fell silent is not asked for its stored lists: each would only add a timeout to
+    // the round. They are read once it answers again.
+    void aSilentModuleIsNotAskedForItsList()
+    {
+        const auto module = TamperedModule(std::make_shared<sim::SimulatedModule>(), [](serial::Bytes&) {});
+        bool answering = true;
+        QStringList functions; // of the requests, in hexadecimal
+        ScriptedServer server([&](QTcpSocket& client, const QByteArray& request) {
+            functions << request.mid(1, 1).toHex();
+            if (answering)
+                client.write(module(request));
+        });
+        QTemporaryDir dir;
+        fleet::BusSettings bus{"bus1", server.endpoint(), 9600, 50, 200, 0, 24, {{1, 3, 2}}};
+        fleet::BusPoller poller(bus, dir.path());
+        int rounds = 0;
+        connect(&poller, &fleet::BusPoller::roundDone, this, [&rounds] { ++rounds; });
+        poller.start(); // the first round: the module answers, and its three lists are due
+        QCOMPARE(functions.join(' '), QString("03 03 03 22"));
+
+        functions.clear();
+        answering = false;
+        QTRY_VERIFY_WITH_TIMEOUT(rounds >= 4, 5000);
+        QVERIFY2(!functions.isEmpty() && functions.count("03") == functions.size(), qPrintable(functions.join(' ')));
+
+        functions.clear();
+        answering = true;
+        QTRY_VERIFY_WITH_TIMEOUT(functions.contains("22"), 5000);
+        poller.stop();
     }
 };
 

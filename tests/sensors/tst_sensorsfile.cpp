@@ -173,6 +173,22 @@ private slots:
                                            + B.toLatin1() + "\"\r\n"
                                            "\"2026-12-18T09:30:00.000+01:00\",1,3,8,\"\",\"" + A.toLatin1() + "\"\r\n"));
     }
+
+    // A file saved by an editor without its last line ending: the record still starts a line of its own.
+    void replacementsAppendAfterAnUnendedLine()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(sensors::ReplacementsFileName);
+        const QByteArray header = "\"time\",\"module\",\"channel\",\"position\",\"old\",\"new\"";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(header);
+        file.close();
+        const QDateTime time(QDate(2026, 12, 18), QTime(9, 30), QTimeZone(3600));
+        QVERIFY(sensors::AppendReplacement(path, {time, 1, 3, 7, A, B}));
+        QCOMPARE(ReadAll(path), header + "\r\n\"2026-12-18T09:30:00.000+01:00\",1,3,7,\"" + A.toLatin1() + "\",\""
+                                    + B.toLatin1() + "\"\r\n");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSensorsFile)
