@@ -12,7 +12,7 @@ bool AppendReplacement(const QString& path, const Replacement& replacement, QStr
     core::DelimitedWriter writer;
     QByteArray separator;
     QFile file(path);
-    if (!file.exists())
+    if (file.size() == 0) // new or empty: the header first
         writer.text("time").text("module").text("channel").text("position").text("old").text("new").endRecord();
     else if (file.size() > 0 && file.open(QIODevice::ReadOnly) && file.seek(file.size() - 1)) {
         // An editor may have saved the last line without its ending: the record must not join it.

@@ -161,10 +161,22 @@ private slots:
         QCOMPARE(known.list(1, 1), QStringList{A}); // still known for this run
     }
 
+    // A new file, and an empty one (made by hand or left by a full disk), both begin with the header.
+    void replacementsAppend_data()
+    {
+        QTest::addColumn<bool>("emptyFileFirst");
+        QTest::newRow("no file") << false;
+        QTest::newRow("empty file") << true;
+    }
     void replacementsAppend()
     {
+        QFETCH(bool, emptyFileFirst);
         QTemporaryDir dir;
         const QString path = dir.filePath(sensors::ReplacementsFileName);
+        if (emptyFileFirst) {
+            QFile empty(path);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
         const QDateTime time(QDate(2026, 12, 18), QTime(9, 30), QTimeZone(3600));
         QVERIFY(sensors::AppendReplacement(path, {time, 1, 3, 7, A, B}));
         QVERIFY(sensors::AppendReplacement(path, {time, 1, 3, 8, QString(), A}));
