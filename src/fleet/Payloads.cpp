@@ -33,18 +33,6 @@ QByteArray Compact(const QJsonObject& object)
 // {"position":7,"raw":46226,"value":null,"status":"not recognised"}. The value follows the boxes' "#0.00"
 // rule (measure::FormatHundredths), written straight into the payload: 160 QStrings a message would
 // cost more than everything else the publishing does.
-// Hundredths as "#0.00", as the value boxes show them.
-void AppendHundredths(QByteArray& json, int number)
-{
-    const int magnitude = std::abs(number);
-    if (number < 0)
-        json += '-';
-    AppendNumber(json, magnitude / 100);
-    json += '.';
-    json += char('0' + magnitude % 100 / 10);
-    json += char('0' + magnitude % 10);
-}
-
 void AppendValue(QByteArray& json, int position, std::uint16_t raw)
 {
     const int number = measure::SignedValue(raw);
