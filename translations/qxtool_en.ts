@@ -592,6 +592,10 @@
         <translation>The file&apos;s data format is wrong! Please check it.</translation>
     </message>
     <message>
+        <source>%1 第%2行：序列号个数为%3，不能为负数</source>
+        <translation>%1 line %2: the count of serial numbers is %3; it cannot be negative</translation>
+    </message>
+    <message>
         <source>打开文件</source>
         <translation>Open File</translation>
     </message>

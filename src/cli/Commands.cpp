@@ -556,6 +556,10 @@ private:
         case serials::ImportFault::NoCount:
             fail(BadFile, QStringLiteral("%1 is not a serial-number file: it does not begin with a count").arg(name));
             return std::nullopt;
+        case serials::ImportFault::NegativeCount:
+            fail(BadFile, QStringLiteral("%1 line %2: the count %3 is negative")
+                              .arg(name).arg(reading.countLine).arg(*reading.count));
+            return std::nullopt;
         case serials::ImportFault::FileEnded:
             fail(BadFile, QStringLiteral("%1 ends after %2 of its %3 serial numbers")
                               .arg(name).arg(reading.entries.size()).arg(*reading.count));
@@ -564,7 +568,7 @@ private:
         case serials::ImportFault::MalformedEntry:
             break; // named below with the other entries that are no serial number
         }
-        if (*reading.count <= 0) {
+        if (*reading.count == 0) {
             fail(BadFile, QStringLiteral("%1 holds no serial numbers").arg(name));
             return std::nullopt;
         }

@@ -22,11 +22,20 @@ bool DelimitedReader::peek(char* c)
     return m_device->peek(c, 1) == 1;
 }
 
+bool DelimitedReader::take(char* c)
+{
+    if (!m_device->getChar(c))
+        return false;
+    if (*c == '\n')
+        ++m_line;
+    return true;
+}
+
 void DelimitedReader::skipBlanks()
 {
     char c;
     while (peek(&c) && (c == ' ' || c == '\t' || c == '\r' || c == '\n'))
-        m_device->skip(1);
+        take(&c);
 }
 
 bool DelimitedReader::endsField(char c)
@@ -34,7 +43,7 @@ bool DelimitedReader::endsField(char c)
     if (c == '\r') {
         char next;
         if (peek(&next) && next == '\n')
-            m_device->skip(1);
+            take(&next);
         return true;
     }
     return c == ',' || c == '\n';
@@ -53,6 +62,7 @@ std::optional<QString> DelimitedReader::nextField()
     char c;
     if (!peek(&c))
         return std::nullopt;
+    m_fieldLine = m_line;
 
     QByteArray field;
     auto keep = [&field](char ch) {
@@ -62,7 +72,7 @@ std::optional<QString> DelimitedReader::nextField()
     if (c == '"') {
         m_device->skip(1);
         bool closed = false;
-        while (m_device->getChar(&c)) {
+        while (take(&c)) {
             if (c == '"') {
                 char next;
                 if (peek(&next) && next == '"') {
@@ -78,10 +88,10 @@ std::optional<QString> DelimitedReader::nextField()
         if (!closed)
             return std::nullopt;
         // Whatever stands between the closing quote and the separator is not part of the field.
-        while (m_device->getChar(&c) && !endsField(c)) {
+        while (take(&c) && !endsField(c)) {
         }
     } else {
-        while (m_device->getChar(&c) && !endsField(c))
+        while (take(&c) && !endsField(c))
             keep(c);
         while (field.endsWith(' ') || field.endsWith('\t'))
             field.chop(1);

@@ -27,14 +27,21 @@ public:
     // True when only blanks and line ends remain.
     bool atEnd();
 
+    // The line (from 1) on which the field read last begins, for messages that name it.
+    int fieldLine() const { return m_fieldLine; }
+
 private:
     bool peek(char* c);
+    // getChar that counts the line ends it takes.
+    bool take(char* c);
     void skipBlanks();
     // A comma or a line end (CR LF taken whole) closes a field.
     bool endsField(char c);
 
     QIODevice* m_device;
     bool m_started = false;
+    int m_line = 1;
+    int m_fieldLine = 1;
 };
 
 class DelimitedWriter {

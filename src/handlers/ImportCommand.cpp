@@ -6,6 +6,7 @@
 #include "serials/ImportFile.h"
 #include "ui/Dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,9 +34,12 @@ bool FillCheckBoxes(WindowContext& window, const QStringList& fields)
     return true;
 }
 
-void ImportCommand::fail()
+void ImportCommand::fail(const QString& detail)
 {
-    ui::ShowAppMessage(m_window.dialogs, tr("输入的文件数据格式有误！请检查"));
+    QString message = tr("输入的文件数据格式有误！请检查");
+    if (!detail.isEmpty())
+        message += QLatin1Char('\n') + detail;
+    ui::ShowAppMessage(m_window.dialogs, message);
 }
 
 void ImportCommand::OpenFile()
@@ -70,6 +74,12 @@ void ImportCommand::OpenFile()
     file.close();
     if (!reading.count) {
         fail();
+        return;
+    }
+    // Refused before anything is listed: "本次共导入-2个序列号" would be nonsense.
+    if (reading.fault == serials::ImportFault::NegativeCount) {
+        fail(tr("%1 第%2行：序列号个数为%3，不能为负数")
+                 .arg(QDir::toNativeSeparators(*fileName)).arg(reading.countLine).arg(*reading.count));
         return;
     }
 

@@ -21,7 +21,8 @@ public:
     void OpenFile();
 
 private:
-    void fail();
+    // The specified complaint, with what exactly is wrong beneath it when that is known.
+    void fail(const QString& detail = {});
 
     WindowContext& m_window;
     ui::ObservationWindow m_sn;

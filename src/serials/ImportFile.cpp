@@ -32,8 +32,13 @@ ImportReading ReadImportFile(QIODevice* device, int maxEntries)
     ImportReading reading;
     core::DelimitedReader reader(device);
     reading.count = reader.nextInt16();
+    reading.countLine = reader.fieldLine();
     if (!reading.count) {
         reading.fault = ImportFault::NoCount;
+        return reading;
+    }
+    if (*reading.count < 0) {
+        reading.fault = ImportFault::NegativeCount;
         return reading;
     }
     for (int i = 1; i <= *reading.count; ++i) {

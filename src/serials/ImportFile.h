@@ -37,6 +37,8 @@ enum class ImportFault {
     None,
     // The file ended, or its first field is no whole number within 16 bits.
     NoCount,
+    // The count is below 0: no list holds fewer than no serial numbers.
+    NegativeCount,
     // The file ended before the declared number of entries.
     FileEnded,
     // More entries declared than may be read: that many were read.
@@ -53,6 +55,8 @@ struct ImportedEntry {
 struct ImportReading {
     // The declared count, as read; nothing when the count could not be read.
     std::optional<qint16> count;
+    // The line the count stands on.
+    int countLine = 1;
     // Entries 1, 2, ... in file order, up to the fault.
     QList<ImportedEntry> entries;
     ImportFault fault = ImportFault::None;

@@ -293,7 +293,7 @@ private slots:
         QTest::newRow("text") << QByteArray("hello, world\r\n") << "count";
         QTest::newRow("binary") << QByteArray("\x00\xff\x13\x37", 4) << "count";
         QTest::newRow("count 0") << QByteArray("0\r\n") << "no serial numbers";
-        QTest::newRow("count -3") << QByteArray("-3\r\n") << "no serial numbers";
+        QTest::newRow("count -3") << QByteArray("\r\n-3\r\n") << "line 2: the count -3 is negative";
         QTest::newRow("count 161") << QByteArray("161\r\n") << "160 positions";
         QTest::newRow("fewer entries") << QByteArray("3\r\n\"28 1C 7A 5B 06 00 00 75\"\r\n") << "ends after 1";
         QTest::newRow("short entry") << QByteArray("2\r\n\"28 1C 7A 5B 06 00 00 75\"\r\n\"28 1C 7A\"\r\n")

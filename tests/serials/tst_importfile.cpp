@@ -3,6 +3,7 @@
 #include "ui/ObservationWindow.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -89,7 +90,7 @@ private slots:
         QTest::newRow("saved list of 20") << ListFile(ListSerials(20)) << 20 << 20 << ImportFault::None;
         QTest::newRow("130 declared") << ListFile(ListSerials(130)) << 130 << 128 << ImportFault::TooManyEntries;
         QTest::newRow("count 0") << ListFile(0, ListSerials(3)) << 0 << 0 << ImportFault::None;
-        QTest::newRow("negative count") << ListFile(-3, ListSerials(3)) << -3 << 0 << ImportFault::None;
+        QTest::newRow("negative count") << ListFile(-3, ListSerials(3)) << -3 << 0 << ImportFault::NegativeCount;
         QTest::newRow("5 declared, 3 there") << ListFile(5, ListSerials(3)) << 5 << 3 << ImportFault::FileEnded;
         QTest::newRow("fewer declared than there") << ListFile(2, ListSerials(5)) << 2 << 2 << ImportFault::None;
         QTest::newRow("hand-typed, LF, commas")
@@ -215,6 +216,19 @@ private slots:
         QCOMPARE(checkBoxes(w), boxes);
         if (numbered == 2 && importedCount == 3)
             QCOMPARE(w.state().ImportedSerials[2], QString("28 1C")); // stored though it failed
+    }
+
+    // Refused before anything is listed, naming the file and the count's line (blank lines before it counted).
+    void negativeCountIsRefused()
+    {
+        TestWindow w;
+        ImportList(w, ListFile({ListSerial(1)}), "one.txt");
+        ImportList(w, "\r\n\r\n" + ListFile(-2, {ListSerial(5), ListSerial(6)}), "minus.txt");
+        const QString detail = QStringLiteral("%1 第3行：序列号个数为-2，不能为负数")
+                                   .arg(QDir::toNativeSeparators(w.path("minus.txt")));
+        QCOMPARE(w.dialogs.texts(), QStringList{FormatFault + "\n" + detail});
+        QCOMPARE(w.state().ImportedCount, qint16(1));
+        QVERIFY(!ui::ObservationWindow(w->txtSn).Text().contains("-2"));
     }
 
     void cancelOrMissingFile()
