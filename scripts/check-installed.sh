@@ -16,6 +16,10 @@ done
 for unit in qx-monitor.service qx-serve@.service; do
     grep -q '^ExecStart=/usr/bin/qxcli ' "/usr/lib/systemd/system/$unit" || { echo "$unit is not installed or does not run /usr/bin/qxcli" >&2; exit 1; }
 done
+# The services' user, made by the package: no login, in dialout for the serial ports.
+getent passwd qx >/dev/null || { echo "the package made no user qx for its services" >&2; exit 1; }
+id -nG qx | tr ' ' '\n' | grep -qx dialout || { echo "the user qx is not in the group dialout" >&2; exit 1; }
+[[ "$(getent passwd qx | cut -d: -f7)" == */nologin ]] || { echo "the user qx can log in" >&2; exit 1; }
 QT_QPA_PLATFORM=offscreen /usr/bin/qxtool --version
 /usr/bin/qxcli --version
 /usr/bin/qxsim --version
