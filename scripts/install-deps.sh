@@ -14,7 +14,7 @@ packages=(
     poppler-utils                      # pdftotext: the tests read the cable-view report back as text
     dpkg-dev file desktop-file-utils appstream
     libmosquitto-dev mosquitto mosquitto-clients libssl-dev
-    qt6-httpserver-dev                 # the fleet monitor's metrics endpoint
+    qt6-httpserver-dev qt6-websockets-dev   # the fleet monitor's metrics endpoint (its CMake package needs WebSockets')
     prometheus python3-jinja2          # tests: a real Prometheus scrapes it; Home Assistant's templates rendered
     clang libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: libFuzzer, the sanitizers and their symbolizer
 )
