@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(latest.at(Config2)).object()["components"].toObject().size(), 1 * (4 + 2) + 1);
 
         // Home Assistant comes online: discovery comes again, a few seconds later.
-        QProcess::execute("mosquitto_pub", {"-p", QString::number(broker.port()), "-t", "homeassistant/status", "-m", "online"});
+        QProcess::execute("mosquitto_pub", {"-h", "127.0.0.1", "-p", QString::number(broker.port()), "-t", "homeassistant/status", "-m", "online"});
         QVERIFY(watch.waitFor([](const QStringList& lines) { return Count(lines, Config1) == 2 && Count(lines, Config2) == 2; },
                               10'000));
 
