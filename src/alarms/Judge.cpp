@@ -134,7 +134,8 @@ Judge::Verdict Judge::judgeValue(Sensor& s, int v, qint64 timeMs)
     return s.value;
 }
 
-std::optional<Event> Judge::take(const SensorKey& key, std::optional<std::uint16_t> raw, qint64 timeMs)
+std::optional<Event> Judge::take(const SensorKey& key, std::optional<std::uint16_t> raw, qint64 timeMs,
+                                 int offsetHundredths)
 {
     Sensor& s = sensor(key);
     Status next;
@@ -147,8 +148,9 @@ std::optional<Event> Judge::take(const SensorKey& key, std::optional<std::uint16
         s.suspectRun = 0;
         s.pending.reset();
     } else {
-        const int v = measure::SignedValue(*raw);
-        if (v == PowerOnValue && (s.suspectRun > 0 || s.afterFault) && ++s.suspectRun < SuspectReadings) {
+        const int v = *measure::CorrectedHundredths(*raw, offsetHundredths);
+        if (measure::SignedValue(*raw) == PowerOnValue && (s.suspectRun > 0 || s.afterFault)
+            && ++s.suspectRun < SuspectReadings) {
             next = {State::Suspect, Severity::Warning, v / 100.0, std::nullopt, 0};
             s.pending.reset();
         } else {

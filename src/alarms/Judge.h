@@ -31,7 +31,7 @@ constexpr int SuspectReadings = 3;
 struct Status {
     State state = State::Normal;
     Severity severity = Severity::None;
-    std::optional<double> value;  // °C; nothing for silent and fault
+    std::optional<double> value;  // °C, corrected; nothing for silent and fault
     std::optional<double> limit;  // the level passed (high, low) or the rise allowed (rising)
     qint64 sinceMs = 0;           // when the state was entered ("silent since")
 };
@@ -52,9 +52,12 @@ public:
     explicit Judge(Limits limits = {});
 
     // One sensor's reading at timeMs (milliseconds since the epoch): the raw value as the module
-    // sent it, or nothing when the module did not answer or its answer was refused. The event
-    // when the sensor's state or its severity changed (a warning becoming critical is news too).
-    std::optional<Event> take(const SensorKey& key, std::optional<std::uint16_t> raw, qint64 timeMs);
+    // sent it, or nothing when the module did not answer or its answer was refused, and the sensor's
+    // offset of sensors.csv. The levels and the statuses' values are the corrected value's; a fault
+    // and the power-on value are the module's own words, seen in the raw value. The event when the
+    // sensor's state or its severity changed (a warning becoming critical is news too).
+    std::optional<Event> take(const SensorKey& key, std::optional<std::uint16_t> raw, qint64 timeMs,
+                              int offsetHundredths = 0);
 
     // Nothing for a sensor never read.
     const Status* status(const SensorKey& key) const;

@@ -17,9 +17,9 @@ QString Level(double celsius)
     return QLocale::c().toString(celsius, 'g', 12);
 }
 
-QString Hundredths(std::uint16_t raw)
+QString Hundredths(std::uint16_t raw, int offset)
 {
-    return measure::FormatHundredths(measure::SignedValue(raw));
+    return measure::FormatHundredths(measure::CorrectedHundredths(raw, offset).value_or(0));
 }
 
 // Nagios's threshold ranges: "30" alerts above 30, "-5:30" outside -5 to 30, "-5:" below -5.
@@ -34,6 +34,7 @@ struct Finding {
     alarms::SensorKey key;
     alarms::Status status;
     std::uint16_t raw = 0;
+    int offset = 0;
 
     // Past a level by how much: the worst first among equals.
     double excess() const
@@ -49,14 +50,14 @@ struct Finding {
         const QString critical = status.severity == alarms::Severity::Critical ? QStringLiteral(" (critical)") : QString();
         switch (status.state) {
         case alarms::State::High:
-            return where + QStringLiteral("%1 above %2%3").arg(Hundredths(raw), Level(*status.limit), critical);
+            return where + QStringLiteral("%1 above %2%3").arg(Hundredths(raw, offset), Level(*status.limit), critical);
         case alarms::State::Low:
-            return where + QStringLiteral("%1 below %2%3").arg(Hundredths(raw), Level(*status.limit), critical);
+            return where + QStringLiteral("%1 below %2%3").arg(Hundredths(raw, offset), Level(*status.limit), critical);
         case alarms::State::Fault:
             return where + (measure::FaultOf(raw) == measure::Fault::NotWired ? QStringLiteral("not wired")
                                                                               : QStringLiteral("not recognised"));
         case alarms::State::Suspect:
-            return where + QStringLiteral("%1 suspect (the power-on value)").arg(Hundredths(raw));
+            return where + QStringLiteral("%1 suspect (the power-on value)").arg(Hundredths(raw, offset));
         case alarms::State::Rising:
         case alarms::State::Silent:
         case alarms::State::Normal:
@@ -98,15 +99,16 @@ PluginReport JudgeOnce(const alarms::Limits& limits, int address, int start, con
         }
         for (std::size_t k = 0; k < r.raw.size(); ++k) {
             const alarms::SensorKey key{address, r.channel, start + int(k)};
-            judge.take(key, r.raw[k], timeMs);
+            const int offset = measure::OffsetAt(r.offsets, k);
+            judge.take(key, r.raw[k], timeMs, offset);
             const alarms::Status& status = *judge.status(key);
             ++judged;
             if (status.state != alarms::State::Normal)
-                findings.push_back({key, status, r.raw[k]});
+                findings.push_back({key, status, r.raw[k], offset});
             const alarms::LimitSet set = limits.forSensor(key);
             performance << QStringLiteral("'ch%1_p%2'=%3;%4;%5")
                                .arg(key.channel).arg(key.position)
-                               .arg(status.value ? Hundredths(r.raw[k]) : QStringLiteral("U"),
+                               .arg(status.value ? Hundredths(r.raw[k], offset) : QStringLiteral("U"),
                                     Range(set.low, set.high), Range(set.lowCritical, set.highCritical));
         }
     }

@@ -15,6 +15,7 @@ struct ChannelReading {
     int channel = 0;
     std::vector<std::uint16_t> raw;
     QString error;
+    std::vector<int> offsets; // of sensors.csv, value k's at k; none: no sensor named
 };
 
 // A single reading has no history: no rise to see and no delay to wait for.
@@ -25,7 +26,8 @@ struct PluginReport {
     QString text;   // the status line, then the performance data after '|'
 };
 
-// "QX CRITICAL - ch3 p5 36.20 above 35 (critical); 2 warnings | 'ch3_p1'=21.00;30;35 ..."
+// "QX CRITICAL - ch3 p5 36.20 above 35 (critical); 2 warnings | 'ch3_p1'=21.00;30;35 ...", every
+// value corrected by its offset.
 PluginReport JudgeOnce(const alarms::Limits& limits, int address, int start, const std::vector<ChannelReading>& readings,
                        qint64 timeMs);
 QString UnknownLine(const QString& why);

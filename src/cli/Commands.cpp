@@ -167,12 +167,25 @@ private:
 
     // ---- read ----
 
-    // Each channel in turn; after a lost line the rest are not tried.
+    // sensors.csv and the known stored lists of the settings folder, for read and check.
+    void loadDirectory()
+    {
+        if (m_console.settingsFolder.isEmpty())
+            return;
+        m_directory.emplace(m_console.settingsFolder);
+        for (const QString& error : m_directory->load())
+            m_console.err << "qxcli: " << error << " (the line is left out)\n" << Qt::flush;
+    }
+
+    // Each channel in turn, with the offsets of the sensors named at its positions; after a lost line
+    // the rest are not tried.
     std::vector<ChannelReading> readChannels()
     {
         std::vector<ChannelReading> readings;
+        if (m_directory)
+            m_directory->refreshKnown();
         for (int channel : m_inv.channels) {
-            ChannelReading reading{channel, {}, {}};
+            ChannelReading reading{channel, {}, {}, {}};
             const auto answer =
                 exchange(serial::MeasurementRequest(address(), static_cast<std::uint8_t>(m_inv.function),
                                                     static_cast<std::uint8_t>(channel),
@@ -180,8 +193,11 @@ private:
                                                     static_cast<std::uint8_t>(m_inv.count)),
                          QStringLiteral("channel %1").arg(channel), &reading.error);
             if (answer) {
-                for (int k = 0; k < m_inv.count; ++k)
+                for (int k = 0; k < m_inv.count; ++k) {
                     reading.raw.push_back(serial::RegisterAt(*answer, std::size_t(k)));
+                    const auto identity = m_directory ? m_directory->at(m_inv.address, channel, m_inv.start + k) : std::nullopt;
+                    reading.offsets.push_back(identity ? identity->sensor.offsetHundredths : 0);
+                }
             }
             readings.push_back(std::move(reading));
             if (m_lineLost)
@@ -194,6 +210,7 @@ private:
 
     int check()
     {
+        loadDirectory();
         const PluginReport report = JudgeOnce(*m_limits, m_inv.address, m_inv.start, readChannels(),
                                               QDateTime::currentMSecsSinceEpoch());
         m_console.out << report.text << '\n' << Qt::flush;
@@ -204,11 +221,7 @@ private:
 
     void read()
     {
-        if (!m_console.settingsFolder.isEmpty()) {
-            m_directory.emplace(m_console.settingsFolder);
-            for (const QString& error : m_directory->load())
-                m_console.err << "qxcli: " << error << " (the line is left out)\n" << Qt::flush;
-        }
+        loadDirectory();
         bool csvHeader = true;
         QElapsedTimer clock;
         for (int round = 1; m_inv.repeat == 0 || round <= m_inv.repeat; ++round) {
@@ -216,8 +229,6 @@ private:
             const QString time = Now();
             const std::vector<ChannelReading> readings = readChannels();
             judge(readings);
-            if (m_directory)
-                m_directory->refreshKnown();
             printReadings(time, readings, round, csvHeader);
             csvHeader = false;
             // A port gone away does not come back by itself: reading on would only repeat the loss.
@@ -237,7 +248,8 @@ private:
         for (const ChannelReading& r : readings)
             for (int k = 0; k < m_inv.count; ++k)
                 m_judge.take({m_inv.address, r.channel, m_inv.start + k},
-                             r.raw.empty() ? std::nullopt : std::optional(r.raw[std::size_t(k)]), now);
+                             r.raw.empty() ? std::nullopt : std::optional(r.raw[std::size_t(k)]), now,
+                             measure::OffsetAt(r.offsets, std::size_t(k)));
     }
 
     // The state's name after judge(); nothing without limits.
@@ -282,7 +294,7 @@ private:
         value.insert("serial", identity->serial);
         value.insert("alias", identity->sensor.alias);
         value.insert("offset", identity->sensor.offsetHundredths / 100.0);
-        const auto corrected = sensors::CorrectedHundredths(raw, identity->sensor.offsetHundredths);
+        const auto corrected = measure::CorrectedHundredths(raw, identity->sensor.offsetHundredths);
         value.insert("corrected", corrected ? QJsonValue(*corrected / 100.0) : QJsonValue());
     }
 
@@ -300,7 +312,8 @@ private:
             for (int k = 0; k < m_inv.count; ++k) {
                 QStringList row{QString::number(m_inv.start + k)};
                 for (const ChannelReading& r : readings)
-                    row << (r.raw.empty() ? QStringLiteral("-") : measure::ValueText(r.raw[std::size_t(k)]))
+                    row << (r.raw.empty() ? QStringLiteral("-")
+                                          : measure::CorrectedText(r.raw[std::size_t(k)], measure::OffsetAt(r.offsets, std::size_t(k))))
                         << stateOf(r.channel, m_inv.start + k);
                 table.addRow(row);
             }
@@ -311,13 +324,18 @@ private:
         }
         case Format::Csv: {
             core::DelimitedWriter writer;
+            // The log's columns: with sensors.csv, each named sensor's alias and corrected value too.
+            const bool named = m_directory && !m_directory->isEmpty();
             if (csvHeader)
-                measure::WriteReadingHeader(writer, m_limits ? QStringList{QStringLiteral("state")} : QStringList{});
+                measure::WriteReadingHeader(writer, (m_limits ? QStringList{QStringLiteral("state")} : QStringList{})
+                                                        + (named ? sensors::LogColumnNames() : QStringList{}));
             for (const ChannelReading& r : readings)
                 for (std::size_t k = 0; k < r.raw.size(); ++k) {
                     const int position = m_inv.start + int(k);
                     measure::WriteReading(writer, time, {m_inv.address, r.channel, position, r.raw[k]},
-                                          stateOf(r.channel, position));
+                                          stateOf(r.channel, position)
+                                              + (named ? sensors::LogColumns(m_directory->at(m_inv.address, r.channel, position), r.raw[k])
+                                                       : QStringList{}));
                 }
             printCsv(writer);
             break;
@@ -898,7 +916,7 @@ private:
     int m_status = Success;
     bool m_lineLost = false;
     bool m_knownNotKept = false;
-    std::optional<sensors::SensorDirectory> m_directory; // read: the names and offsets of sensors.csv
+    std::optional<sensors::SensorDirectory> m_directory; // read, check: the names and offsets of sensors.csv
 };
 
 } // namespace

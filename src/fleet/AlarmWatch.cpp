@@ -14,23 +14,27 @@ AlarmWatch::AlarmWatch(const QString& station, alarms::Limits limits, const QStr
 
 AlarmWatch::Changes AlarmWatch::take(const ChannelReading& reading)
 {
-    return judge(reading.address, reading.channel, int(reading.raw.size()), reading.timeMs,
-                 [&](int k) { return std::optional<std::uint16_t>(reading.raw[std::size_t(k)]); });
+    const std::vector<int> offsets = reading.offsets();
+    return judge(reading.address, reading.channel, int(reading.raw.size()), reading.timeMs, [&](int k) {
+        return std::pair{std::optional<std::uint16_t>(reading.raw[std::size_t(k)]), offsets[std::size_t(k)]};
+    });
 }
 
 AlarmWatch::Changes AlarmWatch::take(const UnreadChannel& channel)
 {
     return judge(channel.address, channel.channel, channel.sensors, channel.timeMs,
-                 [](int) { return std::optional<std::uint16_t>(); });
+                 [](int) { return std::pair{std::optional<std::uint16_t>(), 0}; });
 }
 
 template <typename RawAt>
 AlarmWatch::Changes AlarmWatch::judge(int address, int channel, int sensors, qint64 timeMs, RawAt rawAt)
 {
     Changes changes;
-    for (int k = 0; k < sensors; ++k)
-        if (const auto event = m_judge.take({address, channel, k + 1}, rawAt(k), timeMs))
+    for (int k = 0; k < sensors; ++k) {
+        const auto [raw, offset] = rawAt(k);
+        if (const auto event = m_judge.take({address, channel, k + 1}, raw, timeMs, offset))
             changes.events.push_back(EventMessage(m_station, *event));
+    }
     if (!changes.events.empty() || !m_alarms.contains(address)) {
         changes.alarms = AlarmsMessage(m_station, address, timeMs, m_judge.active());
         m_alarms[address] = *changes.alarms;

@@ -1,6 +1,6 @@
 #pragma once
-// The fleet monitor's alarms: every reading judged by alarms::Judge, as the window and the companion
-// judge it, each change of a sensor's state an event, and per module the list of its active alarms.
+// The fleet monitor's alarms: every reading judged by alarms::Judge, corrected by the offsets of
+// sensors.csv it carries, as the window and the companion judge it, each change of a sensor's state an event, and per module the list of its active alarms.
 // The rate of rise looks back across restarts through a history file beside the spool.
 
 #include "alarms/Judge.h"
@@ -38,6 +38,7 @@ public:
     bool saveHistory(QString* error) const;
 
 private:
+    // rawAt(k): position k + 1's raw value (nothing: silent) and offset.
     template <typename RawAt>
     Changes judge(int address, int channel, int sensors, qint64 timeMs, RawAt rawAt);
 

@@ -26,13 +26,10 @@ QString PositionTemplate(int position)
     return QStringLiteral("{% set s = %1[%2] %}{{ s['corrected'] | default(s['value']) }}").arg(Values).arg(position - 1);
 }
 
-// The numbers of a channel's reading: every position with a value.
-const QString Numbers = Values + QStringLiteral(" | map(attribute='value') | select('number')");
-
-const QString MinimumTemplate = QStringLiteral("{{ %1 | min | default(None) }}").arg(Numbers);
-const QString MaximumTemplate = QStringLiteral("{{ %1 | max | default(None) }}").arg(Numbers);
-const QString AverageTemplate =
-    QStringLiteral("{% set v = %1 | list %}{{ ((v | sum) / (v | length)) | round(2) if v else None }}").arg(Numbers);
+// A channel's figures come with its reading, made from the corrected values (null without a value).
+const QString MinimumTemplate = QStringLiteral("{{ value_json['minimum'] }}");
+const QString MaximumTemplate = QStringLiteral("{{ value_json['maximum'] }}");
+const QString AverageTemplate = QStringLiteral("{{ value_json['average'] }}");
 
 // Home Assistant's ids and the discovery topic's node may hold only letters, digits, '_' and '-';
 // a station may also have '.'.

@@ -146,8 +146,8 @@ void FleetMetrics::sensorLines(QByteArray& out, SensorLines kind) const
                 if (temperatures && measure::FaultOf(raw) != measure::Fault::None)
                     continue;
                 const PositionIdentity* identity = k < c.identities.size() ? &c.identities[k] : nullptr;
-                const std::optional<int> offset = identity ? identity->offsetHundredths : std::nullopt;
-                if ((kind == SensorLines::RawTemperature && offset.value_or(0) == 0)
+                const int offset = identity ? identity->offsetHundredths.value_or(0) : 0;
+                if ((kind == SensorLines::RawTemperature && offset == 0)
                     || (kind == SensorLines::Info && (k >= c.info.size() || c.info[k].isEmpty())))
                     continue;
                 out += name;
@@ -158,7 +158,7 @@ void FleetMetrics::sensorLines(QByteArray& out, SensorLines kind) const
                 switch (kind) {
                 case SensorLines::Temperature:
                     out += "} ";
-                    AppendHundredths(out, offset ? *sensors::CorrectedHundredths(raw, *offset) : measure::SignedValue(raw));
+                    AppendHundredths(out, *measure::CorrectedHundredths(raw, offset));
                     break;
                 case SensorLines::RawTemperature:
                     out += "} ";

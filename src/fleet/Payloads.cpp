@@ -2,7 +2,6 @@
 
 #include "measure/Decoding.h"
 #include "measure/ReadingCsv.h"
-#include "sensors/SensorsFile.h"
 
 #include <mosquitto.h>
 
@@ -60,7 +59,7 @@ void AppendIdentity(QByteArray& json, const PositionIdentity& identity, std::uin
     if (!identity.aliasJson.isEmpty())
         json += ",\"alias\":" + identity.aliasJson;
     if (identity.offsetHundredths) {
-        if (const auto corrected = sensors::CorrectedHundredths(raw, *identity.offsetHundredths)) {
+        if (const auto corrected = measure::CorrectedHundredths(raw, *identity.offsetHundredths)) {
             json += ",\"corrected\":";
             AppendHundredths(json, *corrected);
         }
@@ -107,12 +106,20 @@ const char* SeverityName(alarms::Severity severity)
     return "none";
 }
 
+std::vector<int> ChannelReading::offsets() const
+{
+    std::vector<int> list(raw.size(), 0);
+    for (std::size_t k = 0; k < list.size() && k < identities.size(); ++k)
+        list[k] = identities[k].offsetHundredths.value_or(0);
+    return list;
+}
+
 Message ReadingMessage(const QString& station, const ChannelReading& reading)
 {
     // Written directly: through QJsonDocument the payload took most of the publishing thread's time.
     // Nothing in it needs escaping: numbers, fixed words and our own time text.
     QByteArray json;
-    json.reserve(96 + 64 * qsizetype(reading.raw.size()));
+    json.reserve(160 + 64 * qsizetype(reading.raw.size()));
     json += "{\"time\":\"" + reading.time.toLatin1() + "\",\"address\":";
     AppendNumber(json, reading.address);
     json += ",\"channel\":";
@@ -125,7 +132,20 @@ Message ReadingMessage(const QString& station, const ChannelReading& reading)
         if (k < reading.identities.size() && !reading.identities[k].serial.isEmpty())
             AppendIdentity(json, reading.identities[k], reading.raw[k]);
     }
-    json += "]}";
+    json += ']';
+    // What Home Assistant's channel sensors show: figured here, from the corrected values, so that
+    // they agree with every other output.
+    const auto figures = measure::FiguresOf(reading.raw, reading.offsets());
+    for (const auto& [name, value] : {std::pair{",\"minimum\":", &measure::ChannelFigures::minimum},
+                                      std::pair{",\"average\":", &measure::ChannelFigures::mean},
+                                      std::pair{",\"maximum\":", &measure::ChannelFigures::maximum}}) {
+        json += name;
+        if (figures)
+            AppendHundredths(json, (*figures).*value);
+        else
+            json += "null";
+    }
+    json += '}';
     return {Topic(station, QStringLiteral("%1/%2").arg(reading.address).arg(reading.channel)), json, false};
 }
 

@@ -22,6 +22,9 @@ struct ChannelReading {
     std::vector<std::uint16_t> raw; // position 1 first
     // The sensor of each position, once the stored list was read: serial number, alias and offset.
     std::vector<PositionIdentity> identities;
+
+    // The offset of sensors.csv of each position (0 where none is named), value k's at k.
+    std::vector<int> offsets() const;
 };
 
 // A channel that gave no reading in a round: the module was silent, its answer was refused or it
@@ -60,7 +63,8 @@ struct Message {
     bool retain = false;
 };
 
-// qx/<station>/<address>/<channel>: the values, each with its raw word, number and status.
+// qx/<station>/<address>/<channel>: the values, each with its raw word, number and status (and a named
+// sensor's corrected value), and the channel's minimum, average and maximum of the corrected values.
 Message ReadingMessage(const QString& station, const ChannelReading& reading);
 // qx/<station>/<address>/status, retained.
 Message ModuleStatusMessage(const QString& station, const ModuleCondition& condition);

@@ -4,6 +4,7 @@
 #include "core/DelimitedText.h"
 #include "handlers/Measurement.h"
 #include "handlers/ReadingLogging.h"
+#include "handlers/SensorNames.h"
 #include "handlers/WindowContext.h"
 #include "measure/ReadingCsv.h"
 #include "ui/AlarmListWindow.h"
@@ -35,7 +36,7 @@ const char LimitsTemplate[] = "[defaults]\nhigh=30\nlow=-5\nrise=2\nrise_window=
 
 } // namespace
 
-Alarms::Alarms(WindowContext& window, Measurement& measurement, const ReadingLogging& logging)
+Alarms::Alarms(WindowContext& window, Measurement& measurement, const SensorNames& names, const ReadingLogging& logging)
     : m_window(window)
     , m_logging(logging)
     , m_table(m_list)
@@ -44,7 +45,7 @@ Alarms::Alarms(WindowContext& window, Measurement& measurement, const ReadingLog
     m_refresh.setInterval(RefreshDelayMs);
     connect(&m_refresh, &QTimer::timeout, &m_table, &alarms::AlarmTable::refresh);
     connect(window.view.cmdAlarms, &QPushButton::clicked, this, &Alarms::Open);
-    connect(&measurement, &Measurement::groupDecoded, this, &Alarms::take);
+    connect(&names, &SensorNames::groupCorrected, this, &Alarms::take);
     connect(&measurement, &Measurement::groupUnanswered, this, &Alarms::silence);
     LoadLimits();
 }
@@ -92,7 +93,7 @@ void Alarms::LoadLimits()
     listChanged();
 }
 
-void Alarms::take(int address, int group, const std::vector<std::uint16_t>& raw)
+void Alarms::take(int address, int group, const std::vector<std::uint16_t>& raw, const std::vector<int>& offsets)
 {
     if (!m_judge)
         return;
@@ -100,7 +101,7 @@ void Alarms::take(int address, int group, const std::vector<std::uint16_t>& raw)
     const qint64 now = m_clock().toMSecsSinceEpoch();
     m_batch.clear();
     for (std::size_t k = 0; k < raw.size(); ++k)
-        if (auto event = m_judge->take({address, group, int(k) + 1}, raw[k], now))
+        if (auto event = m_judge->take({address, group, int(k) + 1}, raw[k], now, offsets[k]))
             m_batch.push_back(*event);
     record(m_batch);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Alarms: every decoded value is judged against limits.ini (alarms::Judge, shared with the companion
+// Alarms: every decoded value, corrected by its offset of sensors.csv (SensorNames), is judged against limits.ini (alarms::Judge, shared with the companion
 // and the fleet monitor), and every read that gave a group no value makes its sensors silent. A change
 // of state fills the sensor's value box, goes into the alarm list and, while the readings are logged,
 // into the events CSV beside the log. The count of unacknowledged alarms stands beside the run lamp;
@@ -30,11 +30,12 @@ struct WindowContext;
 
 class Measurement;
 class ReadingLogging;
+class SensorNames;
 
 class Alarms : public QObject {
     Q_OBJECT
 public:
-    Alarms(WindowContext& window, Measurement& measurement, const ReadingLogging& logging);
+    Alarms(WindowContext& window, Measurement& measurement, const SensorNames& names, const ReadingLogging& logging);
 
     void Open();           // Click of cmdAlarms
     void Acknowledge();    // Click of cmdAckAlarm: the selected active alarms
@@ -57,7 +58,7 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 private:
-    void take(int address, int group, const std::vector<std::uint16_t>& raw);
+    void take(int address, int group, const std::vector<std::uint16_t>& raw, const std::vector<int>& offsets);
     void silence(int address, int group, int count);
     // The group now shows the readings of this module: its boxes take that module's states.
     void showModule(int address, int group);

@@ -29,7 +29,7 @@ CableView::CableView(WindowContext& window, Measurement& measurement, const Alar
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &CableView::Refresh);
-    connect(&measurement, &Measurement::groupDecoded, this, &CableView::take);
+    connect(&names, &SensorNames::groupCorrected, this, &CableView::take);
     connect(&measurement, &Measurement::groupUnanswered, this, &CableView::silence);
     ui::CableViewPage* page = window.view.cableView;
     page->picCableMap->cellText = [this](int channel, int position) { return cellText(channel, position); };
@@ -53,10 +53,10 @@ void CableView::prepare(int address)
     m_map.extend(m_window.state.ChannelCount, m_window.state.SensorsPerChannel);
 }
 
-void CableView::take(int address, int group, const std::vector<std::uint16_t>& raw)
+void CableView::take(int address, int group, const std::vector<std::uint16_t>& raw, const std::vector<int>& offsets)
 {
     prepare(address);
-    m_map.setValues(group, raw);
+    m_map.setValues(group, raw, offsets);
     changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The cable view: every decoded group (the all-channel read and the single-channel read alike) and
-// every unanswered one goes into the cable map of its module; the map, its states from the alarms'
+// The cable view: every decoded group (the all-channel read and the single-channel read alike, with
+// its offsets of sensors.csv from SensorNames) and every unanswered one goes into the cable map of
+// its module; the map, its states from the alarms'
 // judge and its statistics are refreshed together once the readings of an event-loop turn are in, and
 // only while the tab shows. A click on a cell charts that sensor in the trend chart; "导出报告" writes
 // the report of what the map shows.
@@ -45,7 +46,7 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 private:
-    void take(int address, int group, const std::vector<std::uint16_t>& raw);
+    void take(int address, int group, const std::vector<std::uint16_t>& raw, const std::vector<int>& offsets);
     void silence(int address, int group, int count);
     // The map shows one module: readings of another start it afresh.
     void prepare(int address);

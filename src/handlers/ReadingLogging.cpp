@@ -2,7 +2,6 @@
 
 #include "handlers/Measurement.h"
 #include "handlers/WindowContext.h"
-#include "measure/Decoding.h"
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -38,8 +37,7 @@ void ReadingLogging::LogToggled(bool down)
     }
     m_sensors.emplace(m_window.appFolder);
     m_sensors->load();
-    const QStringList identityColumns = m_sensors->isEmpty() ? QStringList{}
-                                                             : QStringList{QStringLiteral("alias"), QStringLiteral("corrected")};
+    const QStringList identityColumns = m_sensors->isEmpty() ? QStringList{} : sensors::LogColumnNames();
     measure::ReadingLog log(*chosen, m_window.view.chkLogDaily->isChecked(), identityColumns);
     QString error;
     // Tried at once, so that a file that cannot be written is told now rather than at the next reading.
@@ -72,13 +70,8 @@ void ReadingLogging::add(int address, int group, const std::vector<std::uint16_t
     std::vector<QStringList> identities;
     if (!m_log->furtherColumns().isEmpty()) {
         m_sensors->refreshKnown();
-        for (std::size_t k = 0; k < raw.size(); ++k) {
-            const auto identity = m_sensors->at(address, group, int(k) + 1);
-            const auto corrected = identity ? sensors::CorrectedHundredths(raw[k], identity->sensor.offsetHundredths)
-                                            : std::nullopt;
-            identities.push_back({identity ? identity->sensor.alias : QString(),
-                                  corrected ? measure::FormatHundredths(*corrected) : QString()});
-        }
+        for (std::size_t k = 0; k < raw.size(); ++k)
+            identities.push_back(sensors::LogColumns(m_sensors->at(address, group, int(k) + 1), raw[k]));
     }
     QString error;
     if (m_log->append(m_clock(), readings, &error, identities))

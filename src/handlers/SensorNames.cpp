@@ -9,7 +9,7 @@ namespace handlers {
 
 QString SensorToolTip(const sensors::Identity& identity, std::uint16_t raw)
 {
-    const auto corrected = sensors::CorrectedHundredths(raw, identity.sensor.offsetHundredths);
+    const auto corrected = measure::CorrectedHundredths(raw, identity.sensor.offsetHundredths);
     const QString values = corrected ? QCoreApplication::translate("SensorNames", "原始值 %1，修正值 %2（偏移 %3）")
                                            .arg(measure::ShownValueText(raw), measure::FormatHundredths(*corrected),
                                                 sensors::OffsetText(identity.sensor.offsetHundredths))
@@ -37,21 +37,23 @@ void SensorNames::Load()
 void SensorNames::name(int address, int group, const std::vector<std::uint16_t>& raw)
 {
     m_directory.refreshKnown();
-    if (m_directory.isEmpty())
-        return;
-    for (std::size_t k = 0; k < raw.size(); ++k) {
+    m_offsets.assign(raw.size(), 0);
+    for (std::size_t k = 0; k < raw.size() && !m_directory.isEmpty(); ++k) {
+        const auto identity = m_directory.at(address, group, int(k) + 1);
+        if (identity)
+            m_offsets[k] = identity->sensor.offsetHundredths;
         ui::GridItem* box = m_window.view.grid.box(group, int(k));
         if (!box)
-            break;
-        const auto identity = m_directory.at(address, group, int(k) + 1);
+            continue;
         if (!identity) {
             box->setIdentity({}, {});
             continue;
         }
-        if (const auto corrected = sensors::CorrectedHundredths(raw[k], identity->sensor.offsetHundredths))
+        if (const auto corrected = measure::CorrectedHundredths(raw[k], identity->sensor.offsetHundredths))
             box->setText(measure::FormatHundredths(*corrected));
         box->setIdentity(identity->sensor.alias, SensorToolTip(*identity, raw[k]));
     }
+    emit groupCorrected(address, group, raw, m_offsets);
 }
 
 } // namespace handlers

@@ -1,7 +1,7 @@
 #include "handlers/TrendChart.h"
 
 #include "core/DelimitedText.h"
-#include "handlers/Measurement.h"
+#include "handlers/SensorNames.h"
 #include "handlers/WindowContext.h"
 #include "measure/ReadingCsv.h"
 #include "ui/Dialogs.h"
@@ -54,14 +54,14 @@ std::pair<double, double> ValueSpan(const std::vector<ui::TrendLine>& lines, qin
 
 } // namespace
 
-TrendChart::TrendChart(WindowContext& window, Measurement& measurement)
+TrendChart::TrendChart(WindowContext& window, const SensorNames& names)
     : m_window(window)
 {
     m_redraw.setSingleShot(true);
     m_redraw.setInterval(RedrawDelayMs);
     connect(&m_redraw, &QTimer::timeout, this, &TrendChart::Redraw);
     connect(window.view.cmdTrend, &QPushButton::clicked, this, &TrendChart::Open);
-    connect(&measurement, &Measurement::groupDecoded, this, &TrendChart::add);
+    connect(&names, &SensorNames::groupCorrected, this, &TrendChart::add);
     for (ui::ValueGroup* group : window.view.grid.FrameShow)
         group->installEventFilter(this);
 }
@@ -120,33 +120,24 @@ bool TrendChart::Toggle(measure::SensorKey sensor)
     return true;
 }
 
-void TrendChart::add(int address, int group, const std::vector<std::uint16_t>& raw)
+void TrendChart::add(int address, int group, const std::vector<std::uint16_t>& raw, const std::vector<int>& offsets)
 {
     const qint64 ms = m_clock().toMSecsSinceEpoch();
-    addChannelFigures(ms, address, group, raw);
-    const bool charted = m_store.series().empty() || m_store.append(ms, address, group, raw);
+    addChannelFigures(ms, address, group, raw, offsets);
+    const bool charted = m_store.series().empty() || m_store.append(ms, address, group, raw, offsets);
     if (charted && isShown() && !m_redraw.isActive())
         m_redraw.start();
 }
 
-void TrendChart::addChannelFigures(qint64 ms, int address, int group, const std::vector<std::uint16_t>& raw)
+void TrendChart::addChannelFigures(qint64 ms, int address, int group, const std::vector<std::uint16_t>& raw,
+                                   const std::vector<int>& offsets)
 {
-    int values = 0, minimum = 0, maximum = 0;
-    qint64 sum = 0;
-    for (const std::uint16_t r : raw) {
-        if (measure::FaultOf(r) != measure::Fault::None)
-            continue;
-        const int v = measure::SignedValue(r);
-        minimum = values ? std::min(minimum, v) : v;
-        maximum = values ? std::max(maximum, v) : v;
-        sum += v;
-        ++values;
-    }
-    if (!values)
+    const auto found = measure::FiguresOf(raw, offsets);
+    if (!found)
         return;
-    const int mean = int(std::lround(double(sum) / values));
     auto& lines = m_channelFigures[group];
-    const int figures[3] = {minimum, mean, maximum};
+    // Kept as the figures themselves, with no offset of their own.
+    const int figures[3] = {found->minimum, found->mean, found->maximum};
     for (std::size_t k = 0; k < 3; ++k) {
         lines[k].push_back({ms, std::uint16_t(qint16(figures[k])), std::uint8_t(address)});
         while (lines[k].front().ms < ms - m_store.spanMs())
@@ -252,24 +243,36 @@ void TrendChart::ExportCsv()
     if (!chosen)
         return;
 
-    // What the axes show, in the log's form, in the order the readings were taken.
+    // What the axes show, in the log's form, in the order the readings were taken; with the
+    // corrected value beside the raw one, as the log has it, where a sensor has an offset.
     const auto [from, to] = m_view->timeRange();
-    std::vector<std::pair<qint64, measure::Reading>> rows;
+    struct Row {
+        measure::Reading reading;
+        const measure::TrendSample* sample;
+    };
+    std::vector<Row> rows;
+    bool offsets = false;
     for (const measure::TrendSeries& series : m_store.series())
         for (const measure::TrendSample& s : series.samples)
-            if (s.ms >= from && s.ms <= to)
-                rows.push_back({s.ms, {s.address, series.sensor.group, series.sensor.position, s.raw}});
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (s.ms >= from && s.ms <= to) {
+                rows.push_back({{s.address, series.sensor.group, series.sensor.position, s.raw}, &s});
+                offsets = offsets || s.offset != 0;
+            }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.sample->ms < b.sample->ms; });
     core::DelimitedWriter writer;
-    measure::WriteReadingHeader(writer);
+    measure::WriteReadingHeader(writer, offsets ? QStringList{QStringLiteral("corrected")} : QStringList{});
     qint64 stampMs = -1;
     QString stamp;
-    for (const auto& [ms, reading] : rows) {
-        if (ms != stampMs) {
-            stampMs = ms;
-            stamp = measure::ReadingTime(QDateTime::fromMSecsSinceEpoch(ms));
+    for (const Row& row : rows) {
+        if (row.sample->ms != stampMs) {
+            stampMs = row.sample->ms;
+            stamp = measure::ReadingTime(QDateTime::fromMSecsSinceEpoch(stampMs));
         }
-        measure::WriteReading(writer, stamp, reading);
+        const auto corrected = measure::CorrectedHundredths(row.sample->raw, row.sample->offset);
+        measure::WriteReading(writer, stamp, row.reading,
+                              !offsets ? QStringList{}
+                              : corrected && row.sample->offset ? QStringList{measure::FormatHundredths(*corrected)}
+                                                                : QStringList{QString()});
     }
     QString error;
     if (!core::WriteWholeFile(*chosen, writer.data(), &error))

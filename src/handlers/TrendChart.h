@@ -1,6 +1,7 @@
 #pragma once
 // The trend chart: "趋势图" opens its window; while the window is open, a click on a value box charts
-// that sensor, or takes it off the chart. Every decoded group feeds the charted sensors' history,
+// that sensor, or takes it off the chart. Every decoded group (corrected by the offsets of
+// sensors.csv, from SensorNames) feeds the charted sensors' history,
 // and the chart is redrawn soon after from a decimated copy of the stretch its axes show. Until the
 // user zooms or pans, the axes follow the whole history; "复位视图" (or Home) returns to that. While no
 // sensor is charted, the chart shows the minimum, mean and maximum of each channel's readings.
@@ -25,12 +26,12 @@ namespace handlers {
 
 struct WindowContext;
 
-class Measurement;
+class SensorNames;
 
 class TrendChart : public QObject {
     Q_OBJECT
 public:
-    TrendChart(WindowContext& window, Measurement& measurement);
+    TrendChart(WindowContext& window, const SensorNames& names);
 
     void Open(); // Click of cmdTrend
     // Charts the sensor, or takes it off the chart when it is charted; false when the chart is full.
@@ -44,7 +45,7 @@ public:
     // Null until the window is first opened.
     ui::TrendChartWindow* view() const { return m_view; }
     const measure::TrendStore& store() const { return m_store; }
-    // Per channel: the minimum, mean and maximum of each of its readings that had a value.
+    // Per channel: the minimum, mean and maximum of each of its readings that had a value, corrected.
     const std::map<int, std::array<measure::TrendHistory, 3>>& channelFigures() const { return m_channelFigures; }
     bool followsHistory() const { return m_follow; }
 
@@ -52,8 +53,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void add(int address, int group, const std::vector<std::uint16_t>& raw);
-    void addChannelFigures(qint64 ms, int address, int group, const std::vector<std::uint16_t>& raw);
+    void add(int address, int group, const std::vector<std::uint16_t>& raw, const std::vector<int>& offsets);
+    void addChannelFigures(qint64 ms, int address, int group, const std::vector<std::uint16_t>& raw,
+                           const std::vector<int>& offsets);
     std::vector<ui::TrendLine> channelLines(qint64 fromMs, qint64 toMs, int buckets) const;
     bool isShown() const;
     void ResetView();

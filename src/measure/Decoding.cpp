@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace measure {
@@ -51,6 +52,32 @@ QString ShownValueText(std::uint16_t raw)
 {
     const Fault fault = FaultOf(raw);
     return fault == Fault::None ? FormatHundredths(SignedValue(raw)) : ShownFaultWord(fault);
+}
+
+QString CorrectedText(std::uint16_t raw, int offsetHundredths)
+{
+    const auto corrected = CorrectedHundredths(raw, offsetHundredths);
+    return corrected ? FormatHundredths(*corrected) : ValueText(raw);
+}
+
+std::optional<ChannelFigures> FiguresOf(std::span<const std::uint16_t> raw, std::span<const int> offsets)
+{
+    int values = 0;
+    qint64 sum = 0;
+    ChannelFigures figures;
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        const auto v = CorrectedHundredths(raw[k], OffsetAt(offsets, k));
+        if (!v)
+            continue;
+        figures.minimum = values ? std::min(figures.minimum, *v) : *v;
+        figures.maximum = values ? std::max(figures.maximum, *v) : *v;
+        sum += *v;
+        ++values;
+    }
+    if (!values)
+        return std::nullopt;
+    figures.mean = int(std::lround(double(sum) / values));
+    return figures;
 }
 
 std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int count)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,34 @@ constexpr Fault FaultOf(std::uint16_t raw)
     default: return Fault::None;
     }
 }
+
+// The value the tool reports for a raw value: the module's hundredths plus the sensor's offset of
+// sensors.csv (0 for a sensor it does not name); nothing for a fault code, which is never corrected.
+// Every program and output that shows, judges, charts or counts a value takes it from here. Inline:
+// the trend chart runs it over every reading it redraws.
+constexpr std::optional<int> CorrectedHundredths(std::uint16_t raw, int offsetHundredths)
+{
+    if (FaultOf(raw) != Fault::None)
+        return std::nullopt;
+    return SignedValue(raw) + offsetHundredths;
+}
+// The offset of value k of a group whose offsets are `offsets` (value k's at k); 0 beyond them.
+constexpr int OffsetAt(std::span<const int> offsets, std::size_t k)
+{
+    return k < offsets.size() ? offsets[k] : 0;
+}
+// As files and the companion write it: the corrected number, or the fault word unchanged.
+QString CorrectedText(std::uint16_t raw, int offsetHundredths);
+
+// The lowest, the mean (rounded to hundredths) and the highest corrected value of one channel's
+// reading; nothing when no position gave a value.
+struct ChannelFigures {
+    int minimum = 0;
+    int mean = 0;
+    int maximum = 0;
+    bool operator==(const ChannelFigures&) const = default;
+};
+std::optional<ChannelFigures> FiguresOf(std::span<const std::uint16_t> raw, std::span<const int> offsets);
 
 // A raw value as files and the companion record it: the number in hundredths, or the word for a
 // fault code in Chinese whatever the language of the interface, so that logs of every version and

@@ -14,8 +14,11 @@ TrendHistory::TrendHistory(std::initializer_list<TrendSample> samples)
 
 void TrendHistory::push_back(const TrendSample& sample)
 {
-    if ((m_dropped + qint64(m_samples.size())) % BlockSize == 0)
-        m_blocks.push_back({sample.ms, sample.ms, sample.ms, sample.ms, SignedValue(sample.raw), SignedValue(sample.raw), false});
+    if ((m_dropped + qint64(m_samples.size())) % BlockSize == 0) {
+        // A run that begins with a fault code is drawn reading by reading: its extremes are not used.
+        const int first = CorrectedHundredths(sample.raw, sample.offset).value_or(0);
+        m_blocks.push_back({sample.ms, sample.ms, sample.ms, sample.ms, first, first, false});
+    }
     m_samples.push_back(sample);
     Block& block = m_blocks.back();
     block.lastMs = sample.ms;
@@ -23,7 +26,7 @@ void TrendHistory::push_back(const TrendSample& sample)
         block.faulty = true;
         return;
     }
-    const int value = SignedValue(sample.raw);
+    const int value = sample.hundredths();
     if (value < block.low) {
         block.low = value;
         block.lowMs = sample.ms;
@@ -69,7 +72,8 @@ bool TrendStore::contains(SensorKey sensor) const
     return std::any_of(m_series.begin(), m_series.end(), [&](const TrendSeries& s) { return s.sensor == sensor; });
 }
 
-bool TrendStore::append(qint64 ms, int address, int group, std::span<const std::uint16_t> raw)
+bool TrendStore::append(qint64 ms, int address, int group, std::span<const std::uint16_t> raw,
+                        std::span<const int> offsets)
 {
     bool charted = false;
     for (TrendSeries& series : m_series) {
@@ -77,7 +81,8 @@ bool TrendStore::append(qint64 ms, int address, int group, std::span<const std::
         if (series.sensor.group != group || series.sensor.position < 1 || k >= raw.size())
             continue;
         charted = true;
-        series.samples.push_back({ms, raw[k], std::uint8_t(address)});
+        const TrendSample sample{ms, raw[k], std::uint8_t(address), std::int16_t(OffsetAt(offsets, k))};
+        series.samples.push_back(sample);
         while (series.samples.front().ms < ms - m_spanMs)
             series.samples.pop_front();
 
@@ -86,7 +91,7 @@ bool TrendStore::append(qint64 ms, int address, int group, std::span<const std::
             ++stats.faults;
             continue;
         }
-        const int value = SignedValue(raw[k]);
+        const int value = sample.hundredths();
         stats.minimum = stats.values ? std::min(stats.minimum, value) : value;
         stats.maximum = stats.values ? std::max(stats.maximum, value) : value;
         stats.sum += value;
@@ -118,7 +123,7 @@ public:
         enter(bucket);
         const Fault fault = FaultOf(sample.raw);
         if (fault == Fault::None) {
-            take(sample.ms, SignedValue(sample.raw));
+            take(sample.ms, sample.hundredths());
             return;
         }
         if (!m_broken) {

@@ -26,6 +26,10 @@ struct TrendSample {
     qint64 ms = 0; // since the epoch
     std::uint16_t raw = 0;
     std::uint8_t address = 0;
+    std::int16_t offset = 0; // hundredths, of sensors.csv (at most 100 °C): the chart shows raw + offset
+
+    // The value charted; only without a fault code.
+    int hundredths() const { return *CorrectedHundredths(raw, offset); }
 };
 
 // Over the readings that carried a value; hundredths.
@@ -98,9 +102,10 @@ public:
     bool contains(SensorKey sensor) const;
     const std::vector<TrendSeries>& series() const { return m_series; }
 
-    // The raw values of one decoded group, value k being position k + 1, read at `ms`. True when a
-    // charted sensor was among them.
-    bool append(qint64 ms, int address, int group, std::span<const std::uint16_t> raw);
+    // The raw values of one decoded group, value k being position k + 1 with offset k (none beyond
+    // the offsets), read at `ms`. True when a charted sensor was among them.
+    bool append(qint64 ms, int address, int group, std::span<const std::uint16_t> raw,
+                std::span<const int> offsets = {});
 
     // Earliest and latest reading of all series; an empty range (first > second) when there is none.
     std::pair<qint64, qint64> timeRange() const;

@@ -112,7 +112,7 @@ void FillCell(QPainter& painter, QRectF rect, const report::Cell& cell, const re
 // Filled alike: the same kind, and for values the same value.
 bool LooksAlike(const report::Cell& a, const report::Cell& b)
 {
-    return a.kind == b.kind && (a.kind != report::CellKind::Value || a.raw == b.raw);
+    return a.kind == b.kind && (a.kind != report::CellKind::Value || a.hundredths() == b.hundredths());
 }
 
 double OutlineWidth(alarms::Severity severity)

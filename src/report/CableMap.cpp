@@ -9,7 +9,7 @@ namespace report {
 
 int Cell::hundredths() const
 {
-    return measure::SignedValue(raw);
+    return measure::CorrectedHundredths(raw, offset).value_or(0);
 }
 
 CableMap::CableMap(int address, int channels, int positions)
@@ -53,18 +53,19 @@ bool CableMap::channelRead(int channel) const
     return false;
 }
 
-void CableMap::setValues(int channel, const std::vector<std::uint16_t>& raw)
+void CableMap::setValues(int channel, const std::vector<std::uint16_t>& raw, std::span<const int> offsets)
 {
     extend(channel, int(raw.size()));
     for (std::size_t k = 0; k < raw.size(); ++k)
-        setValue(channel, int(k) + 1, raw[k]);
+        setValue(channel, int(k) + 1, raw[k], measure::OffsetAt(offsets, k));
 }
 
-void CableMap::setValue(int channel, int position, std::uint16_t raw)
+void CableMap::setValue(int channel, int position, std::uint16_t raw, int offset)
 {
     extend(channel, position);
     Cell& c = *cell(channel, position);
     c.raw = raw;
+    c.offset = offset;
     c.kind = measure::FaultOf(raw) == measure::Fault::None ? CellKind::Value : CellKind::Fault;
 }
 

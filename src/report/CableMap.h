@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace report {
@@ -23,9 +24,10 @@ enum class CellKind {
 struct Cell {
     CellKind kind = CellKind::NotRead;
     std::uint16_t raw = 0; // for Value and Fault
+    int offset = 0;        // hundredths, of sensors.csv: a value is shown as raw + offset
     alarms::State state = alarms::State::Normal;
     alarms::Severity severity = alarms::Severity::None;
-    // Hundredths of a degree; only for a value.
+    // Hundredths of a degree, corrected; only for a value.
     int hundredths() const;
 };
 
@@ -52,9 +54,10 @@ public:
     // A channel with no reading at all in the cycle.
     bool channelRead(int channel) const;
 
-    // The reading of one channel, value k at position k + 1: the positions beyond it stay as they were.
-    void setValues(int channel, const std::vector<std::uint16_t>& raw);
-    void setValue(int channel, int position, std::uint16_t raw);
+    // The reading of one channel, value k at position k + 1 with offset k (none beyond the offsets):
+    // the positions beyond it stay as they were.
+    void setValues(int channel, const std::vector<std::uint16_t>& raw, std::span<const int> offsets = {});
+    void setValue(int channel, int position, std::uint16_t raw, int offset = 0);
     // Positions 1..count of the channel were asked for and gave nothing.
     void setSilent(int channel, int count);
 

@@ -4,6 +4,7 @@
 #include "measure/Decoding.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -17,7 +18,37 @@ struct LogLine {
     int channel = 0;
     int position = 0;
     std::uint16_t raw = 0;
+    int offset = 0; // hundredths: the corrected value's distance from the module's
 };
+
+constexpr int NoColumn = -1;
+// Fields before "corrected" that ParseLine reads itself: time, address, channel, position, raw, text.
+constexpr int LeadingFields = 6;
+
+// The fields of a line; nothing beyond its end.
+QStringList Fields(QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    core::DelimitedReader reader(&buffer);
+    QStringList fields;
+    while (const std::optional<QString> field = reader.nextField())
+        fields << *field;
+    return fields;
+}
+
+// The offset a line's "corrected" field records (0 where it is empty: a sensor sensors.csv did not
+// name, or a fault word); nothing for a field that is no number.
+std::optional<int> LoggedOffset(std::uint16_t raw, const QString& corrected)
+{
+    if (corrected.isEmpty() || measure::FaultOf(raw) != measure::Fault::None)
+        return 0;
+    bool ok = false;
+    const double degrees = corrected.toDouble(&ok);
+    if (!ok || std::abs(degrees) > 1000)
+        return std::nullopt;
+    return int(std::lround(degrees * 100)) - measure::SignedValue(raw);
+}
 
 std::optional<int> WholeNumber(const std::optional<QString>& field, int low, int high)
 {
@@ -27,8 +58,9 @@ std::optional<int> WholeNumber(const std::optional<QString>& field, int low, int
 }
 
 // A reading, or nothing for a damaged line. The text field must be the raw value's: a line whose
-// number was cut or changed is caught so.
-std::optional<LogLine> ParseLine(QByteArray bytes)
+// number was cut or changed is caught so. `correctedColumn` is where the header put the corrected
+// value, if anywhere.
+std::optional<LogLine> ParseLine(QByteArray bytes, int correctedColumn)
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -44,7 +76,13 @@ std::optional<LogLine> ParseLine(QByteArray bytes)
     const QDateTime when = QDateTime::fromString(*time, Qt::ISODateWithMs);
     if (!when.isValid())
         return std::nullopt;
-    return LogLine{when, *address, *channel, *position, std::uint16_t(*raw)};
+    std::optional<QString> corrected;
+    for (int column = LeadingFields; column <= correctedColumn; ++column)
+        corrected = reader.nextField();
+    const auto offset = LoggedOffset(std::uint16_t(*raw), corrected.value_or(QString()));
+    if (!offset)
+        return std::nullopt;
+    return LogLine{when, *address, *channel, *position, std::uint16_t(*raw), *offset};
 }
 
 bool IsHeader(const QByteArray& line)
@@ -72,17 +110,19 @@ LogCycle ReadLogCycle(QIODevice& log, const std::optional<QDateTime>& at, const 
     std::optional<CableMap> cycle;
     std::set<int> channelsInCycle;
     std::map<int, std::pair<int, int>> sizeOf; // per address: channels, positions seen anywhere
-    // The group being read: one channel's readings of one time, position and raw value.
+    // The group being read: one channel's readings of one time.
     std::optional<LogLine> groupStart;
-    std::vector<std::pair<int, std::uint16_t>> group;
+    std::vector<LogLine> group;
+    // Each header says anew where the corrected value is: logs of several writers may be joined.
+    int correctedColumn = NoColumn;
 
     const auto endGroup = [&] {
         if (!groupStart)
             return;
         const qint64 ms = groupStart->time.toMSecsSinceEpoch();
-        for (const auto& [position, raw] : group) {
-            judge.take({groupStart->address, groupStart->channel, position}, raw, ms);
-            cycle->setValue(groupStart->channel, position, raw);
+        for (const LogLine& reading : group) {
+            judge.take({groupStart->address, groupStart->channel, reading.position}, reading.raw, ms, reading.offset);
+            cycle->setValue(groupStart->channel, reading.position, reading.raw, reading.offset);
         }
         cycle->time = groupStart->time;
         channelsInCycle.insert(groupStart->channel);
@@ -105,9 +145,14 @@ LogCycle ReadLogCycle(QIODevice& log, const std::optional<QDateTime>& at, const 
 
     while (!log.atEnd()) {
         const QByteArray line = log.readLine().trimmed();
-        if (line.isEmpty() || IsHeader(line))
+        if (line.isEmpty())
             continue;
-        const std::optional<LogLine> reading = ParseLine(line);
+        if (IsHeader(line)) {
+            const qsizetype column = Fields(line).indexOf(QStringLiteral("corrected"));
+            correctedColumn = column >= LeadingFields ? int(column) : NoColumn;
+            continue;
+        }
+        const std::optional<LogLine> reading = ParseLine(line, correctedColumn);
         if (!reading) {
             ++damaged;
             continue;
@@ -118,7 +163,7 @@ LogCycle ReadLogCycle(QIODevice& log, const std::optional<QDateTime>& at, const 
             continue;
         if (groupStart && groupStart->address == reading->address && groupStart->channel == reading->channel
             && groupStart->time == reading->time) {
-            group.push_back({reading->position, reading->raw});
+            group.push_back(*reading);
             continue;
         }
         endGroup();
@@ -133,7 +178,7 @@ LogCycle ReadLogCycle(QIODevice& log, const std::optional<QDateTime>& at, const 
             ++result.cycles;
         }
         groupStart = reading;
-        group.push_back({reading->position, reading->raw});
+        group.push_back(*reading);
     }
     if (!taken)
         endGroup();

@@ -3,7 +3,9 @@
 // a run of channel readings of one module in which no channel comes twice: the all-channel read writes
 // channels 1 to N, one after another, and the next cycle starts with channel 1 again. Damaged lines are
 // skipped and counted; a channel missing from the cycle stays "not read". Every reading up to the
-// cycle's end goes through the judge, so the alarms are those active at the cycle's time.
+// cycle's end goes through the judge, so the alarms are those active at the cycle's time. Where the
+// log has a "corrected" column (a sensor named in sensors.csv when it was written), the map and the
+// judge take that value; elsewhere the module's own.
 
 #include "report/CableMap.h"
 

@@ -42,10 +42,10 @@ QString CellText(const Cell& cell)
     switch (cell.kind) {
     case CellKind::NotRead: return tr("未读");
     case CellKind::Silent: return tr("无应答");
-    case CellKind::Fault:
+    case CellKind::Fault: return measure::ShownValueText(cell.raw);
     case CellKind::Value: break;
     }
-    return measure::ShownValueText(cell.raw);
+    return measure::FormatHundredths(cell.hundredths());
 }
 
 QString DegreesText(double hundredths)

@@ -1,5 +1,7 @@
 #include "sensors/SensorDirectory.h"
 
+#include "measure/Decoding.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -38,6 +40,17 @@ std::optional<Identity> SensorDirectory::at(int address, int channel, int positi
     if (serial.isEmpty() || found == m_sensors.constEnd())
         return std::nullopt;
     return Identity{serial, *found};
+}
+
+QStringList LogColumnNames()
+{
+    return {QStringLiteral("alias"), QStringLiteral("corrected")};
+}
+
+QStringList LogColumns(const std::optional<Identity>& identity, std::uint16_t raw)
+{
+    const auto corrected = identity ? measure::CorrectedHundredths(raw, identity->sensor.offsetHundredths) : std::nullopt;
+    return {identity ? identity->sensor.alias : QString(), corrected ? measure::FormatHundredths(*corrected) : QString()};
 }
 
 } // namespace sensors

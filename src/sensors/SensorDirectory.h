@@ -42,4 +42,10 @@ private:
     QHash<QString, Sensor> m_sensors;
 };
 
+// The reading log's two added columns while sensors.csv names sensors ("alias", "corrected"), and
+// their fields for a position: both empty where no sensor is named, the corrected value empty for a
+// fault word. The window's log and `read --format csv` write them alike, and the report reads them.
+QStringList LogColumnNames();
+QStringList LogColumns(const std::optional<Identity>& identity, std::uint16_t raw);
+
 } // namespace sensors

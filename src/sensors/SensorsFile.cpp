@@ -109,19 +109,6 @@ SensorsReading ReadSensorsFile(const QString& path)
     return ParseSensors(file.readAll(), path);
 }
 
-std::optional<int> CorrectedHundredths(std::uint16_t raw, int offsetHundredths)
-{
-    if (measure::FaultOf(raw) != measure::Fault::None)
-        return std::nullopt;
-    return measure::SignedValue(raw) + offsetHundredths;
-}
-
-QString CorrectedText(std::uint16_t raw, int offsetHundredths)
-{
-    const auto corrected = CorrectedHundredths(raw, offsetHundredths);
-    return corrected ? measure::FormatHundredths(*corrected) : measure::ValueText(raw);
-}
-
 QString OffsetText(int offsetHundredths)
 {
     const QString magnitude = measure::FormatHundredths(offsetHundredths);

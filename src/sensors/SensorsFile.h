@@ -6,8 +6,9 @@
 //
 // One sensor a line: its serial number (eight hexadecimal bytes, with or without spaces), an alias
 // and an offset in °C with at most two decimals (empty: 0). The reported value is the raw one plus
-// the offset: a sensor that reads 20.30 where a reference thermometer shows 20.00 gets -0.30. The
-// fault words ("未接线", "未识别") are never corrected. A line with a mistake is named with its
+// the offset (measure::CorrectedHundredths, for every program and output): a sensor that reads 20.30
+// where a reference thermometer shows 20.00 gets -0.30. The fault words ("未接线", "未识别") are
+// never corrected. A line with a mistake is named with its
 // number and left out; the rest applies. No file: no aliases, no offsets.
 
 #include "serial/Protocol.h"
@@ -45,11 +46,6 @@ std::optional<serial::SerialNumber> SerialBytes(const QString& text);
 SensorsReading ParseSensors(const QByteArray& text, const QString& name);
 // A file that does not exist reads as no sensors and no errors.
 SensorsReading ReadSensorsFile(const QString& path);
-
-// The value reported for a raw value: the module's hundredths plus the offset; nothing for a fault word.
-std::optional<int> CorrectedHundredths(std::uint16_t raw, int offsetHundredths);
-// As files and the companion write it: the corrected number, or the fault word unchanged.
-QString CorrectedText(std::uint16_t raw, int offsetHundredths);
 
 // The offset as it is written: "+0.25", "-0.30", "0.00".
 QString OffsetText(int offsetHundredths);

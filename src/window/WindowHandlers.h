@@ -35,11 +35,11 @@ struct WindowHandlers {
         , serialSearch(window, receive)
         , manualReadIn(window, receive)
         , readingLogging(window, measurement)
-        , trendChart(window, measurement)
-        , trafficMonitor(window, recorder)
-        , alarms(window, measurement, readingLogging)
-        , sensorIdentity(window, receive, measurement)
         , sensorNames(window, measurement)
+        , trendChart(window, sensorNames)
+        , trafficMonitor(window, recorder)
+        , alarms(window, measurement, sensorNames, readingLogging)
+        , sensorIdentity(window, receive, measurement)
         , cableView(window, measurement, alarms, sensorNames, trendChart)
     {
     }
@@ -55,11 +55,12 @@ struct WindowHandlers {
     handlers::SerialSearch serialSearch;
     handlers::ManualReadIn manualReadIn;
     handlers::ReadingLogging readingLogging;
+    // Before the views that take its corrected groups.
+    handlers::SensorNames sensorNames;
     handlers::TrendChart trendChart;
     handlers::TrafficMonitor trafficMonitor;
     handlers::Alarms alarms;
     handlers::SensorIdentity sensorIdentity;
-    handlers::SensorNames sensorNames;
     handlers::CableView cableView;
 };
 

@@ -559,6 +559,64 @@ private slots:
         QCOMPARE(Cli({"-p", "/dev/null", "limits", "--check", good}).status, int(BadArguments));
     }
 
+    // A sensor with an offset in sensors.csv, judged against high=30: every output of read and check
+    // reports the corrected value, the raw one stays beside it where it is kept (JSON, CSV).
+    void correctedEverywhere_data()
+    {
+        QTest::addColumn<QByteArray>("value");     // the module's, as a state-file word
+        QTest::addColumn<QByteArray>("offset");    // sensors.csv's
+        QTest::addColumn<QString>("shown");        // the table's and the CSV's corrected value
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("check");        // how check's line starts
+        QTest::addColumn<QString>("performance");
+        QTest::newRow("30.40 -0.50: not above 30") << QByteArray("30.40") << QByteArray("-0.50") << "29.90" << "normal"
+                                                   << "QX OK - 1 sensor within limits | " << "'ch1_p1'=29.90;30;";
+        QTest::newRow("29.80 +0.50: above 30") << QByteArray("29.80") << QByteArray("+0.50") << "30.30" << "high"
+                                               << "QX WARNING - ch1 p1 30.30 above 30 | " << "'ch1_p1'=30.30;30;";
+        QTest::newRow("not wired: never corrected") << QByteArray("not-wired") << QByteArray("+0.50") << "未接线" << "fault"
+                                                    << "QX WARNING - ch1 p1 not wired | " << "'ch1_p1'=U;30;";
+    }
+    void correctedEverywhere()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, offset);
+        QFETCH(QString, shown);
+        QFETCH(QString, state);
+        QFETCH(QString, check);
+        QFETCH(QString, performance);
+        QTemporaryDir dir;
+        const QByteArray serial = "28 1C 7A 5B 06 00 00 75";
+        QVERIFY(!WriteTestFile(dir, "known-serials.csv", "address,channel,position,serial\r\n1,1,1,\"" + serial + "\"\r\n").isEmpty());
+        QVERIFY(!WriteTestFile(dir, "sensors.csv", serial + ",door," + offset + "\n").isEmpty());
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {"--state", SensorsState(dir, "value 1 1 " + value + "\n")});
+        QVERIFY(device.startsWith("/dev/"));
+        const QStringList common{"-p", device, "--app-folder", dir.path()};
+        const QStringList limits{"--limits", WriteTestFile(dir, "limits.ini", "[defaults]\nhigh=30\n"), "-n", "1"};
+
+        Result r = Cli(common + QStringList{"read"} + limits);
+        QCOMPARE(r.status, int(Success));
+        QCOMPARE(r.out.split('\n', Qt::SkipEmptyParts).value(2).simplified(), "1 " + shown + " " + state);
+
+        r = Cli(common + QStringList{"-f", "csv", "read"} + limits);
+        const QStringList lines = r.out.split("\r\n", Qt::SkipEmptyParts);
+        QVERIFY2(lines.value(0).endsWith(",\"raw\",\"text\",\"value\",\"state\",\"alias\",\"corrected\""), qPrintable(r.out));
+        const QString corrected = value == "not-wired" ? QString() : shown;
+        QVERIFY2(lines.value(1).endsWith(QStringLiteral(",\"%1\",\"door\",\"%2\"").arg(state, corrected)), qPrintable(r.out));
+
+        r = Cli(common + QStringList{"-f", "json", "read"} + limits);
+        const QJsonObject json = Json(r.out)["channels"].toArray().at(0)["values"].toArray().at(0).toObject();
+        QCOMPARE(json["state"].toString(), state);
+        if (corrected.isEmpty())
+            QVERIFY(json["corrected"].isNull());
+        else
+            QCOMPARE(json["corrected"].toDouble(), corrected.toDouble());
+
+        r = Cli(common + QStringList{"check"} + limits);
+        QVERIFY2(r.out.startsWith(check), qPrintable(r.out));
+        QVERIFY2(r.out.contains(performance), qPrintable(r.out));
+    }
+
     // read --limits: each value's state in the table, a CSV column and a JSON field.
     void readWithStates()
     {

@@ -212,6 +212,46 @@ private slots:
         QCOMPARE(cycle.map->cell(1, 2)->state, alarms::State::Normal);
         QVERIFY(!cycle.map->channelRead(2));
     }
+
+    // The window's log (and read --format csv with sensors.csv) carries each named sensor's corrected
+    // value: the report's map, statistics and alarms take it; a log without the column, the raw value.
+    void correctedValuesOfALog_data()
+    {
+        QTest::addColumn<QByteArray>("line");   // position 1's, after a header with the two added columns
+        QTest::addColumn<bool>("column");       // the header names them
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("state");         // judged against high=30
+        QTest::addColumn<int>("moduleHigh");    // with position 2 at 20.00
+        QTest::newRow("30.40 corrected 29.90: not above 30")
+            << QByteArray(",1,1,1,3040,\"30.40\",30.40,\"door\",\"29.90\"") << true << "29.90" << int(alarms::State::Normal) << 2990;
+        QTest::newRow("29.80 corrected 30.30: above 30")
+            << QByteArray(",1,1,1,2980,\"29.80\",29.80,\"door\",\"30.30\"") << true << "30.30" << int(alarms::State::High) << 3030;
+        QTest::newRow("not wired: never corrected")
+            << QByteArray(",1,1,1,47826,\"未接线\",,\"door\",\"\"") << true << "未接线" << int(alarms::State::Fault) << 2000;
+        QTest::newRow("a log without the column: as read")
+            << QByteArray(",1,1,1,3040,\"30.40\",30.40") << false << "30.40" << int(alarms::State::High) << 3040;
+    }
+    void correctedValuesOfALog()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, column);
+        QFETCH(QString, shown);
+        QFETCH(int, state);
+        QFETCH(int, moduleHigh);
+        const QByteArray time = "\"2025-03-01T10:00:00.000+01:00\"";
+        QByteArray log = QByteArray(Header).chopped(2) + (column ? ",\"alias\",\"corrected\"\r\n" : "\r\n");
+        log += time + line + "\r\n" + time + ",1,1,2,2000,\"20.00\",20.00" + (column ? ",\"\",\"\"\r\n" : "\r\n");
+        QBuffer buffer(&log);
+        buffer.open(QIODevice::ReadOnly);
+        alarms::Limits limits;
+        limits.sections[{}].high = 30;
+        const report::LogCycle cycle = report::ReadLogCycle(buffer, {}, limits);
+        QVERIFY(cycle.map);
+        QCOMPARE(cycle.map->damagedLines, 0);
+        QCOMPARE(report::CellText(*cycle.map->cell(1, 1)), shown);
+        QCOMPARE(int(cycle.map->cell(1, 1)->state), state);
+        QCOMPARE(report::ComputeStatistics(*cycle.map).module.maximum, moduleHigh);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCableMap)

@@ -1,6 +1,7 @@
 // sensors.csv (aliases and offsets, a mistake named with its line and the rest applied), the
 // correction of values, the known stored lists and the replacement log.
 
+#include "measure/Decoding.h"
 #include "sensors/KnownSerials.h"
 #include "sensors/Replacements.h"
 #include "sensors/SensorsFile.h"
@@ -96,8 +97,8 @@ private slots:
         QFETCH(int, raw);
         QFETCH(int, offset);
         QFETCH(QString, text);
-        QCOMPARE(sensors::CorrectedText(std::uint16_t(raw), offset), text);
-        QCOMPARE(sensors::CorrectedHundredths(std::uint16_t(raw), offset).has_value(), !text.startsWith(QChar(0x672A)));
+        QCOMPARE(measure::CorrectedText(std::uint16_t(raw), offset), text);
+        QCOMPARE(measure::CorrectedHundredths(std::uint16_t(raw), offset).has_value(), !text.startsWith(QChar(0x672A)));
     }
 
     void serialBytes()
