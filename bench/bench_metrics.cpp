@@ -4,7 +4,8 @@
 //     by the monitor's own server in a thread of its own, as in the monitor's thread: the time until
 //     the whole answer is in (goal: under 50 ms) and that thread's processor time per scrape, as a share
 //     of one core at a 15 s scrape interval (goal: under 1 %).
-//  2. Home Assistant discovery for the 10 modules: the messages (goal: 10) and their bytes, and the
+//  2. Home Assistant discovery for the 10 modules: the messages (goal: 10) and their bytes with the
+//     default `positions=` (none listed; goal: under 32 KB a module) and with `positions=all`, and the
 //     time to make them.
 // Run: build/bench/bench_metrics [scrapes]
 
@@ -172,18 +173,27 @@ int main(int argc, char* argv[])
                 cpuPerScrape, median(renderMs), 100.0 * cpuPerScrape / ScrapeIntervalMs, ScrapeIntervalMs / 1000);
 
     QTemporaryDir dir;
-    fleet::Discovery discovery(config, true, dir.filePath(QStringLiteral("record")));
-    QElapsedTimer clock;
-    clock.start();
-    const double cpuStart = ThreadCpuMs();
-    const std::vector<fleet::Message> messages = discovery.messages();
-    const double discoveryCpuMs = ThreadCpuMs() - cpuStart;
-    const double discoveryMs = double(clock.nsecsElapsed()) / 1e6;
-    qsizetype discoveryBytes = 0;
-    for (const fleet::Message& message : messages)
-        discoveryBytes += message.payload.size();
-    std::printf("discovery of %d modules: %zu messages (goal: %d), %.0f KB each, made in %.1f ms (processor: %.1f ms)\n",
-                Modules, messages.size(), Modules, double(discoveryBytes) / 1e3 / double(messages.size()), discoveryMs,
-                discoveryCpuMs);
-    return wallMs.empty() || median(wallMs) >= 50 || messages.size() != std::size_t(Modules) ? 1 : 0;
+    const auto discover = [&](const fleet::FleetConfig& settings, const char* what) {
+        fleet::Discovery discovery(settings, true, dir.filePath(QStringLiteral("record-%1").arg(what)));
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = ThreadCpuMs();
+        const std::vector<fleet::Message> messages = discovery.messages();
+        const double discoveryCpuMs = ThreadCpuMs() - cpuStart;
+        const double discoveryMs = double(clock.nsecsElapsed()) / 1e6;
+        qsizetype discoveryBytes = 0;
+        for (const fleet::Message& message : messages)
+            discoveryBytes += message.payload.size();
+        const double perModuleKb = double(discoveryBytes) / 1e3 / double(messages.size());
+        std::printf("discovery of %d modules, %s: %zu messages (goal: %d), %.1f KB each, made in %.1f ms (processor: %.1f ms)\n",
+                    Modules, what, messages.size(), Modules, perModuleKb, discoveryMs, discoveryCpuMs);
+        return messages.size() == std::size_t(Modules) ? perModuleKb : -1.0;
+    };
+    const double listedKb = discover(config, "positions= (default)");
+    fleet::FleetConfig every = config;
+    every.homeAssistant.allPositions = true;
+    const double everyKb = discover(every, "positions=all");
+    std::printf("  with the default positions=: %.1f KB a module                 goal < 32 KB\n", listedKb);
+    const bool discoveryOk = listedKb > 0 && listedKb < 32 && everyKb > 0;
+    return wallMs.empty() || median(wallMs) >= 50 || !discoveryOk ? 1 : 0;
 }

@@ -38,6 +38,11 @@ QString NodeId(const QString& station, int address)
     return QString(station).replace(QLatin1Char('.'), QLatin1Char('_')) + QLatin1Char('_') + QString::number(address);
 }
 
+QString PositionId(int channel, int position)
+{
+    return QStringLiteral("c%1_p%2").arg(channel).arg(position);
+}
+
 QJsonObject Temperature(const QString& name, const QString& uniqueId, const QByteArray& stateTopic,
                         const QString& valueTemplate, bool enabled)
 {
@@ -86,10 +91,19 @@ Discovery::Discovery(const FleetConfig& config, bool alarms, const QString& reco
                                    "configuration keep their discovery").arg(m_recordFile, file.errorString());
         return;
     }
-    // Only what can be a discovery topic: a damaged line would otherwise be "cleared" as a topic.
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.endsWith("/config") && IsPublishable({line, "{}", true}))
-            m_recorded.insert(line);
+    // A line is a topic, "positions" and the positions announced under it; a topic alone, as the
+    // record was before it held positions, stands for every position of its module. Only what can be
+    // a discovery topic: a damaged line would otherwise be "cleared" as a topic.
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (!words[0].endsWith("/config") || !IsPublishable({words[0], "{}", true}))
+            continue;
+        Announced& announced = m_recorded[words[0]];
+        announced.everyPosition = words.size() < 2 || words[1] != "positions";
+        for (qsizetype w = 2; w < words.size(); ++w)
+            if (!words[w].isEmpty())
+                announced.positions.insert(QString::fromLatin1(words[w]));
+    }
 }
 
 QByteArray Discovery::statusTopic() const
@@ -104,15 +118,20 @@ std::vector<Message> Discovery::messages()
         for (const ModuleSettings& module : m_modules)
             m_announcements.push_back(moduleMessage(module));
     std::vector<Message> messages = m_announcements;
-    std::set<QByteArray> current;
-    for (const Message& message : messages)
-        current.insert(message.topic);
-    for (const QByteArray& topic : m_recorded)
-        if (!current.contains(topic))
+    bool changed = !QFile::exists(m_recordFile);
+    for (const ModuleSettings& module : m_modules) {
+        const QByteArray topic = topicOf(module);
+        const std::set<QString>& current = m_current[topic] = positionsOf(module, m_settings.allPositions);
+        // Positions no longer announced stay in the record until their removal is acknowledged.
+        const auto [recorded, added] = m_recorded.try_emplace(topic);
+        changed |= added;
+        for (const QString& position : current)
+            changed |= recorded->second.positions.insert(position).second;
+    }
+    for (const auto& [topic, announced] : m_recorded)
+        if (!m_current.contains(topic))
             messages.push_back({topic, {}, true});
-    const std::size_t before = m_recorded.size();
-    m_recorded.insert(current.begin(), current.end());
-    if (m_recorded.size() != before || !QFile::exists(m_recordFile))
+    if (changed)
         saveRecord();
     return messages;
 }
@@ -169,18 +188,29 @@ std::vector<Message> Discovery::renamed()
 
 void Discovery::handedOut(const Message& message, std::optional<int> id)
 {
-    if (message.payload.isEmpty() && id)
+    if (!id)
+        return;
+    if (message.payload.isEmpty()) {
         m_clearing[*id] = message.topic;
+        return;
+    }
+    const auto recorded = m_recorded.find(message.topic);
+    if (recorded != m_recorded.end()
+        && (recorded->second.everyPosition || recorded->second.positions != m_current[message.topic]))
+        m_settling[*id] = message.topic;
 }
 
 void Discovery::acknowledged(int id)
 {
-    const auto found = m_clearing.find(id);
-    if (found == m_clearing.end())
-        return;
-    m_recorded.erase(found->second);
-    m_clearing.erase(found);
-    saveRecord();
+    if (const auto found = m_clearing.find(id); found != m_clearing.end()) {
+        m_recorded.erase(found->second);
+        m_clearing.erase(found);
+        saveRecord();
+    } else if (const auto settled = m_settling.find(id); settled != m_settling.end()) {
+        m_recorded[settled->second] = {false, m_current[settled->second]};
+        m_settling.erase(settled);
+        saveRecord();
+    }
 }
 
 void Discovery::saveRecord()
@@ -188,14 +218,36 @@ void Discovery::saveRecord()
     if (m_recorded.empty() && !QFile::exists(m_recordFile))
         return;
     QByteArray text;
-    for (const QByteArray& topic : m_recorded)
-        text += topic + '\n';
+    for (const auto& [topic, announced] : m_recorded) {
+        text += topic;
+        if (!announced.everyPosition) {
+            text += " positions";
+            for (const QString& position : announced.positions)
+                text += ' ' + position.toLatin1();
+        }
+        text += '\n';
+    }
     QSaveFile file(m_recordFile);
     if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
         m_problem.clear();
         return;
     }
     m_problem = QStringLiteral("the discovery record %1 cannot be written: %2").arg(m_recordFile, file.errorString());
+}
+
+QByteArray Discovery::topicOf(const ModuleSettings& module) const
+{
+    return QStringLiteral("%1/device/%2/config").arg(m_settings.prefix, NodeId(m_station, module.address)).toUtf8();
+}
+
+std::set<QString> Discovery::positionsOf(const ModuleSettings& module, bool every) const
+{
+    std::set<QString> positions;
+    for (int c = 1; c <= module.channels; ++c)
+        for (int p = 1; p <= module.sensors; ++p)
+            if (every || m_settings.enabledPositions.contains({module.address, c, p}))
+                positions.insert(PositionId(c, p));
+    return positions;
 }
 
 Message Discovery::moduleMessage(const ModuleSettings& module) const
@@ -217,12 +269,14 @@ Message Discovery::moduleMessage(const ModuleSettings& module) const
                                                          MaximumTemplate, true));
         const auto named = m_aliases.find({module.address, c});
         for (int p = 1; p <= module.sensors; ++p) {
-            const QString position = QStringLiteral("%1_p%2").arg(channel).arg(p);
+            const bool listed = m_settings.enabledPositions.contains({module.address, c, p});
+            if (!listed && !m_settings.allPositions)
+                continue;
+            const QString position = PositionId(c, p);
             const QString alias = named != m_aliases.end() && std::size_t(p) <= named->second.size()
                                       ? named->second[std::size_t(p - 1)] : QString();
             components.insert(position, Temperature(alias.isEmpty() ? QStringLiteral("Channel %1 position %2").arg(c).arg(p) : alias,
-                                                    id + '_' + position, stateTopic, PositionTemplate(p),
-                                                    m_settings.enabledPositions.contains({module.address, c, p})));
+                                                    id + '_' + position, stateTopic, PositionTemplate(p), listed));
         }
         if (m_alarms)
             components.insert(channel + "_alarm",
@@ -231,6 +285,12 @@ Message Discovery::moduleMessage(const ModuleSettings& module) const
     }
     if (m_alarms)
         components.insert("alarm", AlarmSensor(QStringLiteral("Alarm"), id + "_alarm", (moduleTopic + "/alarms").toUtf8(), {}));
+    // Positions announced before and not now: a component of its platform alone is removed.
+    const QByteArray topic = topicOf(module);
+    if (const auto recorded = m_recorded.find(topic); recorded != m_recorded.end())
+        for (const QString& position : recorded->second.everyPosition ? positionsOf(module, true) : recorded->second.positions)
+            if (!components.contains(position))
+                components.insert(position, QJsonObject{{"platform", "sensor"}});
 
     const QString online = QStringLiteral("{{ 'online' if value_json['state'] == 'answering' else 'offline' }}");
     const QJsonObject payload{
@@ -247,8 +307,7 @@ Message Discovery::moduleMessage(const ModuleSettings& module) const
         {"availability_mode", "all"},
         {"qos", 1},
         {"components", components}};
-    return {QStringLiteral("%1/device/%2/config").arg(m_settings.prefix, node).toUtf8(),
-            QJsonDocument(payload).toJson(QJsonDocument::Compact), true};
+    return {topic, QJsonDocument(payload).toJson(QJsonDocument::Compact), true};
 }
 
 } // namespace fleet

@@ -2,15 +2,18 @@
 // Home Assistant's MQTT discovery of the station's modules: one retained message per module on
 // <prefix>/device/<station>_<address>/config, a device whose sensors read the reading topics the
 // monitor publishes anyway (through value templates), so discovery adds no message per sensor.
-// Per channel its minimum, average and maximum are shown from the start; a sensor per position is
-// there but disabled unless the configuration lists it (1,600 of them a module would swamp Home
-// Assistant). With alarms, a binary sensor per module and per channel says whether any is active.
+// Per channel its minimum, average and maximum are shown from the start; a sensor per position only
+// for the positions the configuration lists (1,600 of them a module would swamp Home Assistant), or
+// for every position with `all`, those not listed disabled. With alarms, a binary sensor per module and per channel says whether any is active.
 // A position's sensor is named by its alias once the stored list shows a sensor that sensors.csv
 // names; its unique id stays that of the position, so a replaced sensor keeps its history.
 //
-// The topics published are kept in a record file beside the spool, so that a module taken out of
-// the configuration, or discovery turned off, has its message cleared (an empty retained message)
-// at the next start; a topic leaves the record once the broker has acknowledged its clearing.
+// The topics published are kept in a record file beside the spool, with the positions announced
+// under each, so that a module taken out of the configuration, or discovery turned off, has its
+// message cleared (an empty retained message) at the next start, and a position taken out of the
+// list is removed from its module (announced with its platform alone, as Home Assistant removes a
+// component). A topic or position leaves the record once the broker has acknowledged the message
+// that cleared it.
 
 #include "fleet/FleetConfig.h"
 #include "fleet/Payloads.h"
@@ -52,7 +55,16 @@ public:
     const QString& problem() const { return m_problem; }
 
 private:
+    // What the record holds of one topic.
+    struct Announced {
+        bool everyPosition = false; // recorded before positions were: every one of its module
+        std::set<QString> positions; // "c3_p7"
+    };
+
     Message moduleMessage(const ModuleSettings& module) const;
+    QByteArray topicOf(const ModuleSettings& module) const;
+    // Those announced, or with `every` all of the module.
+    std::set<QString> positionsOf(const ModuleSettings& module, bool every) const;
     void saveRecord();
 
     HomeAssistantSettings m_settings;
@@ -63,8 +75,10 @@ private:
     std::map<std::pair<int, int>, std::vector<QString>> m_aliases; // by address and channel; position 1 first
     std::set<int> m_renamed; // modules whose names changed since their message was made
     QString m_recordFile;
-    std::set<QByteArray> m_recorded; // the topics published and not cleared
-    std::map<int, QByteArray> m_clearing; // by message id
+    std::map<QByteArray, Announced> m_recorded; // the topics published and not cleared
+    std::map<int, QByteArray> m_clearing; // by message id: a module's clearing
+    std::map<int, QByteArray> m_settling; // by message id: a module's message that removes positions
+    std::map<QByteArray, std::set<QString>> m_current; // the positions announced now, by topic
     QString m_problem;
 };
 

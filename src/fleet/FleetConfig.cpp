@@ -286,16 +286,20 @@ private:
     }
 
     // ADDRESS:CHANNEL:POSITION, ADDRESS:CHANNEL:FIRST-LAST or ADDRESS:CHANNEL (the whole channel),
-    // apart by spaces or commas, each within a configured module.
+    // apart by spaces or commas, each within a configured module; `all` announces every position.
     void readPositions(FleetConfig& config, const QString& text, int line)
     {
         static const QRegularExpression item(QStringLiteral("^(\\d+):(\\d+)(?::(\\d+)(?:-(\\d+))?)?$"));
         static const QRegularExpression apart(QStringLiteral("[\\s,]+"));
         for (const QString& part : text.split(apart, Qt::SkipEmptyParts)) {
+            if (part == QLatin1String("all")) {
+                config.homeAssistant.allPositions = true;
+                continue;
+            }
             const auto match = item.match(part);
             if (!match.hasMatch()) {
                 m_ini.error(line, QStringLiteral("positions: '%1' is not ADDRESS:CHANNEL:POSITION, "
-                                                 "ADDRESS:CHANNEL:FIRST-LAST or ADDRESS:CHANNEL").arg(part));
+                                                 "ADDRESS:CHANNEL:FIRST-LAST, ADDRESS:CHANNEL or all").arg(part));
                 continue;
             }
             const int address = match.captured(1).toInt();

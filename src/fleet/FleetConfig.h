@@ -55,8 +55,11 @@ struct PrometheusSettings {
 struct HomeAssistantSettings {
     bool discovery = false;
     QString prefix = QStringLiteral("homeassistant");
-    // Sensors of single positions that Home Assistant shows from the start: {address, channel, position}.
+    // Sensors of single positions announced and shown from the start: {address, channel, position}.
+    // Only these are announced: 1,600 a module would swamp Home Assistant's registry.
     std::set<std::array<int, 3>> enabledPositions;
+    // `all` among them: every position is announced, those not listed disabled.
+    bool allPositions = false;
 };
 
 struct FleetConfig {

@@ -3,7 +3,7 @@
 // field by field, their templates rendered by Jinja (as Home Assistant renders them) against the
 // real reading, alarms and status messages. Published again when Home Assistant comes online, the
 // same across a restart, cleared for a module taken out of the configuration and when discovery is
-// turned off.
+// turned off, and a position's sensor removed when it leaves the list.
 
 #include "cli/ExitCodes.h"
 #include "serial/Protocol.h"
@@ -28,7 +28,8 @@ const QString Config1 = QStringLiteral("homeassistant/device/lab_1/config");
 const QString Config2 = QStringLiteral("homeassistant/device/lab_2/config");
 
 QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QString& port, bool withModule2, bool discovery = true,
-                    const QString& stationFiles = QStringLiteral("limits=limits.ini\n"))
+                    const QString& stationFiles = QStringLiteral("limits=limits.ini\n"),
+                    const QString& positions = QStringLiteral("all 1:1:3"))
 {
     QString text = QStringLiteral("[broker]\nport=%1\n[station]\nname=lab\n%3[spool]\nfile=spool.dat\n"
                                   "[bus1]\nport=%2\nbaud=19200\ninterval_ms=300\ntimeout_ms=100\nretries=0\n"
@@ -36,7 +37,7 @@ QString WriteConfig(const QTemporaryDir& dir, int brokerPort, const QString& por
                        .arg(brokerPort).arg(port, stationFiles);
     if (withModule2)
         text += "m2/address=2\nm2/channels=1\nm2/sensors=2\n";
-    text += QStringLiteral("[homeassistant]\ndiscovery=%1\npositions=1:1:3\n").arg(discovery ? "true" : "false");
+    text += QStringLiteral("[homeassistant]\ndiscovery=%1\npositions=%2\n").arg(discovery ? "true" : "false", positions);
     WriteFile(dir.filePath("limits.ini"), "[defaults]\nhigh=25\n");
     return WriteFile(dir.filePath("fleet.ini"), text.toUtf8());
 }
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(availability[0]["topic"].toString(), QString("qx/lab/status"));
         QCOMPARE(availability[1]["topic"].toString(), QString("qx/lab/1/status"));
 
-        // Per channel minimum, average, maximum and alarm, a sensor per position; and the module's alarm.
+        // Per channel minimum, average, maximum and alarm, with `all` a sensor per position; and the module's alarm.
         const QJsonObject components = config["components"].toObject();
         QStringList names;
         for (int c = 1; c <= 2; ++c)
@@ -166,7 +167,7 @@ private slots:
             QCOMPARE(component["device_class"].toString(), QString("temperature"));
             QCOMPARE(component["state_class"].toString(), QString("measurement"));
             QCOMPARE(component["unit_of_measurement"].toString(), QString("°C"));
-            // Positions only where the configuration lists them.
+            // Positions shown only where the configuration lists them.
             const bool shown = !name.contains("_p") || name == "c1_p3";
             QCOMPARE(component["enabled_by_default"].toBool(true), shown);
         }
@@ -203,6 +204,38 @@ private slots:
         QVERIFY(retained.waitFor([](const QStringList& lines) { return Count(lines, Config1) == 2; }, 10'000));
         QCOMPARE(again.terminate(), int(cli::Success));
         QCOMPARE(Count(retained.lines(), Config2), 0);
+
+        // Only the listed position: the others are announced once with their platform alone, which
+        // removes them from the device, and then no more.
+        const QString listedOnly = WriteConfig(dir, broker.port(), device, false, true, "limits=limits.ini\n", "1:1:3");
+        const auto componentsOf = [&] {
+            return QJsonDocument::fromJson(Latest(retained.lines()).at(Config1)).object()["components"].toObject();
+        };
+        const QStringList statistics{"alarm", "c1_alarm", "c1_avg", "c1_max", "c1_min", "c2_alarm", "c2_avg", "c2_max", "c2_min"};
+        const QStringList removed{"c1_p1", "c1_p2", "c2_p1", "c2_p2", "c2_p3"};
+        const auto expectAnnounced = [&](int count, const QStringList& gone) {
+            auto listed = std::make_unique<MonitorProcess>();
+            QVERIFY(listed->start(listedOnly));
+            QVERIFY(retained.waitFor([&](const QStringList& lines) { return Count(lines, Config1) == count; }, 10'000));
+            QCOMPARE(listed->terminate(), int(cli::Success));
+            const QJsonObject now = componentsOf();
+            QStringList keys = statistics + gone + QStringList{"c1_p3"};
+            keys.sort();
+            QCOMPARE(now.keys(), keys);
+            QCOMPARE(now["c1_p3"]["unique_id"].toString(), QString("qx_lab_1_c1_p3"));
+            QVERIFY(now["c1_p3"]["enabled_by_default"].toBool(true));
+            for (const QString& position : gone)
+                QCOMPARE(now[position].toObject(), (QJsonObject{{"platform", "sensor"}}));
+        };
+        expectAnnounced(3, removed);
+        expectAnnounced(4, {});
+        // A record from before positions were recorded: its module had every position announced.
+        WriteFile(dir.filePath("spool.dat.discovery"), Config1.toUtf8() + '\n');
+        expectAnnounced(5, removed);
+        QFile record(dir.filePath("spool.dat.discovery"));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll(), Config1.toUtf8() + " positions c1_p3\n");
+
         // Discovery turned off: module 1 leaves Home Assistant too.
         MonitorProcess off;
         QVERIFY(off.start(WriteConfig(dir, broker.port(), device, false, false)));

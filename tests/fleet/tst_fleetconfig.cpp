@@ -249,7 +249,7 @@ private slots:
             "[broker]\n[station]\nname=lab\n[spool]\nfile=spool.dat\n"
             "[bus1]\nport=/dev/ttyUSB0\nm/address=3\nm/channels=2\nm/sensors=40\n"
             "[prometheus]\nlisten=0.0.0.0:9603\n"
-            "[homeassistant]\ndiscovery=true\nprefix=site/ha\npositions=\"3:1:7, 3:2:39-40 3:1:7\"\n"));
+            "[homeassistant]\ndiscovery=true\nprefix=site/ha\npositions=\"3:1:7, 3:2:39-40 3:1:7 all\"\n"));
         QVERIFY2(r.config, qPrintable(r.errors.join('\n')));
         const FleetConfig& c = *r.config;
         QVERIFY(c.prometheus.enabled);
@@ -261,6 +261,7 @@ private slots:
         QCOMPARE(c.homeAssistant.prefix, QString("site/ha"));
         const std::set<std::array<int, 3>> positions{{3, 1, 7}, {3, 2, 39}, {3, 2, 40}};
         QCOMPARE(c.homeAssistant.enabledPositions, positions);
+        QVERIFY(c.homeAssistant.allPositions);
 
         const ConfigReading plain = ReadFleetConfig(Write(dir, "plain.ini",
             "[broker]\n[station]\nname=lab\n[spool]\nfile=spool.dat\n[bus1]\nport=COM1\nm/address=3\n"
@@ -270,6 +271,7 @@ private slots:
         QVERIFY(!plain.config->homeAssistant.discovery);
         QCOMPARE(plain.config->homeAssistant.prefix, QString("homeassistant"));
         QCOMPARE(plain.config->homeAssistant.enabledPositions.size(), std::size_t(4)); // the whole channel
+        QVERIFY(!plain.config->homeAssistant.allPositions);
     }
 
     void parsesListenAddresses_data()

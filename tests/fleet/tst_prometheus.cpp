@@ -1,6 +1,7 @@
 // The monitor's metrics endpoint end to end: qxcli monitor polls qxsim modules and a real Prometheus
 // scrapes it; the series are read back through Prometheus's query API. Also the endpoint itself (404
-// for other paths, idle clients dropped) and listen addresses that are taken or malformed.
+// for other paths, idle clients dropped, hostile clients bounded) and listen addresses that are taken
+// or malformed.
 
 #include "cli/ExitCodes.h"
 #include "fleet/MetricsServer.h"
@@ -13,6 +14,7 @@
 #include "support/SimProcess.h"
 #include "support/TcpFixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -70,6 +72,30 @@ Reply Get(const QString& url)
     return got;
 }
 
+// Resident memory of this process in KB, where the endpoint runs.
+qint64 ResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+qsizetype OpenFiles()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
+QString Skipped()
+{
+    if (const QString why = MqttBroker::Unavailable(); !why.isEmpty())
+        return why;
+    return PrometheusServer::Unavailable();
+}
+
 } // namespace
 
 class TestPrometheus : public QObject {
@@ -77,10 +103,6 @@ class TestPrometheus : public QObject {
 private slots:
     void initTestCase()
     {
-        if (const QString why = MqttBroker::Unavailable(); !why.isEmpty())
-            QSKIP(qPrintable(why));
-        if (const QString why = PrometheusServer::Unavailable(); !why.isEmpty())
-            QSKIP(qPrintable(why));
         QVERIFY2(SimUnavailable().isEmpty(), qPrintable(SimUnavailable()));
         QVERIFY2(QFileInfo(CliProgram()).isExecutable(), "build the targets qxsim and qxcli first");
     }
@@ -89,6 +111,8 @@ private slots:
     // state, modules, buses and the broker; a module that stops answering is down and its values go.
     void scrapedByPrometheus()
     {
+        if (const QString why = Skipped(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir dir;
         MqttBroker broker;
         QVERIFY(broker.start());
@@ -170,6 +194,8 @@ private slots:
     // and its raw one is shown beside it.
     void identifiesSensors()
     {
+        if (const QString why = Skipped(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir dir;
         MqttBroker broker;
         QVERIFY(broker.start());
@@ -242,6 +268,120 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 2000);
         // Still serving.
         QCOMPARE(Get(base + "/metrics").status, 200);
+    }
+
+    // What one client sends or leaves unread costs the monitor no more than one request's bound and
+    // one answer: a refused request is answered and closed at once, a client that sends more before
+    // it has taken its answer is closed, and one that does not take its answer is closed within
+    // IdleMs, unwritten bytes and all. Meanwhile a scraper is answered, and the memory and the open
+    // files come back.
+    void boundsWhatAClientCosts_data()
+    {
+        QTest::addColumn<QByteArray>("head");    // sent first
+        QTest::addColumn<QByteArray>("more");    // then again and again, while the connection lasts
+        QTest::addColumn<qint64>("upTo");        // bytes of it at the most
+        QTest::addColumn<bool>("reads");         // whether the client reads what it gets
+        QTest::addColumn<QByteArray>("answer");  // the status it gets, when it reads
+        QTest::addColumn<bool>("atOnce");        // closed before IdleMs, or only by it
+        QTest::addColumn<int>("answerBytes");    // what its first request is answered, if it is
+
+        const QByteArray get = "GET /metrics HTTP/1.1\r\nHost: x\r\n";
+        QTest::newRow("never-ending chunked body")
+            << get + "Transfer-Encoding: chunked\r\n\r\n" << "1000\r\n" + QByteArray(4096, 'a') + "\r\n"
+            << std::numeric_limits<qint64>::max() << true << QByteArray("HTTP/1.1 400 ") << true << 100'000;
+        QTest::newRow("a body by its length") << get + "Content-Length: 100000000\r\n\r\n" << QByteArray(65536, 'a')
+                                              << qint64(100'000'000) << true << QByteArray("HTTP/1.1 400 ") << true << 100'000;
+        QByteArray headers = get;
+        for (int h = 0; h < 10'000; ++h)
+            headers += "X-Header-" + QByteArray::number(h) + ": v\r\n";
+        QTest::newRow("10,000 headers") << headers + "\r\n" << QByteArray() << qint64(0) << true
+                                        << QByteArray("HTTP/1.1 431 ") << true << 100'000;
+        QTest::newRow("one header of 8 MB") << get + "X-Big: " << QByteArray(65536, 'a') << qint64(8 << 20) << true
+                                            << QByteArray("HTTP/1.1 431 ") << true << 100'000;
+        QTest::newRow("1,000 pipelined requests, never read")
+            << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n").repeated(1000) << QByteArray() << qint64(0) << false
+            << QByteArray() << true << 1'000'000;
+        // More than the buffers of the loopback hold, so the answer stays unwritten.
+        QTest::newRow("an answer never read") << get + "\r\n" << QByteArray() << qint64(0) << false << QByteArray() << false
+                                              << 32'000'000;
+    }
+    void boundsWhatAClientCosts()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, more);
+        QFETCH(qint64, upTo);
+        QFETCH(bool, reads);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, atOnce);
+        QFETCH(int, answerBytes);
+        // The scraper's answers are small; the client's first request is answered with answerBytes.
+        const QByteArray scraped(100'000, 'q'), attacked(answerBytes, 'q');
+        int renders = 0;
+        fleet::MetricsServer server([&] { return ++renders == 2 ? attacked : scraped; });
+        QString error;
+        const quint16 port = ClosedPort();
+        QVERIFY2(server.listen(QHostAddress::LocalHost, port, &error), qPrintable(error));
+        const qsizetype filesBefore = OpenFiles();
+        const QString url = QStringLiteral("http://127.0.0.1:%1/metrics").arg(port);
+        QCOMPARE(Get(url).body, scraped);
+        QTRY_COMPARE_WITH_TIMEOUT(OpenFiles(), filesBefore, 3000);
+        const qint64 residentBefore = ResidentKb();
+
+        QTcpSocket client;
+        if (!reads) // what it is sent stays in the system's buffers, which then fill
+            client.setReadBufferSize(4096);
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(client.waitForConnected(2000));
+        QByteArray received;
+        connect(&client, &QIODevice::readyRead, &client, [&] {
+            if (reads)
+                received += client.readAll();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(OpenFiles(), filesBefore + 2, 2000); // both ends
+        client.write(head);
+        QElapsedTimer clock, scraping;
+        clock.start();
+        if (answerBytes != scraped.size()) // its answer made before the first scrape's
+            QTRY_VERIFY_WITH_TIMEOUT(renders >= 2, 2000);
+        qint64 sent = 0, residentMost = residentBefore, slowestScrapeMs = 0;
+        int scrapes = 1;
+        // Until the server's end of the connection is gone (a client that does not read would not
+        // see it go); written a little at a time, so that the client's own buffer stays small.
+        const auto open = [&] { return OpenFiles() > filesBefore + 1; };
+        while (open() && clock.elapsed() < fleet::MetricsServer::IdleMs + 3000) {
+            if (!more.isEmpty() && sent < upTo && client.bytesToWrite() < 4 * more.size()) {
+                client.write(more);
+                sent += more.size();
+            }
+            if (!scraping.isValid() || scraping.elapsed() > 250) {
+                scraping.start();
+                const Reply got = Get(url);
+                ++scrapes;
+                QCOMPARE(got.body, scraped);
+                slowestScrapeMs = std::max(slowestScrapeMs, scraping.elapsed());
+            }
+            residentMost = std::max(residentMost, ResidentKb());
+            QTest::qWait(more.isEmpty() ? 20 : 1);
+        }
+        const qint64 closedAfter = clock.elapsed();
+        QVERIFY(!open());
+        if (atOnce)
+            QVERIFY2(closedAfter < fleet::MetricsServer::IdleMs - 1000, qPrintable(QString::number(closedAfter)));
+        else
+            QVERIFY2(closedAfter > fleet::MetricsServer::IdleMs - 1000, qPrintable(QString::number(closedAfter)));
+        if (!answer.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 2000);
+            QVERIFY2(received.startsWith(answer), received.left(200).constData());
+        }
+        QVERIFY2(renders - scrapes <= 1, qPrintable(QStringLiteral("%1 answers made for it").arg(renders - scrapes)));
+        QCOMPARE(Get(url).body, scraped);
+        QVERIFY2(slowestScrapeMs < 1000, qPrintable(QString::number(slowestScrapeMs)));
+        // The client's answer in the server's buffer and a copy of it, and a scrape beside them.
+        const qint64 allowedKb = 2 * answerBytes / 1000 + 8000;
+        QVERIFY2(residentMost - residentBefore < allowedKb,
+                 qPrintable(QStringLiteral("%1 KB more").arg(residentMost - residentBefore)));
+        client.abort();
+        QTRY_COMPARE_WITH_TIMEOUT(OpenFiles(), filesBefore, 3000);
     }
 
     // The monitor does not start on an address it cannot have, and names the line; --check names a
