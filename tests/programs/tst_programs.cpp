@@ -38,6 +38,9 @@ QString Run(const QString& name, const QStringList& arguments)
 
 class TestPrograms : public QObject {
     Q_OBJECT
+    const QTemporaryDir m_dir;
+    const QString m_typo = m_dir.filePath("limits.ini");
+
 private slots:
     void version_data()
     {
@@ -79,6 +82,8 @@ private slots:
     // Over ssh or on a server there is no display: help, version and mistakes still print.
     void withoutADisplay_data()
     {
+        QFile typo(m_typo);
+        QVERIFY(typo.open(QIODevice::WriteOnly) && typo.write("[defaults]\nhihg=30\n") > 0);
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -97,6 +102,10 @@ private slots:
         QTest::newRow("qxcli report without a log") << "qxcli" << QStringList{"report", "-o", "report.pdf"} << 2 << "--log";
         QTest::newRow("qxcli report of a missing log") << "qxcli" << QStringList{"report", "--log", "/nonexistent/log.csv", "-o", "report.pdf"}
                                                       << 3 << "cannot read /nonexistent/log.csv";
+        // The companion's messages stay English whatever the report's language.
+        QTest::newRow("qxcli report, Chinese, with a limits typo")
+            << "qxcli" << QStringList{"report", "--log", "log.csv", "--limits", m_typo, "--lang", "zh", "-o", "report.pdf"}
+            << 3 << m_typo + ": line 2: [defaults] has no key hihg";
         QTest::newRow("qxcli report of an unknown kind") << "qxcli" << QStringList{"report", "--log", "log.csv", "-o", "report.doc"}
                                                        << 2 << "report.doc";
     }
