@@ -6,6 +6,7 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
     qt6-charts-dev libqt6opengl6-dev   # Charts' CMake package needs OpenGL's, which it does not pull in
     qt6-l10n-tools qt6-tools-dev       # lrelease/lupdate and their CMake package (LinguistTools)
+    qt6-translations-l10n              # Qt's own Chinese texts, built into the window
     libsodium-dev qtkeychain-qt6-dev
     fonts-wqy-microhei fontconfig
     xvfb xauth

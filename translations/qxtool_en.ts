@@ -132,12 +132,121 @@
         <source>两次输入的密码不一致!</source>
         <translation>The two passwords do not match!</translation>
     </message>
+    <message>
+        <source>无法计算密码的散列值</source>
+        <translation>the password could not be hashed</translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>
     <message>
         <source>QX2760L 温湿度一体式模块工具软件</source>
         <translation>QX2760L Temperature/Humidity Module Service Tool</translation>
+    </message>
+</context>
+<context>
+    <name>IniReader</name>
+    <message>
+        <source>无法读取：%1</source>
+        <translation>cannot read: %1</translation>
+    </message>
+    <message>
+        <source>节名缺少结尾的“]”</source>
+        <translation>a section name needs its closing &apos;]&apos;</translation>
+    </message>
+    <message>
+        <source>[%1] 重复出现（首次在第 %2 行）</source>
+        <translation>[%1] is given twice (first on line %2)</translation>
+    </message>
+    <message>
+        <source>“%1”既不是 [节] 也不是 键=值 行</source>
+        <translation>&apos;%1&apos; is neither a [section] nor a key=value line</translation>
+    </message>
+    <message>
+        <source>“%1”位于所有 [节] 之前</source>
+        <translation>&apos;%1&apos; stands before any [section]</translation>
+    </message>
+    <message>
+        <source>%1 重复出现（首次在第 %2 行）</source>
+        <translation>%1 is given twice (first on line %2)</translation>
+    </message>
+    <message>
+        <source>[%1] 缺少 %2</source>
+        <translation>[%1] needs %2</translation>
+    </message>
+    <message>
+        <source>%1 须为 %2 到 %3 的整数，而不是“%4”</source>
+        <translation>%1 needs a whole number from %2 to %3, not &apos;%4&apos;</translation>
+    </message>
+    <message>
+        <source>%1 须为 true 或 false，而不是“%2”</source>
+        <translation>%1 needs true or false, not &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>%1 须为数字，如 30 或 -2.5，而不是“%2”</source>
+        <translation>%1 needs a number such as 30 or -2.5, not &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>[%1] 没有键 %2</source>
+        <translation>[%1] has no key %2</translation>
+    </message>
+    <message>
+        <source>%1：另有 %2 处错误</source>
+        <translation>%1: %2 more</translation>
+    </message>
+    <message>
+        <source>%1：第 %2 行：%3</source>
+        <translation>%1: line %2: %3</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>KnownSerials</name>
+    <message>
+        <source>%1：第 %2 行不是地址、通道、位置和序列号的记录</source>
+        <translation>%1: line %2 is no record of address, channel, position and serial number</translation>
+    </message>
+</context>
+<context>
+    <name>Limits</name>
+    <message>
+        <source>未知的节 [%1]；节为 [defaults]、[address.A]、[address.A.channel.C] 和 [address.A.channel.C.position.P]（A 为 1 到 %2，C 为 1 到 %3，P 为 1 到 %4）</source>
+        <translation>unknown section [%1]; sections are [defaults], [address.A], [address.A.channel.C] and [address.A.channel.C.position.P] (A 1 to %2, C 1 to %3, P 1 to %4)</translation>
+    </message>
+    <message>
+        <source>[%1] 与第 %3 行的 [%2] 是同一节</source>
+        <translation>[%1] is [%2] again (line %3)</translation>
+    </message>
+    <message>
+        <source>rise 须为大于 0 的升温 °C 数，而不是 %1</source>
+        <translation>rise needs the °C of an increase, above 0, not %1</translation>
+    </message>
+    <message>
+        <source>rise_window 须为大于零、至多 366d 的时间，如 7d、1h、90m、30s 或秒数，而不是“%1”</source>
+        <translation>rise_window needs a time above zero and at most 366d, such as 7d, 1h, 90m, 30s or plain seconds, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>hysteresis 须为 0 或更大的 °C 数，而不是 %1</source>
+        <translation>hysteresis needs 0 or more °C, not %1</translation>
+    </message>
+    <message>
+        <source>%1 %2%3 高于 %4 %5%6</source>
+        <translation>%1 %2%3 is above %4 %5%6</translation>
+    </message>
+    <message>
+        <source>%1 %2%3 不低于 %4 %5%6</source>
+        <translation>%1 %2%3 is not below %4 %5%6</translation>
+    </message>
+    <message>
+        <source>rise 需要 rise_window（在本节或更宽的节中）</source>
+        <translation>rise needs a rise_window, here or in a wider section</translation>
+    </message>
+    <message>
+        <source>（取自 [%1]）</source>
+        <translation> (from [%1])</translation>
     </message>
 </context>
 <context>
@@ -247,6 +356,29 @@
     <message>
         <source>序列号 %1</source>
         <translation>serial number %1</translation>
+    </message>
+</context>
+<context>
+    <name>SensorsFile</name>
+    <message>
+        <source>%1：第 %2 行：%3</source>
+        <translation>%1: line %2: %3</translation>
+    </message>
+    <message>
+        <source>有 %1 个字段；每行为序列号、别名和偏移</source>
+        <translation>%1 fields; a line holds serial number, alias and offset</translation>
+    </message>
+    <message>
+        <source>“%1”不是序列号（如 28 1C 7A 5B 06 00 00 75）</source>
+        <translation>&apos;%1&apos; is no serial number such as 28 1C 7A 5B 06 00 00 75</translation>
+    </message>
+    <message>
+        <source>偏移“%1”不是 -100.00 到 100.00 之间的度数</source>
+        <translation>the offset &apos;%1&apos; is no number of degrees from -100.00 to 100.00</translation>
+    </message>
+    <message>
+        <source>%1 已在第 %2 行命名</source>
+        <translation>%1 is named on line %2 already</translation>
     </message>
 </context>
 <context>
@@ -510,32 +642,12 @@
         <translation>Alarms are on, with the limits from %1.</translation>
     </message>
     <message>
-        <source>限值文件有误，报警已关闭：
-%1</source>
-        <translation>The limits file has mistakes; alarms are off:
-%1</translation>
-    </message>
-    <message>
-        <source>报警限值文件有误，工具继续运行，但不判断报警：
-%1</source>
-        <translation>The alarm limits file has mistakes. The tool runs on without judging alarms:
-%1</translation>
-    </message>
-    <message>
         <source>报警 %1</source>
         <translation>Alarms %1</translation>
     </message>
     <message>
-        <source>报警 关</source>
-        <translation>Alarms off</translation>
-    </message>
-    <message>
         <source>未确认报警 %1 个</source>
         <translation>%1 alarms not acknowledged</translation>
-    </message>
-    <message>
-        <source>报警已关闭</source>
-        <translation>Alarms are off</translation>
     </message>
     <message>
         <source>无法检查报警限值：
@@ -553,6 +665,18 @@
         <source>无法保存报警限值：
 %1</source>
         <translation>Cannot save the alarm limits:
+%1</translation>
+    </message>
+    <message>
+        <source>限值文件有误，数值限值已关闭，仍判断故障、可疑值和无应答：
+%1</source>
+        <translation>The limits file has mistakes, so the value limits are off; faults, suspect values and silence are still judged:
+%1</translation>
+    </message>
+    <message>
+        <source>报警限值文件有误，数值限值已关闭；故障、可疑值和无应答仍报警：
+%1</source>
+        <translation>The alarm limits file has mistakes, so the value limits are off; faults, suspect values and no answer still raise alarms:
 %1</translation>
     </message>
 </context>
@@ -575,14 +699,14 @@
         <translation>PDF files (*.pdf)|*.pdf|PNG images (*.png)|*.png|CSV files (*.csv)|*.csv</translation>
     </message>
     <message>
-        <source>报告无法保存：
-%1</source>
-        <translation>The report could not be saved:
-%1</translation>
-    </message>
-    <message>
         <source>序列号 %1</source>
         <translation>serial number %1</translation>
+    </message>
+    <message>
+        <source>报告无法保存到 %1：
+%2</source>
+        <translation>The report could not be saved to %1:
+%2</translation>
     </message>
 </context>
 <context>
@@ -1410,6 +1534,12 @@ Write the new serial number at this position?</translation>
     <message>
         <source>设置文件夹 %1 不可写入，设置将无法保存。</source>
         <translation>The settings folder %1 cannot be written; settings will not be saved.</translation>
+    </message>
+    <message>
+        <source>模拟模块的状态文件有误，工具无法启动：
+%1</source>
+        <translation>The state file of the simulated module has mistakes; the tool cannot start:
+%1</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@
 #include "core/DelimitedText.h"
 #include "core/IniReader.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -129,14 +130,14 @@ public:
         for (const Section& s : m_ini.sections()) {
             const auto scope = ScopeOf(s.name);
             if (!scope) {
-                m_ini.error(s.line, QStringLiteral("unknown section [%1]; sections are [defaults], [address.A], "
-                                                   "[address.A.channel.C] and [address.A.channel.C.position.P] "
-                                                   "(A 1 to %2, C 1 to %3, P 1 to %4)")
+                m_ini.error(s.line, QCoreApplication::translate("Limits", "未知的节 [%1]；节为 [defaults]、[address.A]、"
+                                                   "[address.A.channel.C] 和 [address.A.channel.C.position.P]"
+                                                   "（A 为 1 到 %2，C 为 1 到 %3，P 为 1 到 %4）")
                                         .arg(s.name).arg(MaxAddress).arg(MaxChannel).arg(MaxPosition));
                 continue;
             }
             if (const auto earlier = m_sectionOf.find(*scope); earlier != m_sectionOf.end()) {
-                m_ini.error(s.line, QStringLiteral("[%1] is [%2] again (line %3)")
+                m_ini.error(s.line, QCoreApplication::translate("Limits", "[%1] 与第 %3 行的 [%2] 是同一节")
                                         .arg(s.name, earlier->second->name).arg(earlier->second->line));
                 continue;
             }
@@ -161,22 +162,22 @@ private:
         p.rise = m_ini.decimal(s, QStringLiteral("rise"));
         if (p.rise && *p.rise <= 0) {
             m_ini.error(m_ini.lineOf(s, QStringLiteral("rise")),
-                        QStringLiteral("rise needs the °C of an increase, above 0, not %1").arg(NumberText(*p.rise)));
+                        QCoreApplication::translate("Limits", "rise 须为大于 0 的升温 °C 数，而不是 %1").arg(NumberText(*p.rise)));
             p.rise.reset();
         }
         if (const auto window = m_ini.text(s, QStringLiteral("rise_window"))) {
             p.riseWindowS = Seconds(*window);
             if (!p.riseWindowS || *p.riseWindowS == 0) {
                 m_ini.error(m_ini.lineOf(s, QStringLiteral("rise_window")),
-                            QStringLiteral("rise_window needs a time above zero and at most 366d, such as 7d, 1h, "
-                                           "90m, 30s or plain seconds, not '%1'").arg(*window));
+                            QCoreApplication::translate("Limits", "rise_window 须为大于零、至多 366d 的时间，如 7d、1h、"
+                                           "90m、30s 或秒数，而不是“%1”").arg(*window));
                 p.riseWindowS = 0; // given, if wrongly: no second complaint that rise lacks it
             }
         }
         p.hysteresis = m_ini.decimal(s, QStringLiteral("hysteresis"));
         if (p.hysteresis && *p.hysteresis < 0) {
             m_ini.error(m_ini.lineOf(s, QStringLiteral("hysteresis")),
-                        QStringLiteral("hysteresis needs 0 or more °C, not %1").arg(NumberText(*p.hysteresis)));
+                        QCoreApplication::translate("Limits", "hysteresis 须为 0 或更大的 °C 数，而不是 %1").arg(NumberText(*p.hysteresis)));
             p.hysteresis.reset();
         }
         if (m_ini.text(s, QStringLiteral("delay_s")))
@@ -220,21 +221,22 @@ private:
                 const bool mayEqual = (*below == 0 && i == 1) || (*below == 2 && i == 3);
                 if (low > high || (low == high && !mayEqual))
                     m_ini.error(std::max(lineIn(own, Ladder[*below].key), lineIn(own, Ladder[i].key)),
-                                QStringLiteral("%1 %2%3 is %4 %5 %6%7").arg(QLatin1String(Ladder[*below].key),
-                                    NumberText(low), origin(from[*below], own), QLatin1String(mayEqual ? "above" : "not below"),
-                                    QLatin1String(Ladder[i].key), NumberText(high), origin(from[i], own)));
+                                (mayEqual ? QCoreApplication::translate("Limits", "%1 %2%3 高于 %4 %5%6")
+                                          : QCoreApplication::translate("Limits", "%1 %2%3 不低于 %4 %5%6"))
+                                    .arg(QLatin1String(Ladder[*below].key), NumberText(low), origin(from[*below], own),
+                                         QLatin1String(Ladder[i].key), NumberText(high), origin(from[i], own)));
             }
             below = i;
         }
         if (riseFrom == &own && !merged.riseWindowS)
-            m_ini.error(lineIn(own, "rise"), QStringLiteral("rise needs a rise_window, here or in a wider section"));
+            m_ini.error(lineIn(own, "rise"), QCoreApplication::translate("Limits", "rise 需要 rise_window（在本节或更宽的节中）"));
     }
 
     static int lineIn(const Section& s, const char* key) { return core::IniReader::lineOf(s, QLatin1String(key)); }
 
     static QString origin(const Section* from, const Section& own)
     {
-        return from == &own ? QString() : QStringLiteral(" (from [%1])").arg(from->name);
+        return from == &own ? QString() : QCoreApplication::translate("Limits", "（取自 [%1]）").arg(from->name);
     }
 
     core::IniReader m_ini;

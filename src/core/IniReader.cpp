@@ -1,5 +1,6 @@
 #include "core/IniReader.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 
@@ -18,7 +19,7 @@ bool IniReader::scan()
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error(0, QStringLiteral("cannot read: %1").arg(file.errorString()));
+        error(0, QCoreApplication::translate("IniReader", "无法读取：%1").arg(file.errorString()));
         return false;
     }
     int lineNumber = 0;
@@ -29,30 +30,30 @@ bool IniReader::scan()
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             if (!line.endsWith(QLatin1Char(']'))) {
-                error(lineNumber, QStringLiteral("a section name needs its closing ']'"));
+                error(lineNumber, QCoreApplication::translate("IniReader", "节名缺少结尾的“]”"));
                 continue;
             }
             const QString name = line.mid(1, line.size() - 2).trimmed();
             if (const Section* earlier = section(name))
-                error(lineNumber, QStringLiteral("[%1] is given twice (first on line %2)").arg(name).arg(earlier->line));
+                error(lineNumber, QCoreApplication::translate("IniReader", "[%1] 重复出现（首次在第 %2 行）").arg(name).arg(earlier->line));
             else
                 m_sections.push_back({name, lineNumber, {}});
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals <= 0) {
-            error(lineNumber, QStringLiteral("'%1' is neither a [section] nor a key=value line").arg(line));
+            error(lineNumber, QCoreApplication::translate("IniReader", "“%1”既不是 [节] 也不是 键=值 行").arg(line));
             continue;
         }
         const QString key = line.left(equals).trimmed();
         if (m_sections.empty()) {
-            error(lineNumber, QStringLiteral("'%1' stands before any [section]").arg(key));
+            error(lineNumber, QCoreApplication::translate("IniReader", "“%1”位于所有 [节] 之前").arg(key));
             continue;
         }
         auto& keys = m_sections.back().keys;
         const auto earlier = std::ranges::find(keys, key, &std::pair<QString, int>::first);
         if (earlier != keys.end())
-            error(lineNumber, QStringLiteral("%1 is given twice (first on line %2)").arg(key).arg(earlier->second));
+            error(lineNumber, QCoreApplication::translate("IniReader", "%1 重复出现（首次在第 %2 行）").arg(key).arg(earlier->second));
         else
             keys.emplace_back(key, lineNumber);
     }
@@ -85,7 +86,7 @@ std::optional<QString> IniReader::required(const Section& s, const QString& key)
 {
     auto value = text(s, key);
     if (!value || value->isEmpty()) {
-        error(value ? lineOf(s, key) : s.line, QStringLiteral("[%1] needs %2").arg(s.name, key));
+        error(value ? lineOf(s, key) : s.line, QCoreApplication::translate("IniReader", "[%1] 缺少 %2").arg(s.name, key));
         return std::nullopt;
     }
     return value;
@@ -99,7 +100,7 @@ qint64 IniReader::integer(const Section& s, const QString& key, qint64 low, qint
     bool ok = false;
     const qint64 number = value->toLongLong(&ok, 10);
     if (!ok || number < low || number > high) {
-        error(lineOf(s, key), QStringLiteral("%1 needs a whole number from %2 to %3, not '%4'")
+        error(lineOf(s, key), QCoreApplication::translate("IniReader", "%1 须为 %2 到 %3 的整数，而不是“%4”")
                                   .arg(key).arg(low).arg(high).arg(*value));
         return fallback;
     }
@@ -116,7 +117,7 @@ bool IniReader::boolean(const Section& s, const QString& key, bool fallback)
         return true;
     if (no.contains(value->toLower()))
         return false;
-    error(lineOf(s, key), QStringLiteral("%1 needs true or false, not '%2'").arg(key, *value));
+    error(lineOf(s, key), QCoreApplication::translate("IniReader", "%1 须为 true 或 false，而不是“%2”").arg(key, *value));
     return fallback;
 }
 
@@ -128,7 +129,7 @@ std::optional<double> IniReader::decimal(const Section& s, const QString& key)
     bool ok = false;
     const double number = QLocale::c().toDouble(*value, &ok);
     if (!ok || !std::isfinite(number)) {
-        error(lineOf(s, key), QStringLiteral("%1 needs a number such as 30 or -2.5, not '%2'").arg(key, *value));
+        error(lineOf(s, key), QCoreApplication::translate("IniReader", "%1 须为数字，如 30 或 -2.5，而不是“%2”").arg(key, *value));
         return std::nullopt;
     }
     return number;
@@ -138,7 +139,7 @@ void IniReader::unknownKeys(const Section& s, const QStringList& known)
 {
     for (const auto& [key, line] : s.keys)
         if (!known.contains(key))
-            error(line, QStringLiteral("[%1] has no key %2").arg(s.name, key));
+            error(line, QCoreApplication::translate("IniReader", "[%1] 没有键 %2").arg(s.name, key));
 }
 
 // A file of junk gives a screenful, not thousands of lines.
@@ -149,11 +150,11 @@ QStringList IniReader::texts(std::vector<std::pair<int, QString>> notes) const
     QStringList texts;
     for (const auto& [line, text] : notes) {
         if (texts.size() == Shown) {
-            texts << QStringLiteral("%1: %2 more").arg(Printable(m_path)).arg(qsizetype(notes.size()) - Shown);
+            texts << QCoreApplication::translate("IniReader", "%1：另有 %2 处错误").arg(Printable(m_path)).arg(qsizetype(notes.size()) - Shown);
             break;
         }
-        texts << Printable(line > 0 ? QStringLiteral("%1: line %2: %3").arg(m_path).arg(line).arg(text)
-                                    : QStringLiteral("%1: %2").arg(m_path, text));
+        texts << Printable(line > 0 ? QCoreApplication::translate("IniReader", "%1：第 %2 行：%3").arg(m_path).arg(line).arg(text)
+                                    : QCoreApplication::translate("IniReader", "%1：%2").arg(m_path, text));
     }
     return texts;
 }

@@ -1,5 +1,8 @@
 #include "core/Language.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstring>
@@ -20,6 +23,8 @@ public:
 };
 
 const QString EnglishTranslation = QStringLiteral(":/i18n/qxtool_en.qm");
+// Qt's catalogues the window's texts come from: its widgets' and the serial port's.
+const QStringList QtCatalogues{QStringLiteral("qtbase"), QStringLiteral("qtserialport")};
 
 } // namespace
 
@@ -50,6 +55,36 @@ std::unique_ptr<QTranslator> LoadTranslator(UiLanguage language)
     if (!translator->load(EnglishTranslation))
         return nullptr;
     return translator;
+}
+
+std::vector<std::unique_ptr<QTranslator>> LoadQtTranslators(UiLanguage language, const QStringList& folders)
+{
+    std::vector<std::unique_ptr<QTranslator>> translators;
+    if (language == UiLanguage::English)
+        return translators;
+    for (const QString& catalogue : QtCatalogues)
+        for (const QString& folder : folders) {
+            auto translator = std::make_unique<QTranslator>();
+            if (translator->load(catalogue + QStringLiteral("_zh_CN"), folder)) {
+                translators.push_back(std::move(translator));
+                break;
+            }
+        }
+    return translators;
+}
+
+QStringList QtTranslationFolders()
+{
+    const QString beside = QCoreApplication::applicationDirPath();
+    return {QLibraryInfo::path(QLibraryInfo::TranslationsPath), beside, QDir(beside).filePath(QStringLiteral("translations")),
+            QStringLiteral(":/i18n")};
+}
+
+QLocale LocaleFor(UiLanguage language, const QLocale& system)
+{
+    if (language == UiLanguage::Chinese)
+        return QLocale(QLocale::Chinese, QLocale::China);
+    return system.language() == QLocale::English ? system : QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
 std::unique_ptr<QTranslator> LoadCompanionTranslator()

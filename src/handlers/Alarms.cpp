@@ -68,26 +68,23 @@ void Alarms::LoadLimits()
         if (limits) {
             m_note = tr("报警已开启，限值取自 %1。").arg(path);
         } else {
+            // Faults, suspect values and silence need no limits: only the value limits are off.
             const QString errors = reading.errors.join(QLatin1Char('\n'));
-            m_note = tr("限值文件有误，报警已关闭：\n%1").arg(errors);
+            m_note = tr("限值文件有误，数值限值已关闭，仍判断故障、可疑值和无应答：\n%1").arg(errors);
             // Not a modal box: the window starts and runs on meanwhile.
-            m_window.dialogs.notify(tr("报警限值文件有误，工具继续运行，但不判断报警：\n%1").arg(errors), ui::AppTitle(),
-                                    ui::MsgIcon::Exclamation);
+            m_window.dialogs.notify(tr("报警限值文件有误，数值限值已关闭；故障、可疑值和无应答仍报警：\n%1").arg(errors),
+                                    ui::AppTitle(), ui::MsgIcon::Exclamation);
         }
     }
-    if (limits) {
-        alarms::Judge judge(std::move(*limits));
-        if (m_judge)
-            judge.loadHistory(m_judge->saveHistory());
-        m_judge = std::move(judge);
-    } else {
-        m_judge.reset();
-    }
+    alarms::Judge judge(std::move(limits).value_or(alarms::Limits{}));
+    judge.loadHistory(m_judge.saveHistory());
+    m_judge = std::move(judge);
     // The states judged under the old limits are gone: the next readings judge afresh.
     m_list.clearActive();
     for (const ui::ValueGroup* group : m_window.view.grid.FrameShow)
         for (ui::GridItem* box : group->boxes())
             box->setAlarmLook({}, {});
+    m_window.view.cmdAlarms->setToolTip(m_note);
     if (m_view)
         m_view->lblAlarmNote->setText(m_note);
     listChanged();
@@ -95,26 +92,22 @@ void Alarms::LoadLimits()
 
 void Alarms::take(int address, int group, const std::vector<std::uint16_t>& raw, const std::vector<int>& offsets)
 {
-    if (!m_judge)
-        return;
     showModule(address, group);
     const qint64 now = m_clock().toMSecsSinceEpoch();
     m_batch.clear();
     for (std::size_t k = 0; k < raw.size(); ++k)
-        if (auto event = m_judge->take({address, group, int(k) + 1}, raw[k], now, offsets[k]))
+        if (auto event = m_judge.take({address, group, int(k) + 1}, raw[k], now, offsets[k]))
             m_batch.push_back(*event);
     record(m_batch);
 }
 
 void Alarms::silence(int address, int group, int count)
 {
-    if (!m_judge)
-        return;
     showModule(address, group);
     const qint64 now = m_clock().toMSecsSinceEpoch();
     m_batch.clear();
     for (int position = 1; position <= count; ++position)
-        if (auto event = m_judge->take({address, group, position}, std::nullopt, now))
+        if (auto event = m_judge.take({address, group, position}, std::nullopt, now))
             m_batch.push_back(*event);
     record(m_batch);
 }
@@ -135,7 +128,7 @@ void Alarms::paintState(const alarms::SensorKey& key)
     ui::GridItem* box = m_window.view.grid.box(key.channel, key.position - 1);
     if (!box)
         return;
-    const alarms::Status* status = m_judge ? m_judge->status(key) : nullptr;
+    const alarms::Status* status = m_judge.status(key);
     if (!status || status->state == alarms::State::Normal)
         box->setAlarmLook({}, {});
     else
@@ -185,8 +178,8 @@ void Alarms::listChanged()
 {
     const int count = m_list.unacknowledged();
     QPushButton* button = m_window.view.cmdAlarms;
-    button->setText(m_judge ? tr("报警 %1").arg(count) : tr("报警 关"));
-    button->setAccessibleName(m_judge ? tr("未确认报警 %1 个").arg(count) : tr("报警已关闭"));
+    button->setText(tr("报警 %1").arg(count));
+    button->setAccessibleName(tr("未确认报警 %1 个").arg(count));
     button->setStyleSheet(count > 0 ? QStringLiteral("QPushButton { color: white; background-color: rgb(200, 0, 0); }") : QString());
     if (m_view && m_view->isVisible() && !m_refresh.isActive())
         m_refresh.start();

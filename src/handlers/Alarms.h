@@ -4,7 +4,8 @@
 // of state fills the sensor's value box, goes into the alarm list and, while the readings are logged,
 // into the events CSV beside the log. The count of unacknowledged alarms stands beside the run lamp;
 // it opens the alarm list, which opens the limits dialog. limits.ini is read at start and after the
-// dialog saves it; while it has mistakes nothing is judged, and the alarm list says so.
+// dialog saves it; while it has mistakes its value limits are off (faults, suspect values and silence
+// are judged all the same), and the alarm list says so.
 
 #include "alarms/AlarmList.h"
 #include "alarms/AlarmTable.h"
@@ -45,8 +46,8 @@ public:
     // Reads limits.ini afresh: the alarms start over, the rate of rise keeps what it has seen.
     void LoadLimits();
 
-    // Nothing while limits.ini has mistakes.
-    const alarms::Judge* judge() const { return m_judge ? &*m_judge : nullptr; }
+    // Without value limits while limits.ini has mistakes.
+    const alarms::Judge& judge() const { return m_judge; }
     const alarms::AlarmList& list() const { return m_list; }
     // The events CSV for a day, beside the reading log; empty while nothing is logged.
     QString eventsFileFor(const QDate& day) const;
@@ -70,7 +71,7 @@ private:
 
     WindowContext& m_window;
     const ReadingLogging& m_logging;
-    std::optional<alarms::Judge> m_judge;
+    alarms::Judge m_judge;
     alarms::AlarmList m_list;
     alarms::AlarmTable m_table;
     QString m_note;                         // what the alarm list says about the limits

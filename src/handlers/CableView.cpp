@@ -10,6 +10,7 @@
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -85,23 +86,22 @@ void CableView::Refresh()
     m_refresh.stop();
     m_stale = false;
     prepare(m_map.address());
-    const alarms::Judge* judge = m_alarms.judge();
+    const alarms::Judge& judge = m_alarms.judge();
     m_map.alarms.clear();
     for (int c = 1; c <= m_map.channels(); ++c)
         for (int p = 1; p <= m_map.positions(); ++p) {
             report::Cell& cell = *m_map.cell(c, p);
-            const alarms::Status* status = judge ? judge->status({m_map.address(), c, p}) : nullptr;
+            const alarms::Status* status = judge.status({m_map.address(), c, p});
             cell.state = status && cell.kind != report::CellKind::NotRead ? status->state : alarms::State::Normal;
             cell.severity = status && cell.kind != report::CellKind::NotRead ? status->severity : alarms::Severity::None;
         }
-    if (judge)
-        for (const auto& [key, status] : judge->active())
-            if (key.address == m_map.address())
-                m_map.alarms.push_back({key, status});
+    for (const auto& [key, status] : judge.active())
+        if (key.address == m_map.address())
+            m_map.alarms.push_back({key, status});
     m_statistics = report::ComputeStatistics(m_map, margin());
     ui::CableViewPage* page = m_window.view.cableView;
     if (page->chkScaleAuto->isChecked())
-        m_scale = report::ChooseScale(m_map, m_statistics, judge ? judge->limits() : alarms::Limits{});
+        m_scale = report::ChooseScale(m_map, m_statistics, judge.limits());
     else
         m_scale = {int(std::lround(std::min(page->spnScaleLow->value(), page->spnScaleHigh->value() - 0.1) * 100)),
                    int(std::lround(page->spnScaleHigh->value() * 100))};
@@ -153,7 +153,7 @@ void CableView::ExportReport()
     const report::ReportContent content = reportContent();
     QString error;
     if (!paint::WriteReport(*chosen, {m_map, m_statistics, m_scale, content}, &error))
-        ui::ShowAppMessage(m_window.dialogs, tr("报告无法保存：\n%1").arg(error));
+        ui::ShowAppMessage(m_window.dialogs, tr("报告无法保存到 %1：\n%2").arg(QDir::toNativeSeparators(*chosen), error));
 }
 
 } // namespace handlers

@@ -25,7 +25,7 @@ bool CreateDefaultAccount(const QString& path, const QString& name, const QStrin
     const std::optional<QString> hash = HashPassword(password);
     if (!hash) {
         if (error)
-            *error = QStringLiteral("the password could not be hashed");
+            *error = QCoreApplication::translate("DefaultAccount", "无法计算密码的散列值");
         return false;
     }
     return WriteUserRecords(path, {UserRecord{name, *hash}}, error);

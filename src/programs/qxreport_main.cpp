@@ -91,8 +91,9 @@ int main(int argc, char* argv[])
     const std::optional<core::UiLanguage> language = core::ParseLanguage(parser.value("lang"));
     if (!language)
         return Fail(err, cli::BadArguments, QStringLiteral("--lang takes en or zh, not '%1'").arg(parser.value("lang")));
-    const std::unique_ptr<QTranslator> translator =
-        *language == core::UiLanguage::English ? core::LoadCompanionTranslator() : nullptr;
+    // The limits file's mistakes in English, as the companion says every message; the report's
+    // words in its own language.
+    const std::unique_ptr<QTranslator> translator = core::LoadCompanionTranslator();
     if (translator)
         QCoreApplication::installTranslator(translator.get());
 
@@ -103,6 +104,8 @@ int main(int argc, char* argv[])
             return Fail(err, cli::BadFile, reading.errors.join(QStringLiteral("\nqxcli report: ")));
         limits = std::move(*reading.limits);
     }
+    if (translator && *language == core::UiLanguage::Chinese)
+        QCoreApplication::removeTranslator(translator.get());
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
         return Fail(err, cli::BadFile, QStringLiteral("cannot read %1: %2").arg(logPath, log.errorString()));

@@ -28,19 +28,28 @@
 namespace {
 
 // The line the main window talks to: the serial port, or the simulated module for any port.
-serial::SerialTransport* createTransport(bool simulate, const QString& stateFile, const QString& appFolder)
+serial::SerialTransport* createTransport(bool simulate, const std::optional<sim::ModuleState>& simulated,
+                                         const QString& appFolder)
 {
     if (!simulate)
         return new serial::PortTransport(QDir(appFolder).filePath(QStringLiteral("ports.map")));
+    return simulated ? new sim::SimulatedTransport(*simulated) : new sim::SimulatedTransport;
+}
+
+// The simulated module's state file, read before the login so that a damaged one ends the start
+// with its mistake on screen (and on stderr, for scripts): false then. Nothing without a file.
+bool LoadSimulatedState(const QString& stateFile, ui::Dialogs& dialogs, std::optional<sim::ModuleState>* state)
+{
     if (stateFile.isEmpty())
-        return new sim::SimulatedTransport;
+        return true;
     std::string error;
-    const auto state = sim::LoadStateFile(QFile::encodeName(stateFile).toStdString(), &error);
-    if (!state) {
-        std::fprintf(stderr, "qxtool: %s\n", error.c_str());
-        std::exit(2);
-    }
-    return new sim::SimulatedTransport(*state);
+    *state = sim::LoadStateFile(QFile::encodeName(stateFile).toStdString(), &error);
+    if (*state)
+        return true;
+    std::fprintf(stderr, "qxtool: %s\n", error.c_str());
+    dialogs.message(QCoreApplication::translate("qxtool", "模拟模块的状态文件有误，工具无法启动：\n%1").arg(QString::fromLocal8Bit(error)),
+                    ui::AppTitle(), ui::MsgIcon::Critical, ui::MsgButtons::Ok);
+    return false;
 }
 
 // Why settings cannot be saved in the folder, or nothing.
@@ -150,13 +159,17 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("qxtool"));
     QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
     const QString& appFolder = options.appFolder;
-    const QString& stateFile = options.stateFile;
     const bool demo = options.demo;
     const bool simulate = options.simulate;
-    // Before any text of a window is made: each is translated as it is made.
+    // Before any text of a window is made: each is translated as it is made, Qt's own as well, and
+    // dates and numbers take the window's language too.
     const std::unique_ptr<QTranslator> translator = core::LoadTranslator(*options.language);
     if (translator)
         QCoreApplication::installTranslator(translator.get());
+    const auto qtTranslators = core::LoadQtTranslators(*options.language, core::QtTranslationFolders());
+    for (const auto& qtTranslator : qtTranslators)
+        QCoreApplication::installTranslator(qtTranslator.get());
+    QLocale::setDefault(core::LocaleFor(*options.language, QLocale::system()));
 
     const QString folderProblem = FolderProblemText(core::PrepareSettingsFolder(appFolder), appFolder);
     ui::QtDialogs dialogs;
@@ -164,8 +177,9 @@ int main(int argc, char* argv[])
     ui::LoginWindow login(dialogs, credentials, appFolder);
     dialogs.setParent(&login);
     std::unique_ptr<window::ToolWindow> window;
+    std::optional<sim::ModuleState> simulated;
     auto openMainWindow = [&] {
-        window = std::make_unique<window::ToolWindow>(createTransport(simulate, stateFile, appFolder), dialogs, appFolder);
+        window = std::make_unique<window::ToolWindow>(createTransport(simulate, simulated, appFolder), dialogs, appFolder);
         dialogs.setParent(&window->view());
         window->Load();
         window->state().CurrentUser = login.CurrentUser;
@@ -191,6 +205,8 @@ int main(int argc, char* argv[])
             QCoreApplication::quit();
         });
     }
+    if (!LoadSimulatedState(options.stateFile, dialogs, &simulated))
+        return 2;
     // Over the first window, which opens all the same: settings then last for this run only.
     if (!folderProblem.isEmpty())
         QTimer::singleShot(0, [&dialogs, folderProblem] { ui::ShowAppMessage(dialogs, folderProblem); });

@@ -4,6 +4,7 @@
 #include "sensors/Records.h"
 #include "sensors/SensorsFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace sensors {
@@ -42,7 +43,7 @@ void KnownSerials::load(QStringList* errors)
         const auto serial = NormalSerial(f.value(3));
         if (f.size() != 4 || !address || !channel || !position || !serial) {
             if (errors)
-                *errors << QStringLiteral("%1: line %2 is no record of address, channel, position and serial number")
+                *errors << QCoreApplication::translate("KnownSerials", "%1：第 %2 行不是地址、通道、位置和序列号的记录")
                                .arg(m_path).arg(record.line);
             continue;
         }

@@ -3,6 +3,7 @@
 #include "measure/Decoding.h"
 #include "sensors/Records.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -71,26 +72,26 @@ SensorsReading ParseSensors(const QByteArray& text, const QString& name)
         if (record.line == records.front().line && IsHeader(record))
             continue;
         auto refuse = [&](const QString& why) {
-            reading.errors << QStringLiteral("%1: line %2: %3").arg(name).arg(record.line).arg(why);
+            reading.errors << QCoreApplication::translate("SensorsFile", "%1：第 %2 行：%3").arg(name).arg(record.line).arg(why);
         };
         const QStringList& f = record.fields;
         if (f.size() > 3) {
-            refuse(QStringLiteral("%1 fields; a line holds serial number, alias and offset").arg(f.size()));
+            refuse(QCoreApplication::translate("SensorsFile", "有 %1 个字段；每行为序列号、别名和偏移").arg(f.size()));
             continue;
         }
         const auto serial = NormalSerial(f.value(0));
         if (!serial) {
-            refuse(QStringLiteral("'%1' is no serial number such as 28 1C 7A 5B 06 00 00 75").arg(f.value(0).left(40)));
+            refuse(QCoreApplication::translate("SensorsFile", "“%1”不是序列号（如 28 1C 7A 5B 06 00 00 75）").arg(f.value(0).left(40)));
             continue;
         }
         const auto offset = OffsetOf(f.value(2));
         if (!offset) {
-            refuse(QStringLiteral("the offset '%1' is no number of degrees from -100.00 to 100.00")
+            refuse(QCoreApplication::translate("SensorsFile", "偏移“%1”不是 -100.00 到 100.00 之间的度数")
                        .arg(f.value(2).left(40)));
             continue;
         }
         if (lineOf.contains(*serial)) {
-            refuse(QStringLiteral("%1 is named on line %2 already").arg(*serial).arg(lineOf[*serial]));
+            refuse(QCoreApplication::translate("SensorsFile", "%1 已在第 %2 行命名").arg(*serial).arg(lineOf[*serial]));
             continue;
         }
         lineOf.insert(*serial, record.line);

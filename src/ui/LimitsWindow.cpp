@@ -1,9 +1,10 @@
 #include "ui/LimitsWindow.h"
 
+#include "ui/NumberedTextEdit.h"
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,7 +26,7 @@ LimitsWindow::LimitsWindow(QWidget* parent)
                                "（如 2 与 7d：7 天内上升 2 °C），hysteresis（回差 °C），delay_s（持续秒数）。"),
                             this);
     help->setWordWrap(true);
-    txtLimits = new QPlainTextEdit(this);
+    txtLimits = new NumberedTextEdit(this);
     txtLimits->setObjectName(QStringLiteral("txtLimits"));
     txtLimits->setAccessibleName(windowTitle());
     txtLimits->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

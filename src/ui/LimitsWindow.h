@@ -1,5 +1,5 @@
 #pragma once
-// The limits dialog: limits.ini as text, with its path, checked before it is saved.
+// The limits dialog: limits.ini as text with its line numbers, and its path; checked before it is saved.
 
 #include <QWidget>
 

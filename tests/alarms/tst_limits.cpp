@@ -2,9 +2,11 @@
 // files with mistakes refused with the line of each mistake.
 
 #include "alarms/Limits.h"
+#include "core/Language.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace alarms;
@@ -38,7 +40,11 @@ const QByteArray Good = "; grain store\n"                  // 1
 
 class TestLimits : public QObject {
     Q_OBJECT
+    const std::unique_ptr<QTranslator> m_english = core::LoadCompanionTranslator();
+
 private slots:
+    // The texts checked are the companion's, in English.
+    void initTestCase() { QVERIFY(QCoreApplication::installTranslator(m_english.get())); }
     void mergesSectionsKeyByKey_data()
     {
         QTest::addColumn<int>("address");

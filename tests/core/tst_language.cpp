@@ -58,6 +58,28 @@ private slots:
         QVERIFY(english);
         QVERIFY(!english->isEmpty());
     }
+
+    // Dates and numbers as the window's words are: China's for Chinese, whatever the system says;
+    // English keeps an English system's own country.
+    void localeFollowsTheLanguage_data()
+    {
+        QTest::addColumn<bool>("chinese");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Chinese on a C locale") << true << "C" << "zh_CN";
+        QTest::newRow("Chinese on a British system") << true << "en_GB" << "zh_CN";
+        QTest::newRow("English on a British system") << false << "en_GB" << "en_GB";
+        QTest::newRow("English on a German system") << false << "de_DE" << "en_US";
+        QTest::newRow("English on a C locale") << false << "C" << "en_US";
+    }
+    void localeFollowsTheLanguage()
+    {
+        QFETCH(bool, chinese);
+        QFETCH(QString, system);
+        QFETCH(QString, expected);
+        const QLocale locale = core::LocaleFor(chinese ? core::UiLanguage::Chinese : core::UiLanguage::English, QLocale(system));
+        QCOMPARE(locale.name(), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLanguage)

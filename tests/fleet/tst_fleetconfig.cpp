@@ -1,11 +1,13 @@
 // The monitor's configuration: a complete file read into its settings, and files with mistakes
 // refused with the line of each mistake.
 
+#include "core/Language.h"
 #include "fleet/FleetConfig.h"
 
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace fleet;
@@ -59,7 +61,11 @@ const QByteArray Good = "; site: cold store\n"          // 1
 
 class TestFleetConfig : public QObject {
     Q_OBJECT
+    const std::unique_ptr<QTranslator> m_english = core::LoadCompanionTranslator();
+
 private slots:
+    // The texts checked are the companion's, in English.
+    void initTestCase() { QVERIFY(QCoreApplication::installTranslator(m_english.get())); }
     void readsEverything()
     {
         QTemporaryDir dir;

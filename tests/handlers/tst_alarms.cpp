@@ -1,4 +1,5 @@
 #include "alarms/AlarmTable.h"
+#include "core/Language.h"
 #include "handlers/Alarms.h"
 #include "sim/SimulatedTransport.h"
 #include "support/TestWindow.h"
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTranslator>
 #include <QtTest>
 
 using alarms::Severity;
@@ -115,29 +117,54 @@ private slots:
         (allChannels ? w->cmdOnceDo1 : w->comDoOnce)->click();
         for (int r = 0; r < 4; ++r) {
             QCOMPARE(Fill(w, r), ui::AlarmFill(State::Silent, Severity::Warning));
-            QCOMPARE(Alarms(w).judge()->status({1, 1, r + 1})->state, State::Silent);
+            QCOMPARE(Alarms(w).judge().status({1, 1, r + 1})->state, State::Silent);
         }
         QCOMPARE(w->cmdAlarms->text(), QString("报警 4"));
     }
 
-    // A limits file with mistakes: one message naming its lines; the window runs on without alarms
-    // and its alarm list says so.
+    // A limits file with a typo: one message naming its file and line, in the window's language;
+    // only the value limits are off, so faults and silence still raise their alarms, and the alarm
+    // list says why the levels are not judged.
+    void limitsWithMistakes_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("mistake");
+        QTest::addColumn<QString>("valuesOff");
+        QTest::newRow("Chinese window") << false << "limits.ini：第 2 行：[defaults] 没有键 hihg" << "数值限值已关闭";
+        QTest::newRow("English window") << true << "limits.ini: line 2: [defaults] has no key hihg" << "value limits are off";
+    }
     void limitsWithMistakes()
     {
-        TestWindow w(SimLine(), "4,9600\r\n", OneOfFour, {{"limits.ini", "[defaults]\nhigh=30\nlow=warm\n"}});
+        QFETCH(bool, english);
+        QFETCH(QString, mistake);
+        QFETCH(QString, valuesOff);
+        const std::unique_ptr<QTranslator> translator = core::LoadTranslator(core::UiLanguage::English);
+        if (english)
+            QVERIFY(QCoreApplication::installTranslator(translator.get()));
+        auto* line = SimLine();
+        TestWindow w(line, "4,9600\r\n", OneOfFour, {{"limits.ini", "[defaults]\nhihg=30\nlow=0\n"}});
         QCOMPARE(w.dialogs.messages.size(), 1);
-        QVERIFY2(w.dialogs.texts().front().contains("limits.ini"), qPrintable(w.dialogs.texts().front()));
-        QVERIFY2(w.dialogs.texts().front().contains("3"), qPrintable(w.dialogs.texts().front()));
+        const QString said = w.dialogs.texts().front();
+        QVERIFY2(said.contains(mistake), qPrintable(said));
+        QVERIFY2(said.contains(valuesOff), qPrintable(said));
         QCOMPARE(w.dialogs.messages.front().title, ui::AppTitle());
-        QVERIFY(!Alarms(w).judge());
-        QCOMPARE(w->cmdAlarms->text(), QString("报警 关"));
+        QVERIFY(Alarms(w).judge().limits().isEmpty());
 
         w->cmdOnceDo1->click();
         QCOMPARE(w->grid.box(1, 1)->text(), QString("31.20"));
         QCOMPARE(Fill(w, 1), QColor());
+        QCOMPARE(Fill(w, 2), QColor());
+        QCOMPARE(Fill(w, 3), ui::AlarmFill(State::Fault, Severity::Warning));
+        QVERIFY2(w->cmdAlarms->text().endsWith(QLatin1String(" 1")), qPrintable(w->cmdAlarms->text()));
+        line->module().setFault({sim::FaultKind::NoAnswer, 0, true});
+        w->cmdOnceDo1->click();
+        for (int r = 0; r < 4; ++r)
+            QCOMPARE(Alarms(w).judge().status({1, 1, r + 1})->state, State::Silent);
         w->cmdAlarms->click();
-        QVERIFY(Alarms(w).view()->lblAlarmNote->text().contains("报警已关闭"));
-        QCOMPARE(Alarms(w).view()->tblAlarms->model()->rowCount(), 0);
+        const QString note = Alarms(w).view()->lblAlarmNote->text();
+        QVERIFY2(note.contains(valuesOff) && note.contains(mistake), qPrintable(note));
+        QVERIFY2(w->cmdAlarms->toolTip().contains(mistake), qPrintable(w->cmdAlarms->toolTip()));
+        QCoreApplication::removeTranslator(translator.get());
     }
 
     // While the readings are logged, each change of state is a line of the events file beside the log.

@@ -63,7 +63,7 @@ private slots:
         w->comDoOnce->click();
 
         QCOMPARE(w->grid.box(1, 0)->text(), shown);
-        const alarms::Status* status = w.handlers().alarms.judge()->status({1, 1, 1});
+        const alarms::Status* status = w.handlers().alarms.judge().status({1, 1, 1});
         QVERIFY(status);
         QCOMPARE(int(status->state), state);
         if (status->value)

@@ -259,14 +259,14 @@ private slots:
         QVERIFY2(log[3].endsWith(",20.10,\"\",\"\"\r"), log[3].constData());
     }
 
-    // Each mistake of sensors.csv is named with its line, in one message at start.
+    // Each mistake of sensors.csv is named with its line, in one message at start, in the window's language.
     void sensorsFileWithMistakes()
     {
         const QByteArray first = RomText(CableState().channels[0].attached[0]).toLatin1();
         Bench b({{"sensors.csv", first + ",north,warm\n" + first.left(20) + ",short,0\n"}});
         QCOMPARE(b.w.dialogs.messages.size(), 1);
         const QString text = b.w.dialogs.texts().front();
-        QVERIFY2(text.contains("line 1: the offset 'warm'") && text.contains("line 2: "), qPrintable(text));
+        QVERIFY2(text.contains("第 1 行：偏移“warm”") && text.contains("第 2 行："), qPrintable(text));
         QCOMPARE(b.w.dialogs.messages.front().title, ui::AppTitle());
     }
 };

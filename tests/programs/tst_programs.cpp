@@ -8,6 +8,7 @@
 #include "sim/ModuleState.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,6 +38,9 @@ QString Run(const QString& name, const QStringList& arguments)
 
 class TestPrograms : public QObject {
     Q_OBJECT
+    const QTemporaryDir m_dir;
+    const QString m_typo = m_dir.filePath("limits.ini");
+
 private slots:
     void version_data()
     {
@@ -78,6 +82,8 @@ private slots:
     // Over ssh or on a server there is no display: help, version and mistakes still print.
     void withoutADisplay_data()
     {
+        QFile typo(m_typo);
+        QVERIFY(typo.open(QIODevice::WriteOnly) && typo.write("[defaults]\nhihg=30\n") > 0);
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -96,6 +102,10 @@ private slots:
         QTest::newRow("qxcli report without a log") << "qxcli" << QStringList{"report", "-o", "report.pdf"} << 2 << "--log";
         QTest::newRow("qxcli report of a missing log") << "qxcli" << QStringList{"report", "--log", "/nonexistent/log.csv", "-o", "report.pdf"}
                                                       << 3 << "cannot read /nonexistent/log.csv";
+        // The companion's messages stay English whatever the report's language.
+        QTest::newRow("qxcli report, Chinese, with a limits typo")
+            << "qxcli" << QStringList{"report", "--log", "log.csv", "--limits", m_typo, "--lang", "zh", "-o", "report.pdf"}
+            << 3 << m_typo + ": line 2: [defaults] has no key hihg";
         QTest::newRow("qxcli report of an unknown kind") << "qxcli" << QStringList{"report", "--log", "log.csv", "-o", "report.doc"}
                                                        << 2 << "report.doc";
     }
@@ -117,6 +127,33 @@ private slots:
         QVERIFY2(process.exitCode() == exitCode, qPrintable(output));
         QVERIFY2(output.contains(printed), qPrintable(output));
         QVERIFY2(!output.contains("display"), qPrintable(output));
+    }
+
+    // A damaged state file for the simulated module ends the start before the login, with a message
+    // box (pictured by --screenshot, which then closes it), the mistake on stderr and a status not 0.
+    void damagedStateFileStopsBeforeTheLogin()
+    {
+        const QTemporaryDir dir;
+        const QString state = dir.filePath("state.txt");
+        QFile file(state);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("address 1\nchannel 11 sensors 4\n") > 0);
+        file.close();
+        const QString picture = dir.filePath("start.png");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.start(QDir(ProgramFolder()).filePath("qxtool"),
+                      {"--app-folder", dir.filePath("settings"), "--simulate=" + state, "--screenshot", picture, "--lang", "zh"});
+        QVERIFY(process.waitForFinished(30'000));
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 2, qPrintable(errors));
+        QVERIFY2(errors.contains(state + ": line 2"), qPrintable(errors));
+        const QImage box(picture);
+        QVERIFY(!box.isNull());
+        // A message box, not the login window or the first-account dialog behind it.
+        QVERIFY2(box.width() < 700 && box.height() < 400, qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
     }
 
     // The companion and the simulator run on servers: they load no window-system library.

@@ -1,12 +1,14 @@
 // sensors.csv (aliases and offsets, a mistake named with its line and the rest applied), the
 // correction of values, the known stored lists and the replacement log.
 
+#include "core/Language.h"
 #include "measure/Decoding.h"
 #include "sensors/KnownSerials.h"
 #include "sensors/Replacements.h"
 #include "sensors/SensorsFile.h"
 #include "support/TestFiles.h"
 
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -24,7 +26,11 @@ QByteArray ReadAll(const QString& path)
 
 class TestSensorsFile : public QObject {
     Q_OBJECT
+    const std::unique_ptr<QTranslator> m_english = core::LoadCompanionTranslator();
+
 private slots:
+    // The texts checked are the companion's, in English.
+    void initTestCase() { QVERIFY(QCoreApplication::installTranslator(m_english.get())); }
     void goodFile()
     {
         const auto reading = sensors::ParseSensors("serial,alias,offset\r\n"
