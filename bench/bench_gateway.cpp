@@ -7,10 +7,16 @@
 //     on a paced line (19200 bit/s, 10 ms turnaround) where the bus is what they wait for, until 320
 //     answers came. Goal: each gets the bus in turn (as many answers each, give or take one), no
 //     request waiting for more than the 15 others ahead of it.
+//  3. A greedy neighbour: one client polls 4 values alone, then beside a client asking for 40 values as
+//     fast as it can (32 requests ahead of its answers). Goal: the poller's median wait beside it at
+//     most one of the greedy client's exchanges longer than alone, that exchange's time on the line
+//     (request and answer at 19200 bit/s, the module's turnaround, the silence after): the exchange
+//     under way when it asks, never the greedy client's backlog.
 // Run: build/bench/bench_gateway   (qxsim and qxcli are looked for beside the build's programs, or where
 // QXTOOL_SIM says)
 
 #include "BenchSupport.h"
+#include "monitor/FrameSplitter.h"
 #include "serial/NamedLine.h"
 #include "serial/Protocol.h"
 #include "sim/SimProcess.h"
@@ -35,6 +41,10 @@ constexpr int ExchangesPerRun = 200;
 constexpr int Runs = 5;
 constexpr int Clients = 16;
 constexpr int RoundsPerClient = 20;
+constexpr int PacedBaud = 19200;
+constexpr int PacedTurnaroundMs = 10;
+constexpr int PollsBeside = 100;
+constexpr int GreedyAhead = 32;
 
 const serial::Request LatencyRequest = serial::MeasurementRequest(1, 3, 1, 1, 40);
 const serial::Request PollRequest = serial::MeasurementRequest(1, 3, 1, 1, 4);
@@ -157,6 +167,82 @@ Fairness PollAtOnce(quint16 port)
     return result;
 }
 
+// Milliseconds of one exchange of `request` on the paced line: its bytes both ways, without and with
+// the module's turnaround and the silence after it.
+std::pair<double, double> ExchangeMs(const serial::Request& request)
+{
+    const double wire = double(request.frame.size() + request.answer.length) * 10'000.0 / PacedBaud;
+    return {wire, wire + PacedTurnaroundMs + double(monitor::SilenceUs(PacedBaud)) / 1000.0};
+}
+
+struct Beside {
+    double aloneMs = 0;
+    double besideMs = 0;
+    int greedyAnswers = 0;
+    bool complete = false;
+};
+
+// The poller's median wait for `PollsBeside` answers, one request after the other; with `greedy`,
+// beside a client that keeps `GreedyAhead` requests for 40 values sent ahead of its answers.
+double PollBeside(quint16 port, bool greedy, int* greedyAnswers)
+{
+    QEventLoop loop;
+    QTcpSocket poller, hog;
+    std::vector<double> waits;
+    QByteArray received;
+    QElapsedTimer sent;
+    const auto ask = [&] {
+        received.clear();
+        sent.start();
+        poller.write(ToBytes(PollRequest.frame));
+    };
+    QObject::connect(&poller, &QTcpSocket::readyRead, &loop, [&] {
+        received += poller.readAll();
+        if (std::size_t(received.size()) < PollRequest.answer.length)
+            return;
+        waits.push_back(double(sent.nsecsElapsed()) / 1e6);
+        if (waits.size() == PollsBeside)
+            loop.quit();
+        else
+            ask();
+    });
+    qint64 hogBytes = 0;
+    QObject::connect(&hog, &QTcpSocket::readyRead, &loop, [&] {
+        const qint64 before = hogBytes / qint64(LatencyRequest.answer.length);
+        hogBytes += hog.readAll().size();
+        for (qint64 k = before; k < hogBytes / qint64(LatencyRequest.answer.length); ++k)
+            hog.write(ToBytes(LatencyRequest.frame));
+    });
+    poller.connectToHost(QHostAddress::LocalHost, port);
+    if (!poller.waitForConnected(3000))
+        return -1;
+    if (greedy) {
+        hog.connectToHost(QHostAddress::LocalHost, port);
+        if (!hog.waitForConnected(3000))
+            return -1;
+        for (int k = 0; k < GreedyAhead; ++k)
+            hog.write(ToBytes(LatencyRequest.frame));
+        QTimer::singleShot(200, &loop, &QEventLoop::quit); // the hog's backlog in place first
+        loop.exec();
+    }
+    ask();
+    QTimer::singleShot(60'000, &loop, [&] { loop.exit(1); });
+    if (loop.exec() != 0)
+        return -1;
+    *greedyAnswers = int(hogBytes / qint64(LatencyRequest.answer.length));
+    return median(waits);
+}
+
+Beside PollAloneAndBeside(quint16 port)
+{
+    Beside result;
+    int none = 0;
+    result.aloneMs = PollBeside(port, false, &none);
+    result.besideMs = PollBeside(port, true, &result.greedyAnswers);
+    result.complete = result.aloneMs > 0 && result.besideMs > 0;
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -170,14 +256,15 @@ int main(int argc, char* argv[])
     sim::SimProcess straightSim, gatewaySim, pacedSim;
     const QString straight = straightSim.start(simProgram, state + QStringList{"--baud", QString::number(UnpacedBaud), "--turnaround", "0"});
     const QString behind = gatewaySim.start(simProgram, state + QStringList{"--baud", QString::number(UnpacedBaud), "--turnaround", "0"});
-    const QString paced = pacedSim.start(simProgram, state + QStringList{"--baud", "19200"});
+    const QString paced = pacedSim.start(simProgram, state + QStringList{"--baud", QString::number(PacedBaud), "--turnaround",
+                                                                         QString::number(PacedTurnaroundMs)});
     if (!straight.startsWith(QLatin1Char('/')) || !behind.startsWith(QLatin1Char('/')) || !paced.startsWith(QLatin1Char('/'))) {
         std::fprintf(stderr, "bench_gateway: qxsim (%s) did not start\n", qPrintable(simProgram));
         return 1;
     }
     QProcess gateway, pacedGateway;
     const quint16 port = StartGateway(gateway, behind, 19200);
-    const quint16 pacedPort = StartGateway(pacedGateway, paced, 19200);
+    const quint16 pacedPort = StartGateway(pacedGateway, paced, PacedBaud);
     if (port == 0 || pacedPort == 0)
         return 1;
 
@@ -205,6 +292,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_gateway: the polling clients did not all finish\n");
         return 1;
     }
+    const Beside beside = PollAloneAndBeside(pacedPort);
+    if (!beside.complete) {
+        std::fprintf(stderr, "bench_gateway: the poller beside the greedy client did not finish\n");
+        return 1;
+    }
 
     std::printf("one request for 40 values at a time, qxsim unpaced (%d bit/s, no turnaround), %d exchanges\n",
                 UnpacedBaud, Runs * ExchangesPerRun);
@@ -216,6 +308,13 @@ int main(int argc, char* argv[])
     std::printf("answers per client: %d to %d; most answers to others while one request waited: %llu (goal <= %d)\n",
                 fair.minAnswers, fair.maxAnswers, static_cast<unsigned long long>(fair.mostServedAhead), Clients - 1);
     std::printf("wait for an answer, ms: median %.1f, longest %.1f\n", fair.medianWaitMs, fair.longestWaitMs);
+    const auto [greedyWireMs, greedyLineMs] = ExchangeMs(LatencyRequest);
+    std::printf("one client polling 4 values, %d answers, beside one asking for 40 values %d ahead of its answers\n",
+                PollsBeside, GreedyAhead);
+    std::printf("median wait, ms: alone %.1f, beside it %.1f, added %.1f (goal <= %.1f, one of its exchanges on the "
+                "line; its wire time %.1f); the greedy client's answers meanwhile: %d\n",
+                beside.aloneMs, beside.besideMs, beside.besideMs - beside.aloneMs, greedyLineMs, greedyWireMs,
+                beside.greedyAnswers);
     for (QProcess* g : {&gateway, &pacedGateway}) {
         g->terminate();
         g->waitForFinished(5000);

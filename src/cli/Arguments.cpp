@@ -123,7 +123,7 @@ const std::vector<CommandSpec>& Commands()
           {{"n", "count"}, "n", "Positions per channel, 1 to 160 (default 40)."}}},
         {Command::Serve, "serve",
          "Share the bus: own the port and serve clients over TCP until SIGTERM or Ctrl+C. Their requests go on "
-         "the bus one at a time, each answer to the client that asked. A log line per client on standard error, "
+         "the bus one at a time, the clients in turn, each answer to the client that asked. A log line per client on standard error, "
          "the counts of requests, answers, timeouts and refusals on SIGUSR1 and at the end. A lost port is "
          "tried again every 2 s.", {},
          {{{"listen"}, "tcp://host:port", "Where clients connect that speak RTU frames over TCP, as to a serial "
@@ -131,7 +131,10 @@ const std::vector<CommandSpec>& Commands()
           {{"modbus-tcp"}, "tcp://host:port", "Where MODBUS TCP clients connect (SCADA): the unit id is the "
                                               "module's address, register c x 256 + p is channel c, position p."},
           {{"read-only"}, {}, "Refuse everything but reads: measured values, stored serial numbers, the address."},
-          {{"max-clients"}, "n", "Clients at once over both listeners, 1 to 256 (default 16)."}}},
+          {{"max-clients"}, "n", "Clients at once over both listeners, 1 to 256 (default 16). When all are taken, "
+                                 "the client idle longest, for a second at least, gives way to a new one."},
+          {{"idle-timeout"}, "ms", "Drop a client that sends no whole request, or reads none of its answers, "
+                                   "for this long: 100 to 86400000 ms (default 60000)."}}},
         {Command::Limits, "limits", "Check a limits file: every mistake with its line.", "<file>",
          {{{"check"}, {}, "Check the file (required)."}}},
     };
@@ -357,6 +360,7 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
         inv.modbusTcp = ListenOption(parser, "modbus-tcp");
         inv.readOnly = parser.isSet("read-only");
         inv.maxClients = IntegerOption(parser, "max-clients", 1, 256, 16);
+        inv.idleTimeoutMs = IntegerOption(parser, "idle-timeout", 100, 86'400'000, inv.idleTimeoutMs);
         break;
     case Command::Address:
     case Command::SetAddress:

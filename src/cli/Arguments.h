@@ -66,6 +66,7 @@ struct Invocation {
     std::optional<serial::TcpEndpoint> modbusTcp;
     bool readOnly = false;
     int maxClients = 16;
+    int idleTimeoutMs = 60'000; // a client that sends no whole request for this long is dropped
 };
 
 struct ParsedArguments {

@@ -21,6 +21,10 @@ namespace {
 
 constexpr std::size_t MbapHeader = 7; // transaction, protocol, length, unit
 constexpr int MaxMbapLength = 254;    // unit id and the longest PDU
+// Bytes taken from a client's socket at a time: more than the longest request, RTU or MBAP.
+constexpr qsizetype ReadAhead = 512;
+// What the socket itself holds of a client's unread bytes; beyond it TCP holds the client back.
+constexpr qint64 SocketBufferBytes = 4096;
 
 bool IsSearch(std::span<const std::uint8_t> s)
 {
@@ -42,6 +46,32 @@ QByteArray ToBytes(std::span<const std::uint8_t> bytes)
 quint16 Be16(const QByteArray& b, qsizetype at)
 {
     return quint16(quint8(b[at]) << 8 | quint8(b[at + 1]));
+}
+
+// What a MODBUS server takes in one read: 125 registers, whose byte count must fit a byte, or 2000 bits.
+bool ReadCountAllowed(std::span<const std::uint8_t> s)
+{
+    const int count = s[4] << 8 | s[5];
+    switch (s[1]) {
+    case 0x01:
+    case 0x02:
+        return count >= 1 && count <= 2000;
+    case 0x03:
+    case 0x04:
+        return count >= 1 && count <= 125;
+    default:
+        return true;
+    }
+}
+
+QString Seconds(qint64 ms)
+{
+    return QStringLiteral("%1 s").arg(double(ms) / 1000.0);
+}
+
+QString WholeSeconds(qint64 ms)
+{
+    return Seconds(ms / 1000 * 1000);
 }
 
 QString DialectName(Gateway::Dialect dialect)
@@ -91,6 +121,9 @@ Gateway::Gateway(const GatewaySettings& settings, QObject* parent)
     m_silenceTimer.setSingleShot(true);
     m_silenceTimer.setInterval(int((monitor::SilenceUs(m_settings.baudRate) + 999) / 1000));
     connect(&m_silenceTimer, &QTimer::timeout, this, &Gateway::sendNext);
+    // Idle clients are looked for every tenth of the idle timeout, 50 ms to 1 s apart: a drop comes that late at most.
+    m_idleTimer.setInterval(std::clamp(m_settings.idleTimeoutMs / 10, 50, 1000));
+    connect(&m_idleTimer, &QTimer::timeout, this, &Gateway::dropIdle);
 }
 
 Gateway::~Gateway()
@@ -156,38 +189,76 @@ void Gateway::accept(Dialect dialect)
             socket->deleteLater();
             continue;
         }
-        if (int(m_clients.size()) >= m_settings.maxClients) {
+        if (int(m_clients.size()) >= m_settings.maxClients && !giveWay(name)) {
             emit logLine(QStringLiteral("client %1 refused: %2 clients already").arg(name).arg(m_clients.size()));
             socket->abort();
             socket->deleteLater();
             continue;
         }
         socket->setParent(this);
-        m_clients[socket] = Client{dialect, name, {}};
+        socket->setReadBufferSize(SocketBufferBytes);
+        Client& client = m_clients[socket];
+        client.dialect = dialect;
+        client.name = name;
+        client.quiet.start();
+        m_idleTimer.start();
         emit logLine(QStringLiteral("client %1 connected (%2)").arg(name, DialectName(dialect)));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { takeBytes(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { takeRequests(socket); });
+        // Its answers being read again lets it ask again.
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { takeRequests(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             const auto found = m_clients.find(socket);
             if (found == m_clients.end())
                 return;
             emit logLine(QStringLiteral("client %1 left").arg(found->second.name));
-            m_clients.erase(found);
-            socket->deleteLater();
+            forget(socket);
         });
     }
 }
 
-void Gateway::takeBytes(QTcpSocket* socket)
+bool Gateway::giveWay(const QString& newcomer)
+{
+    const auto idleFor = [](const Client& c) { return c.waiting ? -1 : c.quiet.elapsed(); };
+    const auto longest = std::max_element(m_clients.begin(), m_clients.end(), [&](const auto& a, const auto& b) {
+        return idleFor(a.second) < idleFor(b.second);
+    });
+    const qint64 idle = idleFor(longest->second);
+    if (idle < GiveWayAfterMs)
+        return false;
+    drop(longest->first, QStringLiteral("idle for %1, its place given to %2").arg(WholeSeconds(idle), newcomer));
+    return true;
+}
+
+// Fairness, all of it here. A client has one request at a time waiting for the bus or on it, so the
+// queue holds one request of each client and the bus takes them in turn; whatever else a client sent
+// stays unread in its socket, whose bounded buffer lets TCP hold the client back, until that request is
+// done. Requests the gateway answers itself are taken a bounded number per turn of the event loop, and
+// none while the client's answers pile up unread.
+void Gateway::takeRequests(QTcpSocket* socket)
 {
     const auto found = m_clients.find(socket);
     if (found == m_clients.end())
         return;
     Client& client = found->second;
-    client.buffer += socket->readAll();
-    for (;;) {
-        const int taken = client.dialect == Dialect::Rtu ? takeRtu(socket, client) : takeMbap(socket, client);
-        if (taken <= 0)
+    for (int taken = 0; !client.waiting; ++taken) { // taken again when its exchange ends
+        if (socket->bytesToWrite() > MaxUnwrittenBytes)
+            return; // taken again at bytesWritten
+        if (taken == RequestsPerTurn) {
+            if (!client.turnPosted) {
+                client.turnPosted = true;
+                QTimer::singleShot(0, socket, [this, socket] {
+                    if (const auto again = m_clients.find(socket); again != m_clients.end()) {
+                        again->second.turnPosted = false;
+                        takeRequests(socket);
+                    }
+                });
+            }
             return;
+        }
+        client.buffer += socket->read(ReadAhead - client.buffer.size());
+        if ((client.dialect == Dialect::Rtu ? takeRtu(socket, client) : takeMbap(socket, client)) <= 0)
+            return;
+        client.quiet.restart();
     }
 }
 
@@ -254,6 +325,13 @@ int Gateway::takeMbap(QTcpSocket* socket, Client& client)
         drop(socket, QStringLiteral("a MBAP length of %1 that does not fit function %2").arg(length).arg(rtu[1]));
         return -1;
     }
+    // The module would answer more than 125 registers with a byte count that wraps; RTU clients know
+    // its frames, a MODBUS TCP client gets what any server answers.
+    if (!ReadCountAllowed(rtu)) {
+        ++m_counters.refused;
+        refuse(socket, Dialect::ModbusTcp, transaction, rtu[0], rtu[1], IllegalDataValue);
+        return 1;
+    }
     enqueue(socket, Dialect::ModbusTcp, transaction, std::move(rtu));
     return 1;
 }
@@ -262,10 +340,35 @@ void Gateway::drop(QTcpSocket* socket, const QString& why)
 {
     const auto found = m_clients.find(socket);
     emit logLine(QStringLiteral("client %1 dropped: %2").arg(found->second.name, why));
-    m_clients.erase(found);
     socket->disconnect(this);
     socket->abort();
+    forget(socket);
+}
+
+void Gateway::forget(QTcpSocket* socket)
+{
+    m_clients.erase(socket);
+    std::erase_if(m_queue, [socket](const Pending& p) { return p.client == socket; });
     socket->deleteLater();
+    if (m_clients.empty())
+        m_idleTimer.stop();
+}
+
+void Gateway::dropIdle()
+{
+    std::vector<std::pair<QTcpSocket*, QString>> idle;
+    for (const auto& [socket, client] : m_clients) {
+        if (client.waiting || !client.quiet.hasExpired(m_settings.idleTimeoutMs))
+            continue;
+        const qint64 unwritten = socket->bytesToWrite();
+        const QString timeout = Seconds(m_settings.idleTimeoutMs);
+        idle.emplace_back(socket, unwritten > MaxUnwrittenBytes
+                                      ? QStringLiteral("its answers are not read (%1 bytes unwritten after %2)")
+                                            .arg(unwritten).arg(timeout)
+                                      : QStringLiteral("no whole request in %1").arg(timeout));
+    }
+    for (const auto& [socket, why] : idle)
+        drop(socket, why);
 }
 
 void Gateway::enqueue(QTcpSocket* socket, Dialect dialect, quint16 transaction, serial::Bytes frame)
@@ -276,6 +379,7 @@ void Gateway::enqueue(QTcpSocket* socket, Dialect dialect, quint16 transaction, 
         refuse(socket, dialect, transaction, frame[0], frame[1], IllegalFunction);
         return;
     }
+    m_clients.at(socket).waiting = true;
     m_queue.push_back(Pending{socket, dialect, transaction, serial::Request{std::move(frame), known->answer}});
     sendNext();
 }
@@ -366,7 +470,12 @@ void Gateway::finishExchange(std::optional<serial::Bytes> answer)
             refuse(done.client, done.dialect, done.transaction, done.request.frame[0], done.request.frame[1],
                    TargetFailedToRespond);
     }
-    m_silenceTimer.start();
+    m_silenceTimer.start(); // before the client asks again: its next request waits for the silence too
+    if (const auto asker = m_clients.find(done.client.data()); asker != m_clients.end()) {
+        asker->second.waiting = false;
+        asker->second.quiet.restart();
+        takeRequests(asker->first);
+    }
 }
 
 QString CountersText(const GatewayCounters& c)
@@ -379,7 +488,8 @@ int RunServe(const Invocation& invocation, std::unique_ptr<serial::SerialTranspo
              Console& console, StopRequest& stop)
 {
     const auto say = [&console](const QString& text) { console.err << "qxcli: " << text << '\n' << Qt::flush; };
-    Gateway gateway({invocation.timeoutMs, invocation.baudRate, invocation.readOnly, invocation.maxClients});
+    Gateway gateway(
+        {invocation.timeoutMs, invocation.baudRate, invocation.readOnly, invocation.maxClients, invocation.idleTimeoutMs});
     QObject::connect(&gateway, &Gateway::logLine, &gateway, say);
     const std::pair<Gateway::Dialect, const std::optional<serial::TcpEndpoint>*> listeners[]{
         {Gateway::Dialect::Rtu, &invocation.listen}, {Gateway::Dialect::ModbusTcp, &invocation.modbusTcp}};

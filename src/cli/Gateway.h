@@ -1,7 +1,8 @@
 #pragma once
 // `qxcli serve`: one program owns the line and shares it. Clients connect over TCP, speaking either
-// RTU frames (as to a serial device server) or MODBUS TCP; their requests are queued and go on the
-// bus one at a time, each answer back to the client that asked and to no other.
+// RTU frames (as to a serial device server) or MODBUS TCP; their requests go on the bus one at a time,
+// the clients in turn, each answer back to the client that asked and to no other. A client that asks
+// faster than its share, floods, or holds a connection without using it never keeps the others waiting.
 
 #include "serial/Protocol.h"
 #include "serial/TcpEndpoint.h"
@@ -34,6 +35,7 @@ class StopRequest;
 
 // MODBUS exception codes the gateway answers with itself.
 constexpr std::uint8_t IllegalFunction = 0x01;
+constexpr std::uint8_t IllegalDataValue = 0x03;
 constexpr std::uint8_t TargetFailedToRespond = 0x0B;
 
 // The length of the RTU request that begins `bytes`, checksum included: 0 while more bytes must come to
@@ -45,7 +47,16 @@ struct GatewaySettings {
     int baudRate = 9600;  // sets the silence between one exchange and the next
     bool readOnly = false; // only reads: measured values, stored serial numbers, the address
     int maxClients = 16;  // over both listeners
+    int idleTimeoutMs = 60'000; // without a whole request, or with its answers unread, for this long: dropped
 };
+
+// Requests of one client the gateway answers itself (refusals) in one turn of the event loop; the rest
+// wait for the next turn, after the other clients'.
+constexpr int RequestsPerTurn = 32;
+// Answers waiting to be written to one client beyond which nothing more is taken from it.
+constexpr qint64 MaxUnwrittenBytes = 64 * 1024;
+// How long a client must have been idle to give way to a new one when every place is taken.
+constexpr int GiveWayAfterMs = 1000;
 
 struct GatewayCounters {
     quint64 requests = 0; // taken from clients and put on the bus
@@ -82,7 +93,10 @@ private:
     struct Client {
         Dialect dialect = Dialect::Rtu;
         QString name;
-        QByteArray buffer;
+        QByteArray buffer;    // taken from the socket, not yet a whole request
+        bool waiting = false; // its one request waits for the bus or is on it
+        bool turnPosted = false;
+        QElapsedTimer quiet;  // since it connected, its last whole request or its last answer from the bus
     };
     struct Pending {
         QPointer<QTcpSocket> client;
@@ -92,11 +106,16 @@ private:
     };
 
     void accept(Dialect dialect);
-    void takeBytes(QTcpSocket* socket);
+    // A new client in place of the one idle longest, when one has been idle long enough; false when none.
+    bool giveWay(const QString& newcomer);
+    void takeRequests(QTcpSocket* socket);
     // The next whole request in the client's buffer: 1 taken, 0 more must come, -1 the client dropped.
     int takeRtu(QTcpSocket* socket, Client& client);
     int takeMbap(QTcpSocket* socket, Client& client);
     void drop(QTcpSocket* socket, const QString& why);
+    // Ends what the gateway holds of a client that left or was dropped: it and its waiting request.
+    void forget(QTcpSocket* socket);
+    void dropIdle();
     void enqueue(QTcpSocket* socket, Dialect dialect, quint16 transaction, serial::Bytes frame);
     void reply(QTcpSocket* socket, Dialect dialect, quint16 transaction, const serial::Bytes& rtuAnswer);
     void refuse(QTcpSocket* socket, Dialect dialect, quint16 transaction, std::uint8_t address,
@@ -111,11 +130,12 @@ private:
     GatewayCounters m_counters;
     std::map<Dialect, QTcpServer*> m_servers;
     std::map<QTcpSocket*, Client> m_clients;
-    std::deque<Pending> m_queue;
+    std::deque<Pending> m_queue; // at most one request of each client
     std::optional<Pending> m_current;
     serial::Bytes m_received;
     QTimer m_answerTimer;
     QTimer m_silenceTimer;
+    QTimer m_idleTimer;
     QDeadlineTimer m_answerDeadline; // of the request on the line
 };
 

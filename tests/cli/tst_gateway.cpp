@@ -1,6 +1,7 @@
 // qxcli serve end to end: qxsim on a pseudo-terminal behind the gateway, and clients of both kinds
 // over the loopback: raw RTU frames, the companion through tcp://, mbpoll and pymodbus as MODBUS TCP
-// clients. A line that is lost and comes back, clients that leave with a request under way.
+// clients. A line that is lost and comes back, clients that leave with a request under way. Hostile
+// clients (greedy, idle, flooding) beside a well-behaved pymodbus client, which must go on being served.
 
 #include "cli/ExitCodes.h"
 #include "cli/Gateway.h"
@@ -101,6 +102,75 @@ QString PythonWithPymodbus()
     Run(python, {"-c", "import pymodbus.client"}, &status);
     return status == 0 ? python : QString();
 }
+
+// A well-behaved MODBUS TCP client (pymodbus) reading channel 1 one request after the other for a
+// while, beside whatever the test does meanwhile.
+class Poller {
+public:
+    Poller(const QString& python, quint16 port, double seconds)
+    {
+        m_process.start(python, {SOURCE_DIR "/tests/cli/modbus_client.py", "127.0.0.1", QString::number(port),
+                                 QStringLiteral("poll:1:257:4:%1").arg(seconds)});
+    }
+    // Handles the test's events until the poll is done; its "answers N, errors E, longest gap G ms".
+    QString result()
+    {
+        const QDeadlineTimer deadline(30'000);
+        while (m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QTest::qWait(20);
+        const QString out = QString::fromUtf8(m_process.readAllStandardOutput() + m_process.readAllStandardError());
+        static const QRegularExpression figures("answers (\\d+), errors (\\d+), longest gap (\\d+) ms");
+        if (const QRegularExpressionMatch m = figures.match(out); m.hasMatch()) {
+            answers = m.captured(1).toInt();
+            errors = m.captured(2).toInt();
+            longestGapMs = m.captured(3).toInt();
+        }
+        return out;
+    }
+    int answers = -1;
+    int errors = -1;
+    int longestGapMs = -1;
+
+private:
+    QProcess m_process;
+};
+
+// One client served and gone, so that what the gateway makes once (its threads' wake-up pipes, the
+// allocator's arenas) is there before its files and memory are counted.
+bool WarmUp(GatewayBus& bus)
+{
+    auto client = bus.connect(bus.rtuPort);
+    client->write(ToBytes(ChannelOne.frame));
+    const bool answered = ReadSome(*client, qsizetype(ChannelOne.answer.length)).size() == qsizetype(ChannelOne.answer.length);
+    client->disconnectFromHost();
+    const bool left = bus.waitForLog(" left");
+    QTest::qWait(100);
+    return answered && left;
+}
+
+// Waits, handling events, until the gateway holds this many file descriptors again.
+bool OpenFilesSettle(GatewayBus& bus, int count, int ms = 5000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (bus.openFiles() != count && !deadline.hasExpired())
+        QTest::qWait(20);
+    return bus.openFiles() == count;
+}
+
+// The gateway's log lines about one client, by the port it connected from.
+QStringList LinesAbout(const QString& log, quint16 port)
+{
+    const QString name = QStringLiteral("client 127.0.0.1:%1 ").arg(port);
+    QStringList lines;
+    for (const QString& line : log.split('\n'))
+        if (line.contains(name))
+            lines << line;
+    return lines;
+}
+
+// What the gateway's resident memory may grow by under a hostile load: its buffers are bounded. (Two
+// million answers left unbounded in one pass took 23 MB more.)
+constexpr qint64 MemoryLeewayKib = 4 * 1024;
 
 } // namespace
 
@@ -397,6 +467,204 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((got += client.readAll()).size() >= 9, 3000);
         QCOMPARE(got.toHex(' '), QByteArray("01 02 00 00 00 03 07 83 0b"));
         QCOMPARE(gateway.counters().timeouts, quint64(1));
+    }
+
+    // A client asking for 125 values 20 times a second, far more than the 9600 bit/s line carries,
+    // is served in turn with the others: the well-behaved client waits for one of its exchanges at
+    // most, never for its backlog, which waits unread in its own connection.
+    void aGreedyClientWaitsItsTurn_data()
+    {
+        QTest::addColumn<bool>("modbusTcp");
+        QTest::newRow("MODBUS TCP") << true;
+        QTest::newRow("RTU over TCP") << false;
+    }
+    void aGreedyClientWaitsItsTurn()
+    {
+        QFETCH(bool, modbusTcp);
+        const QString python = PythonWithPymodbus();
+        if (python.isEmpty())
+            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+        Bus bus;
+        QVERIFY(bus.up());
+        QVERIFY(WarmUp(bus));
+        const int filesBefore = bus.openFiles();
+        const qint64 memoryBefore = bus.residentKib();
+
+        auto greedy = bus.connect(modbusTcp ? bus.modbusPort : bus.rtuPort);
+        const serial::Request most = serial::MeasurementRequest(1, 3, 1, 1, 125);
+        qint64 greedyBytes = 0;
+        connect(greedy.get(), &QTcpSocket::readyRead, this, [&] { greedyBytes += greedy->readAll().size(); });
+        QTimer asking;
+        quint16 transaction = 0;
+        connect(&asking, &QTimer::timeout, this, [&] {
+            greedy->write(modbusTcp ? Mbap(++transaction, 0, 6, Pdu(most)) : ToBytes(most.frame));
+        });
+        asking.start(50);
+
+        Poller poller(python, bus.modbusPort, 3);
+        const QString out = poller.result();
+        asking.stop();
+        QCOMPARE(poller.errors, 0);
+        QVERIFY2(poller.longestGapMs >= 0 && poller.longestGapMs < 1000, qPrintable(out));
+        QVERIFY2(poller.answers >= 5, qPrintable(out));
+        QVERIFY(greedyBytes >= qint64(most.answer.length)); // served too, in its turn
+
+        greedy->disconnectFromHost();
+        QVERIFY2(OpenFilesSettle(bus, filesBefore), qPrintable(bus.log()));
+        QVERIFY(bus.residentKib() < memoryBefore + MemoryLeewayKib);
+    }
+
+    // Clients that hold a place and send nothing, or half a request: when every place is taken the one
+    // idle longest gives way to a newcomer, and each is dropped once its idle time is up, said once.
+    void idleClientsGiveWayAndAreDropped()
+    {
+        const QString python = PythonWithPymodbus();
+        if (python.isEmpty())
+            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+        Bus bus({"--max-clients", "4", "--idle-timeout", "2500"});
+        QVERIFY(bus.up());
+        QVERIFY(WarmUp(bus));
+        const int filesBefore = bus.openFiles();
+        const qint64 memoryBefore = bus.residentKib();
+        std::vector<std::unique_ptr<QTcpSocket>> squatters;
+        std::vector<quint16> squatterPorts;
+        for (int k = 0; k < 4; ++k) {
+            squatters.push_back(bus.connect(k % 2 ? bus.modbusPort : bus.rtuPort));
+            squatterPorts.push_back(squatters.back()->localPort());
+            if (k < 2) // half a request
+                squatters.back()->write(k % 2 ? Mbap(1, 0, 6, Pdu(ChannelOne)).left(5) : ToBytes(ChannelOne.frame).left(4));
+            squatters.back()->flush();
+        }
+        QVERIFY(bus.waitForLog("connected (MODBUS TCP)"));
+        QTest::qWait(cli::GiveWayAfterMs + 100);
+
+        Poller poller(python, bus.modbusPort, 2.5);
+        QVERIFY(bus.waitForLog(", its place given to "));
+        auto newcomer = bus.connect(bus.rtuPort);
+        ExpectChannelOne(*newcomer);
+        newcomer->disconnectFromHost();
+        const QString out = poller.result();
+        QCOMPARE(poller.errors, 0);
+        QVERIFY2(poller.longestGapMs >= 0 && poller.longestGapMs < 1000, qPrintable(out));
+
+        for (auto& squatter : squatters)
+            QVERIFY(ClosedByPeer(*squatter));
+        QVERIFY2(OpenFilesSettle(bus, filesBefore), qPrintable(bus.log()));
+        QVERIFY(bus.residentKib() < memoryBefore + MemoryLeewayKib);
+        const QString log = bus.log();
+        QStringList gaveWay, timedOut;
+        for (const quint16 port : squatterPorts) {
+            const QStringList lines = LinesAbout(log, port);
+            QCOMPARE(lines.filter(" dropped: ").size(), 1);
+            QCOMPARE(lines.filter(" left").size(), 0);
+            (lines.filter(", its place given to 127.0.0.1:").isEmpty() ? timedOut : gaveWay) << lines.last();
+        }
+        QCOMPARE(gaveWay.size(), 2); // to the poller and to the newcomer
+        QCOMPARE(timedOut.filter(" dropped: no whole request in 2.5 s").size(), 2);
+        QVERIFY2(!log.contains(" refused: "), qPrintable(log));
+    }
+
+    // Requests the gateway answers itself (a function the module does not know), two million in one
+    // burst: worked a bounded number per turn while the others are served. A flooder that reads
+    // its answers gets them all; one that does not is no longer read and, its time up, dropped.
+    void aFloodIsWorkedInTurns_data()
+    {
+        QTest::addColumn<bool>("readsAnswers");
+        QTest::newRow("answers read") << true;
+        QTest::newRow("answers never read") << false;
+    }
+    void aFloodIsWorkedInTurns()
+    {
+        QFETCH(bool, readsAnswers);
+        const QString python = PythonWithPymodbus();
+        if (python.isEmpty())
+            QSKIP("python3-pymodbus is not installed (scripts/install-deps.sh)");
+        Bus bus({"--idle-timeout", "1500"});
+        QVERIFY(bus.up());
+        QVERIFY(WarmUp(bus));
+        const int filesBefore = bus.openFiles();
+        const qint64 memoryBefore = bus.residentKib();
+
+        Poller poller(python, bus.modbusPort, 3);
+        QTest::qWait(300);
+        auto flooder = bus.connect(bus.modbusPort);
+        const quint16 flooderPort = flooder->localPort();
+        constexpr int Requests = 2'000'000;
+        QByteArray flood;
+        for (int k = 0; k < Requests; ++k)
+            flood += Mbap(quint16(k), 0, 2, QByteArray::fromHex("0141"));
+        qint64 answered = 0;
+        if (readsAnswers)
+            connect(flooder.get(), &QTcpSocket::readyRead, this, [&] {
+                answered += flooder->readAll().size();
+                if (answered == qint64(Requests) * 9)
+                    flooder->disconnectFromHost();
+            });
+        else
+            flooder->setReadBufferSize(1); // what the gateway sends stays in the network's buffers
+        flooder->write(flood);
+        qint64 mostMemory = 0;
+        QTimer sampling;
+        connect(&sampling, &QTimer::timeout, this, [&] { mostMemory = std::max(mostMemory, bus.residentKib()); });
+        sampling.start(50);
+
+        const QString out = poller.result();
+        QCOMPARE(poller.errors, 0);
+        QVERIFY2(poller.longestGapMs >= 0 && poller.longestGapMs < 1000, qPrintable(out));
+        if (readsAnswers) {
+            QTRY_COMPARE_WITH_TIMEOUT(answered, qint64(Requests) * 9, 20'000);
+        } else {
+            QVERIFY2(bus.waitForLog(" dropped: its answers are not read"), qPrintable(bus.log()));
+        }
+        QVERIFY2(OpenFilesSettle(bus, filesBefore), qPrintable(bus.log()));
+        sampling.stop();
+        QVERIFY2(mostMemory < memoryBefore + MemoryLeewayKib,
+                 qPrintable(QStringLiteral("%1 KiB before, %2 KiB at most").arg(memoryBefore).arg(mostMemory)));
+        QVERIFY(bus.residentKib() < memoryBefore + MemoryLeewayKib);
+        const QStringList lines = LinesAbout(bus.log(), flooderPort);
+        QVERIFY2(lines.filter(readsAnswers ? " left" : " dropped: ").size() == 1, qPrintable(bus.log()));
+    }
+
+    // A MODBUS TCP read of more values than a MODBUS answer can count is refused as any MODBUS server
+    // refuses it, exception 03, and never reaches the bus; the RTU side passes the module's own frames.
+    void readCountsOutOfRange_data()
+    {
+        QTest::addColumn<bool>("modbusTcp");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("expected"); // the answer's first bytes
+        QTest::addColumn<int>("length");          // and its whole length
+        QTest::newRow("0 registers") << true << 3 << 0 << QByteArray("00 07 00 00 00 03 01 83 03") << 9;
+        QTest::newRow("126 registers") << true << 3 << 126 << QByteArray("00 07 00 00 00 03 01 83 03") << 9;
+        QTest::newRow("128 registers") << true << 3 << 128 << QByteArray("00 07 00 00 00 03 01 83 03") << 9;
+        QTest::newRow("160 registers") << true << 3 << 160 << QByteArray("00 07 00 00 00 03 01 83 03") << 9;
+        QTest::newRow("126 input registers") << true << 4 << 126 << QByteArray("00 07 00 00 00 03 01 84 03") << 9;
+        QTest::newRow("1 register") << true << 3 << 1 << QByteArray("00 07 00 00 00 05 01 03 02") << 11;
+        QTest::newRow("125 registers") << true << 3 << 125 << QByteArray("00 07 00 00 00 fd 01 03 fa") << 259;
+        // The module counts only the low byte of 256.
+        QTest::newRow("RTU, 128 registers") << false << 3 << 128 << QByteArray("01 03 00") << 5 + 256;
+    }
+    void readCountsOutOfRange()
+    {
+        QFETCH(bool, modbusTcp);
+        QFETCH(int, function);
+        QFETCH(int, count);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, length);
+        Bus bus;
+        QVERIFY(bus.up());
+        auto client = bus.connect(modbusTcp ? bus.modbusPort : bus.rtuPort);
+        const serial::Request read = serial::MeasurementRequest(1, std::uint8_t(function), 1, 1, std::uint8_t(count));
+        client->write(modbusTcp ? Mbap(7, 0, 6, Pdu(read)) : ToBytes(read.frame));
+        const QByteArray answer = ReadSome(*client, length);
+        QCOMPARE(answer.left(qsizetype(expected.count(' ') + 1)).toHex(' '), expected);
+        QCOMPARE(answer.size(), qsizetype(length));
+        QVERIFY(ReadSome(*client, 1, 300).isEmpty());
+        QString log;
+        QCOMPARE(bus.stop(&log), int(cli::Success));
+        const bool refused = length == 9;
+        QVERIFY2(log.contains(refused ? "requests 0, answers 0, timeouts 0, refused 1" : "requests 1, answers 1, timeouts 0, refused 0"),
+                 qPrintable(log));
     }
 
     void listenEndpointsThatCannotServe_data()

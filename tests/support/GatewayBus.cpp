@@ -3,6 +3,7 @@
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -85,6 +86,22 @@ void GatewayBus::loseLine()
 bool GatewayBus::restoreLine()
 {
     return startSim();
+}
+
+qint64 GatewayBus::residentKib() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_gateway.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression rss("VmRSS:\\s+(\\d+) kB");
+    const QRegularExpressionMatch m = rss.match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+int GatewayBus::openFiles() const
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(m_gateway.processId()));
+    return fds.exists() ? int(fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()) : -1;
 }
 
 int GatewayBus::stop(QString* log)

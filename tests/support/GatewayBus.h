@@ -36,6 +36,10 @@ public:
     void loseLine();
     bool restoreLine();
 
+    // The gateway's resident memory in KiB and its open file descriptors, from /proc; -1 without one.
+    qint64 residentKib() const;
+    int openFiles() const;
+
     // Ends the gateway as a service manager would; its exit status, and its log with the counters.
     int stop(QString* log);
 
