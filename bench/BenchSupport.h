@@ -3,6 +3,7 @@
 
 #include "cli/ModuleClient.h"
 #include "serial/Protocol.h"
+#include "support/ProcessFigures.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -81,14 +82,3 @@ inline void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-// Resident set size in KB, or -1 where /proc does not tell it.
-inline long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}

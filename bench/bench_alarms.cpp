@@ -56,7 +56,7 @@ int main(int argc, char* argv[])
         }
     };
     runCycles(64);
-    const long afterFirst = residentKb();
+    const long afterFirst = ResidentKib();
     std::printf("history: %zu events (bound %zu), %zu active\n", alarms.list().history().size(), alarms.list().historyLimit(),
                 alarms.list().active().size());
 
@@ -73,9 +73,9 @@ int main(int argc, char* argv[])
 
     view->hide();
     // The window's own memory (its widgets, the backing store, glyphs) apart from the history's.
-    const long afterOpen = residentKb();
+    const long afterOpen = ResidentKib();
     runCycles(5 * 64);
-    const long afterMore = residentKb();
+    const long afterMore = ResidentKib();
     std::printf("resident memory after %d events: %ld KB; with the list opened once: %ld KB; after %d more events: %ld KB (%+ld KB)\n",
                 64 * 1600, afterFirst, afterOpen, 5 * 64 * 1600, afterMore, afterMore - afterOpen);
     return 0;

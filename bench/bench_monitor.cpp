@@ -231,7 +231,7 @@ int main(int argc, char* argv[])
 
     // 3. Memory of a million frames.
     {
-        const long beforeKb = residentKb();
+        const qint64 beforeKb = ResidentKib();
         monitor::FrameRing ring(1'000'000);
         monitor::Frame request, answer;
         request.direction = monitor::Direction::Sent;
@@ -246,7 +246,7 @@ int main(int argc, char* argv[])
             f.answers = n % 2 ? 0 : n - 1;
             ring.append(f);
         }
-        const long afterKb = residentKb();
+        const qint64 afterKb = ResidentKib();
         std::printf("3. 1,000,000 frames of the 10 x 160 cycle (half 8-byte requests, half 325-byte answers): %.1f MB "
                     "held by the ring, resident memory +%.1f MB (goal: under 200 MB)\n",
                     double(ring.memoryBytes()) / 1e6, afterKb >= 0 ? double(afterKb - beforeKb) * 1024 / 1e6 : -1.0);
@@ -263,7 +263,7 @@ int main(int argc, char* argv[])
         tool.view().show();
         tool.view().cmdMonitor->click();
         RunEventsFor(300);
-        const long startKb = residentKb();
+        const qint64 startKb = ResidentKib();
         flood->start();
         QElapsedTimer clock;
         clock.start();
@@ -278,13 +278,13 @@ int main(int argc, char* argv[])
         probe.start();
         std::printf("4. flood of random bytes at %d bit/s, monitor open:\n   %6s %12s %10s %8s\n", BaudRate, "s",
                     "bytes", "frames", "RSS KB");
-        long peakKb = startKb;
+        qint64 peakKb = startKb;
         for (int s = 1; s <= floodSeconds; ++s) {
             RunEventsFor(1000);
-            peakKb = std::max(peakKb, residentKb());
+            peakKb = std::max(peakKb, ResidentKib());
             if (s % 10 == 0 || s == floodSeconds)
                 std::printf("   %6d %12lld %10zu %8ld\n", s, static_cast<long long>(flood->sent),
-                            tool.handlers().trafficMonitor.ring().size(), residentKb());
+                            tool.handlers().trafficMonitor.ring().size(), ResidentKib());
         }
         std::printf("   longest the window waited to run: %lld ms; resident memory %ld KB at the start, %ld KB at most\n",
                     static_cast<long long>(longestStallMs), startKb, peakKb);

@@ -53,7 +53,7 @@ int main(int argc, char* argv[])
         line.write(frame);
         ++sent;
         if (sent % SampleEvery == 0) {
-            const long kb = residentKb();
+            const long kb = ResidentKib();
             if (sent == SampleEvery)
                 baselineKb = kb;
             std::printf("%8d %12.1f %10ld\n", sent, double(received) / double(request.answer.length), kb);
@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     cycle.start(IntervalMs);
     app.exec();
 
-    const long endKb = residentKb();
+    const long endKb = ResidentKib();
     if (baselineKb < 0 || endKb < 0) {
         std::printf("resident memory is not measured on this system\n");
         return 0;

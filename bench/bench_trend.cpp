@@ -83,12 +83,12 @@ int main(int argc, char* argv[])
     chart.setClock([&] { return now; });
     logging.setClock([&] { return now; });
 
-    const long startKb = residentKb();
+    const long startKb = ResidentKib();
     chart.Open();
     for (int s = 0; s < 16; ++s)
         chart.Toggle({1 + s % Groups, 1 + (s * 11) % Sensors});
     QCoreApplication::processEvents();
-    const long openKb = residentKb();
+    const long openKb = ResidentKib();
 
     const QString logPath = w.path("day.csv");
     w.dialogs.fileAnswers = {logPath};
@@ -121,7 +121,7 @@ int main(int argc, char* argv[])
     std::size_t points = 0;
     for (const measure::TrendSeries& series : chart.store().series())
         points += series.samples.size();
-    const long dayKb = residentKb();
+    const long dayKb = ResidentKib();
     if (dayKb >= 0)
         std::printf("  %zu readings held: %.1f MB more than with the chart just opened (goal under 100 MB);"
                     " opening it took %.1f MB\n",

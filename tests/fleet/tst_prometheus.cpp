@@ -10,6 +10,7 @@
 #include "sim/SimProcess.h"
 #include "support/MonitorProcess.h"
 #include "support/MqttBroker.h"
+#include "support/ProcessFigures.h"
 #include "support/PrometheusServer.h"
 #include "support/SimProcess.h"
 #include "support/TcpFixtures.h"
@@ -70,18 +71,6 @@ Reply Get(const QString& url)
               reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->readAll()};
     delete reply;
     return got;
-}
-
-// Resident memory of this process in KB, where the endpoint runs.
-qint64 ResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
 }
 
 qsizetype OpenFiles()
@@ -325,7 +314,7 @@ private slots:
         const QString url = QStringLiteral("http://127.0.0.1:%1/metrics").arg(port);
         QCOMPARE(Get(url).body, scraped);
         QTRY_COMPARE_WITH_TIMEOUT(OpenFiles(), filesBefore, 3000);
-        const qint64 residentBefore = ResidentKb();
+        const qint64 residentBefore = ResidentKib();
 
         QTcpSocket client;
         if (!reads) // what it is sent stays in the system's buffers, which then fill
@@ -360,7 +349,7 @@ private slots:
                 QCOMPARE(got.body, scraped);
                 slowestScrapeMs = std::max(slowestScrapeMs, scraping.elapsed());
             }
-            residentMost = std::max(residentMost, ResidentKb());
+            residentMost = std::max(residentMost, ResidentKib());
             QTest::qWait(more.isEmpty() ? 20 : 1);
         }
         const qint64 closedAfter = clock.elapsed();

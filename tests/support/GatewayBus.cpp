@@ -1,5 +1,6 @@
 #include "support/GatewayBus.h"
 
+#include "support/ProcessFigures.h"
 #include "support/SimProcess.h"
 #include "support/TestFiles.h"
 
@@ -90,18 +91,12 @@ bool GatewayBus::restoreLine()
 
 qint64 GatewayBus::residentKib() const
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_gateway.processId()));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression rss("VmRSS:\\s+(\\d+) kB");
-    const QRegularExpressionMatch m = rss.match(QString::fromLatin1(status.readAll()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    return ResidentKib(m_gateway.processId());
 }
 
 int GatewayBus::openFiles() const
 {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(m_gateway.processId()));
-    return fds.exists() ? int(fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()) : -1;
+    return OpenFiles(m_gateway.processId());
 }
 
 int GatewayBus::stop(QString* log)
