@@ -59,7 +59,8 @@ QString SerialPanel::portName() const
     serial::SerialControl& comm = *m_window.MSComm1;
     const QString device = comm.transport().describePort(comm.CommPort());
     const QString port = QStringLiteral("COM%1").arg(comm.CommPort());
-    return device.isEmpty() ? port : QStringLiteral("%1 (%2)").arg(port, device);
+    // On Windows the device of COM4 is COM4 itself.
+    return device.isEmpty() || device == port ? port : QStringLiteral("%1 (%2)").arg(port, device);
 }
 
 void SerialPanel::showPortState(const QString& lostReason)

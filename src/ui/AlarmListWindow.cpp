@@ -9,10 +9,12 @@
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui {
 
@@ -125,6 +127,12 @@ AlarmListWindow::AlarmListWindow(QAbstractItemModel* active, QAbstractItemModel*
     column->addWidget(new AlarmLegend(this));
     column->addWidget(splAlarms, 1);
     column->addLayout(buttons);
+
+    // Wide enough for every column of the active alarms, the widest table, in either language.
+    const int columns = tblAlarms->horizontalHeader()->length();
+    const QMargins margins = column->contentsMargins();
+    const int needed = columns + 2 * tblAlarms->frameWidth() + tblAlarms->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    resize(std::max(width(), needed), height());
 }
 
 } // namespace ui
