@@ -68,8 +68,8 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     view->repaint();
     const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    std::printf("alarm list opened and painted with %d rows: %.1f ms (goal: under 200 ms)\n",
-                view->tblAlarms->model()->rowCount(), openMs);
+    std::printf("alarm list opened and painted with %d active and %d history rows: %.1f ms (goal: under 200 ms)\n",
+                view->tblAlarms->model()->rowCount(), view->tblAlarmHistory->model()->rowCount(), openMs);
 
     view->hide();
     // The window's own memory (its widgets, the backing store, glyphs) apart from the history's.

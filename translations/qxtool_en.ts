@@ -59,8 +59,16 @@
         <translation>not acknowledged</translation>
     </message>
     <message>
-        <source>历史</source>
-        <translation>history</translation>
+        <source>级别</source>
+        <translation>Severity</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>严重</source>
+        <translation>critical</translation>
     </message>
 </context>
 <context>
@@ -339,6 +347,10 @@
         <source>请指定正确的模块及通道编号</source>
         <translation>Please give a valid module and channel number</translation>
     </message>
+    <message>
+        <source>端口未打开：COM%1，未发送。请在“仪器设置”页打开端口。</source>
+        <translation>port not open: COM%1, nothing sent. Open the port on the Settings tab.</translation>
+    </message>
 </context>
 <context>
     <name>SensorIdentity</name>
@@ -427,6 +439,18 @@
     <message>
         <source>数据采集通讯状态指示</source>
         <translation>Data acquisition communication status</translation>
+    </message>
+    <message>
+        <source>绿：请求已发出，或应答已收到</source>
+        <translation>Green: request sent, or answer received</translation>
+    </message>
+    <message>
+        <source>黄：测量请求发送中，等待应答</source>
+        <translation>Yellow: measurement request being sent, awaiting the answer</translation>
+    </message>
+    <message>
+        <source>红：端口未打开，请求未发出</source>
+        <translation>Red: port not open, request not sent</translation>
     </message>
 </context>
 <context>
@@ -646,10 +670,6 @@
         <translation>Alarms %1</translation>
     </message>
     <message>
-        <source>未确认报警 %1 个</source>
-        <translation>%1 alarms not acknowledged</translation>
-    </message>
-    <message>
         <source>无法检查报警限值：
 %1</source>
         <translation>Cannot check the alarm limits:
@@ -678,6 +698,22 @@
 %1</source>
         <translation>The alarm limits file has mistakes, so the value limits are off; faults, suspect values and no answer still raise alarms:
 %1</translation>
+    </message>
+    <message>
+        <source>报警 %1 (未确认 %2)</source>
+        <translation>Alarms %1 (%2 unack.)</translation>
+    </message>
+    <message>
+        <source>报警 %1 个，未确认 %2 个</source>
+        <translation>%1 alarms, %2 unacknowledged</translation>
+    </message>
+    <message>
+        <source>当前报警：%1 个，未确认 %2 个</source>
+        <translation>Active alarms: %1, unacknowledged: %2</translation>
+    </message>
+    <message>
+        <source>历史：每次状态变化，最新在前（%1 条，最多保留 %2 条）</source>
+        <translation>History: every change of state, newest first (%1, keeping at most %2)</translation>
     </message>
 </context>
 <context>
@@ -929,6 +965,22 @@ Write the new serial number at this position?</translation>
     <message>
         <source>串口 COM%1 已断开（%2），请检查连接后重新打开端口。</source>
         <translation>Serial port COM%1 was disconnected (%2). Check the connection, then open the port again.</translation>
+    </message>
+    <message>
+        <source>端口已打开：%1</source>
+        <translation>Port open: %1</translation>
+    </message>
+    <message>
+        <source>端口已断开：%1：%2</source>
+        <translation>Port lost: %1: %2</translation>
+    </message>
+    <message>
+        <source>端口未能打开：%1：%2</source>
+        <translation>Port could not be opened: %1: %2</translation>
+    </message>
+    <message>
+        <source>端口已关闭：%1</source>
+        <translation>Port closed: %1</translation>
     </message>
 </context>
 <context>
@@ -1695,6 +1747,14 @@ Write the new serial number at this position?</translation>
         <source>历史保留条数</source>
         <translation>Events the history keeps</translation>
     </message>
+    <message>
+        <source>当前报警</source>
+        <translation>Active alarms</translation>
+    </message>
+    <message>
+        <source>报警历史</source>
+        <translation>Alarm history</translation>
+    </message>
 </context>
 <context>
     <name>ui::CableMapView</name>
@@ -2218,10 +2278,6 @@ Write the new serial number at this position?</translation>
         <translation>Settings folder: %1</translation>
     </message>
     <message>
-        <source>未确认的报警；单击打开报警列表</source>
-        <translation>Alarms not acknowledged; click to open the alarm list</translation>
-    </message>
-    <message>
         <source>比较序列号...</source>
         <translation>Compare...</translation>
     </message>
@@ -2232,6 +2288,18 @@ Write the new serial number at this position?</translation>
     <message>
         <source>温度分布</source>
         <translation>Cable view</translation>
+    </message>
+    <message>
+        <source>循环次数</source>
+        <translation>Cycles</translation>
+    </message>
+    <message>
+        <source>单通道循环读取的次数（超过 65535 后从 0 重新计数）</source>
+        <translation>Reads of the single-channel cycle (from 0 again after 65535)</translation>
+    </message>
+    <message>
+        <source>当前报警的个数和其中未确认的个数；单击打开报警列表</source>
+        <translation>Active alarms and how many of them are unacknowledged; click to open the alarm list</translation>
     </message>
 </context>
 <context>

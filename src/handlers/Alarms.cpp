@@ -39,11 +39,12 @@ const char LimitsTemplate[] = "[defaults]\nhigh=30\nlow=-5\nrise=2\nrise_window=
 Alarms::Alarms(WindowContext& window, Measurement& measurement, const SensorNames& names, const ReadingLogging& logging)
     : m_window(window)
     , m_logging(logging)
-    , m_table(m_list)
+    , m_table(m_list, alarms::AlarmTable::Part::Active)
+    , m_history(m_list, alarms::AlarmTable::Part::History)
 {
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(RefreshDelayMs);
-    connect(&m_refresh, &QTimer::timeout, &m_table, &alarms::AlarmTable::refresh);
+    connect(&m_refresh, &QTimer::timeout, this, &Alarms::refreshView);
     connect(window.view.cmdAlarms, &QPushButton::clicked, this, &Alarms::Open);
     connect(&names, &SensorNames::groupCorrected, this, &Alarms::take);
     connect(&measurement, &Measurement::groupUnanswered, this, &Alarms::silence);
@@ -176,30 +177,50 @@ void Alarms::writeEvents(const std::vector<alarms::Event>& events)
 
 void Alarms::listChanged()
 {
-    const int count = m_list.unacknowledged();
+    const int active = int(m_list.active().size());
+    const int unacknowledged = m_list.unacknowledged();
     QPushButton* button = m_window.view.cmdAlarms;
-    button->setText(tr("报警 %1").arg(count));
-    button->setAccessibleName(tr("未确认报警 %1 个").arg(count));
-    button->setStyleSheet(count > 0 ? QStringLiteral("QPushButton { color: white; background-color: rgb(200, 0, 0); }") : QString());
+    button->setText(active == 0 ? tr("报警 %1").arg(0) : tr("报警 %1 (未确认 %2)").arg(active).arg(unacknowledged));
+    button->setAccessibleName(tr("报警 %1 个，未确认 %2 个").arg(active).arg(unacknowledged));
+    // Red while any alarm waits for acknowledgement, amber while acknowledged ones are still active:
+    // the plain button only when no sensor is in alarm.
+    QString look;
+    if (unacknowledged > 0)
+        look = QStringLiteral("QPushButton { color: white; background-color: rgb(200, 0, 0); }");
+    else if (active > 0)
+        look = QStringLiteral("QPushButton { color: black; background-color: rgb(255, 190, 60); }");
+    button->setStyleSheet(look);
     if (m_view && m_view->isVisible() && !m_refresh.isActive())
         m_refresh.start();
+}
+
+void Alarms::refreshView()
+{
+    m_table.refresh();
+    m_history.refresh();
+    if (!m_view)
+        return;
+    m_view->lblActiveAlarms->setText(tr("当前报警：%1 个，未确认 %2 个").arg(m_list.active().size()).arg(m_list.unacknowledged()));
+    m_view->lblAlarmHistory->setText(tr("历史：每次状态变化，最新在前（%1 条，最多保留 %2 条）")
+                                         .arg(m_list.history().size())
+                                         .arg(m_list.historyLimit()));
 }
 
 void Alarms::Open()
 {
     if (!m_view) {
-        m_view = new ui::AlarmListWindow(&m_table, &m_window.view);
+        m_view = new ui::AlarmListWindow(&m_table, &m_history, &m_window.view);
         m_view->spnAlarmHistory->setValue(int(m_list.historyLimit()));
         connect(m_view->spnAlarmHistory, &QSpinBox::valueChanged, this, [this](int limit) {
             m_list.setHistoryLimit(std::size_t(limit));
-            m_table.refresh();
+            refreshView();
         });
         connect(m_view->cmdAckAlarm, &QPushButton::clicked, this, &Alarms::Acknowledge);
         connect(m_view->cmdAckAllAlarms, &QPushButton::clicked, this, &Alarms::AcknowledgeAll);
         connect(m_view->cmdAlarmLimits, &QPushButton::clicked, this, &Alarms::OpenLimits);
     }
     m_view->lblAlarmNote->setText(m_note);
-    m_table.refresh();
+    refreshView();
     m_view->show();
     m_view->raise();
     m_view->activateWindow();
@@ -215,14 +236,14 @@ void Alarms::Acknowledge()
             keys.push_back(alarm->event.key);
     for (const alarms::SensorKey& key : keys)
         m_list.acknowledge(key);
-    m_table.refresh();
+    refreshView();
     listChanged();
 }
 
 void Alarms::AcknowledgeAll()
 {
     m_list.acknowledgeAll();
-    m_table.refresh();
+    refreshView();
     listChanged();
 }
 

@@ -2,10 +2,10 @@
 // Alarms: every decoded value, corrected by its offset of sensors.csv (SensorNames), is judged against limits.ini (alarms::Judge, shared with the companion
 // and the fleet monitor), and every read that gave a group no value makes its sensors silent. A change
 // of state fills the sensor's value box, goes into the alarm list and, while the readings are logged,
-// into the events CSV beside the log. The count of unacknowledged alarms stands beside the run lamp;
-// it opens the alarm list, which opens the limits dialog. limits.ini is read at start and after the
-// dialog saves it; while it has mistakes its value limits are off (faults, suspect values and silence
-// are judged all the same), and the alarm list says so.
+// into the events CSV beside the log. The count of active alarms, and of those not acknowledged, stands
+// beside the run lamp; it opens the alarm list, which opens the limits dialog. limits.ini is read at
+// start and after the dialog saves it; while it has mistakes its value limits are off (faults, suspect
+// values and silence are judged all the same), and the alarm list says so.
 
 #include "alarms/AlarmList.h"
 #include "alarms/AlarmTable.h"
@@ -67,13 +67,16 @@ private:
     void writeEvents(const std::vector<alarms::Event>& events);
     void paintState(const alarms::SensorKey& key);
     void listChanged();
+    // The open list's tables and headings as the list is now.
+    void refreshView();
     QString limitsPath() const;
 
     WindowContext& m_window;
     const ReadingLogging& m_logging;
     alarms::Judge m_judge;
     alarms::AlarmList m_list;
-    alarms::AlarmTable m_table;
+    alarms::AlarmTable m_table;             // the active alarms
+    alarms::AlarmTable m_history;
     QString m_note;                         // what the alarm list says about the limits
     std::array<int, 10> m_shownAddress{};   // the module whose states each group shows
     std::vector<alarms::Event> m_batch;     // reused for each group

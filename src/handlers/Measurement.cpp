@@ -128,8 +128,10 @@ void Measurement::ReadModule(std::uint8_t station, std::uint8_t function, std::u
     state.CommandText.clear();
     m_window.view.txtState->clear();
     m_window.view.txtCommand->clear();
-    if (!comm.PortOpen())
+    if (!comm.PortOpen()) {
+        ShowPortNotOpen(m_window);
         return;
+    }
     ui::BringToFront(m_window.view.ImgYellow);
 
     comm.setInBufferCount(0);
@@ -205,8 +207,10 @@ void Measurement::readAllChannels()
     w.view.txtCommand->clear();
     w.view.txtState->clear();
     w.view.Timer2->setEnabled(false);
-    if (!comm.PortOpen())
+    if (!comm.PortOpen()) {
+        ShowPortNotOpen(w);
         return;
+    }
 
     // No receive events for the whole run: each channel's answer is taken here after the wait.
     comm.setInBufferCount(0);

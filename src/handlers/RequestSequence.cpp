@@ -17,6 +17,13 @@ QString WaitingText()
     return QCoreApplication::translate("RequestSequence", "等待响应中...(如果3秒内未响应，请检查命令或硬件！)");
 }
 
+void ShowPortNotOpen(WindowContext& window)
+{
+    ui::BringToFront(window.view.imgNotConnected);
+    window.view.txtState->setPlainText(QCoreApplication::translate("RequestSequence", "端口未打开：COM%1，未发送。请在“仪器设置”页打开端口。")
+                                           .arg(window.MSComm1->CommPort()));
+}
+
 void StopMeasurementCycles(WindowContext& window)
 {
     window.view.Timer7->setEnabled(false);
@@ -123,7 +130,7 @@ bool SendRequest(WindowContext& window, const Command& command)
         comm.Output(frame);
         window.view.txtState->setPlainText(WaitingText());
     } else {
-        ui::BringToFront(window.view.imgNotConnected);
+        ShowPortNotOpen(window);
     }
     return true;
 }

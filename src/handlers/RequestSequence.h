@@ -42,6 +42,9 @@ bool SendRequest(WindowContext& window, const Command& command);
 // The waiting text shown in the status box once a request has gone out.
 QString WaitingText();
 
+// A request that found the port closed: the red lamp, and the status box says so, naming the port.
+void ShowPortNotOpen(WindowContext& window);
+
 // Stops both measurement cycles, as every command that changes the module's state does.
 void StopMeasurementCycles(WindowContext& window);
 

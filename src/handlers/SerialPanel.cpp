@@ -7,6 +7,7 @@
 #include "ui/StatusLamps.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -22,6 +23,7 @@ SerialPanel::SerialPanel(WindowContext& window)
     connect(window.MSComm1, &serial::SerialControl::LineLost, this, &SerialPanel::onLineLost);
     connect(&window.MSComm1->transport(), &serial::SerialTransport::portsChanged, this, &SerialPanel::refreshPortTooltips);
     refreshPortTooltips();
+    showPortState();
 }
 
 namespace {
@@ -50,6 +52,39 @@ void SerialPanel::refreshPortTooltips()
 {
     for (int i = 0; i < m_window.view.Combo1->count(); ++i)
         m_window.view.Combo1->setItemData(i, m_window.MSComm1->transport().describePort(i + 1), Qt::ToolTipRole);
+}
+
+QString SerialPanel::portName() const
+{
+    serial::SerialControl& comm = *m_window.MSComm1;
+    const QString device = comm.transport().describePort(comm.CommPort());
+    const QString port = QStringLiteral("COM%1").arg(comm.CommPort());
+    // On Windows the device of COM4 is COM4 itself.
+    return device.isEmpty() || device == port ? port : QStringLiteral("%1 (%2)").arg(port, device);
+}
+
+void SerialPanel::showPortState(const QString& lostReason)
+{
+    const serial::SerialControl& comm = *m_window.MSComm1;
+    QString text;
+    QString colour;
+    if (comm.PortOpen()) {
+        text = tr("端口已打开：%1").arg(portName());
+        colour = QStringLiteral("darkgreen");
+    } else if (!lostReason.isEmpty()) {
+        text = tr("端口已断开：%1：%2").arg(portName(), lostReason);
+        colour = QStringLiteral("red");
+    } else if (!comm.LastError().isEmpty()) {
+        // The last attempt to open failed: the reason stays until the port is opened or closed.
+        text = tr("端口未能打开：%1：%2").arg(portName(), comm.LastError());
+        colour = QStringLiteral("red");
+    } else {
+        text = tr("端口已关闭：%1").arg(portName());
+    }
+    QLabel* label = m_window.view.lblPortState;
+    label->setText(text);
+    label->setToolTip(text);
+    label->setStyleSheet(colour.isEmpty() ? QString() : QStringLiteral("color: %1;").arg(colour));
 }
 
 void SerialPanel::OpenOnComm()
@@ -98,6 +133,7 @@ void SerialPanel::OpenPort()
         ui::ShowAppMessage(m_window.dialogs, text.arg(comm.CommPort()).arg(comm.LastError()));
     }
     m_window.state.PortOpened = true;
+    showPortState();
 }
 
 void SerialPanel::ClosePort()
@@ -107,6 +143,7 @@ void SerialPanel::ClosePort()
         return;
     comm.setPortOpen(false);
     m_window.state.PortOpened = false;
+    showPortState();
 }
 
 void SerialPanel::ApplyAndSave()
@@ -120,6 +157,7 @@ void SerialPanel::ApplyAndSave()
     comm.setPortOpen(true); // a port that cannot be opened is saved all the same
     OpenOnComm();
     m_window.state.PortOpened = true;
+    showPortState();
 
     // The settings are in force for this run either way; a file that could not be written is
     // said so, never reported as saved.
@@ -141,9 +179,10 @@ void SerialPanel::PortChoice()
     comm.setCommPort(portNumberFromList());
     if (showPortInUse())
         return;
-    comm.setPortOpen(true); // failures are ignored here: the next command shows the red lamp
+    comm.setPortOpen(true); // no message here: the state beside the buttons says it, the next command the red lamp
     OpenOnComm();
     m_window.state.PortOpened = true;
+    showPortState();
 }
 
 void SerialPanel::onLineLost(const QString& reason)
@@ -151,6 +190,7 @@ void SerialPanel::onLineLost(const QString& reason)
     // As after "关闭端口": the single-channel cycle polls only while the port counts as opened.
     m_window.state.PortOpened = false;
     ui::BringToFront(m_window.view.imgNotConnected);
+    showPortState(reason);
     m_window.view.txtState->setPlainText(tr("串口 COM%1 已断开（%2），请检查连接后重新打开端口。")
                                         .arg(m_window.MSComm1->CommPort())
                                         .arg(reason));

@@ -25,6 +25,11 @@ public:
 
     // Shows each list entry's device as its tooltip.
     void refreshPortTooltips();
+    // Says beside the buttons whether the control's port is open, closed or could not be opened, with
+    // its device; after a lost line, that it was lost and why.
+    void showPortState(const QString& lostReason = {});
+    // "COM4 (/dev/ttyUSB0)": the control's port and, when known, the device or endpoint behind it.
+    QString portName() const;
 
 private:
     void takeLineSettings();

@@ -6,6 +6,7 @@
 #include "monitor/FrameText.h"
 #include "monitor/TrafficRecorder.h"
 #include "monitor/TrafficTable.h"
+#include "ui/ColumnFit.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLine.h"
 #include "ui/TrafficMonitorWindow.h"
@@ -72,10 +73,10 @@ void TrafficMonitor::Open()
         m_view = new ui::TrafficMonitorWindow(&m_window.view);
         m_table = std::make_unique<monitor::TrafficTable>(m_ring);
         m_view->tblMonitor->setModel(m_table.get());
+        ui::FitColumns(m_view->tblMonitor, &monitor::TrafficTable::WidestTexts);
+        // The meanings of a read's answer take about this much; longer ones are whole in the tooltip.
         QHeaderView* header = m_view->tblMonitor->horizontalHeader();
-        const int widths[] = {70, 95, 100, 45, 55, 70, 60, 75, 420};
-        for (int c = 0; c < int(std::size(widths)); ++c)
-            header->resizeSection(c, widths[c]);
+        header->resizeSection(monitor::TrafficTable::MeaningColumn, std::max(header->sectionSize(monitor::TrafficTable::MeaningColumn), 420));
 
         m_view->cboMonitorDirection->addItem(tr("全部"), -1);
         m_view->cboMonitorDirection->addItem(monitor::DirectionText(monitor::Direction::Sent), int(monitor::Direction::Sent));

@@ -117,6 +117,21 @@ int TrafficTable::find(std::span<const std::uint8_t> pattern, int from) const
     return -1;
 }
 
+QStringList TrafficTable::WidestTexts(int column)
+{
+    switch (column) {
+    case NumberColumn: return {QStringLiteral("8888888")};
+    case TimeColumn: return {QStringLiteral("28:28:28.888")};
+    case MonoColumn: return {QStringLiteral("888888888888")};
+    case DirectionColumn: return {DirectionText(Direction::Sent), DirectionText(Direction::Received)};
+    case LengthColumn: return {QStringLiteral("8888")};
+    case ChecksumColumn: return {ChecksumText(Checksum::Good), ChecksumText(Checksum::Bad), ChecksumText(Checksum::None)};
+    case AnswersColumn: return {QStringLiteral("#8888888")};
+    case LatencyColumn: return {QStringLiteral("8888.8")};
+    default: return {};
+    }
+}
+
 int TrafficTable::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

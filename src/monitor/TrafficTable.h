@@ -37,6 +37,11 @@ public:
     // row; -1 when none does.
     int find(std::span<const std::uint8_t> pattern, int from) const;
 
+    // The texts a column shows at their widest (a week of frames, in the language of the interface), so
+    // that a window can fit the column without measuring rows; none for the meaning and the bytes,
+    // whose length has no bound.
+    static QStringList WidestTexts(int column);
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

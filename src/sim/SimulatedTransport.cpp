@@ -47,7 +47,7 @@ QString SimulatedTransport::describePort(int portNumber) const
 {
     if (m_portStates.value(portNumber) == PortState::Absent)
         return {};
-    return QStringLiteral("COM%1: simulated module").arg(portNumber);
+    return QStringLiteral("simulated module");
 }
 
 } // namespace sim

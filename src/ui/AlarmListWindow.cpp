@@ -1,42 +1,106 @@
 #include "ui/AlarmListWindow.h"
 
+#include "alarms/AlarmTable.h"
 #include "ui/AlarmLook.h"
+#include "ui/ColumnFit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui {
 
-AlarmListWindow::AlarmListWindow(QAbstractItemModel* table, QWidget* parent)
+namespace {
+
+// Each row in the fill of its new state, as the value boxes and the legend show it.
+class AlarmColours : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
+            return QIdentityProxyModel::data(index, role);
+        const auto state = alarms::State(QIdentityProxyModel::data(index, alarms::AlarmTable::StateRole).toInt());
+        const auto severity = alarms::Severity(QIdentityProxyModel::data(index, alarms::AlarmTable::SeverityRole).toInt());
+        const QColor fill = AlarmFill(state, severity);
+        if (!fill.isValid())
+            return {};
+        // The fills are light: dark text on them, whatever the scheme's text colour.
+        return role == Qt::BackgroundRole ? QVariant(fill) : QVariant(QColor(Qt::black));
+    }
+};
+
+QTableView* AlarmTableView(QAbstractItemModel* table, const QString& name, const QString& spoken, QWidget* parent)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setAccessibleName(spoken);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    view->setWordWrap(false);
+    // Fixed row heights: with a long history, measuring every row would be most of the opening.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    auto* colours = new AlarmColours(view);
+    colours->setSourceModel(table);
+    view->setModel(colours);
+    FitColumns(view, &alarms::AlarmTable::WidestTexts);
+    return view;
+}
+
+QLabel* Heading(const QString& name, QWidget* parent)
+{
+    auto* heading = new QLabel(parent);
+    heading->setObjectName(name);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    return heading;
+}
+
+} // namespace
+
+AlarmListWindow::AlarmListWindow(QAbstractItemModel* active, QAbstractItemModel* history, QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmAlarms"));
     setWindowTitle(tr("报警列表"));
-    resize(900, 560);
+    resize(900, 600);
 
     lblAlarmNote = new QLabel(this);
     lblAlarmNote->setObjectName(QStringLiteral("lblAlarmNote"));
     lblAlarmNote->setWordWrap(true);
 
-    tblAlarms = new QTableView(this);
-    tblAlarms->setObjectName(QStringLiteral("tblAlarms"));
-    tblAlarms->setAccessibleName(tr("报警列表"));
-    tblAlarms->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tblAlarms->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblAlarms->setAlternatingRowColors(true);
-    tblAlarms->setWordWrap(false);
-    // Fixed row heights: with a long history, measuring every row would be most of the opening.
-    tblAlarms->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tblAlarms->verticalHeader()->setDefaultSectionSize(tblAlarms->fontMetrics().height() + 6);
-    tblAlarms->verticalHeader()->hide();
-    tblAlarms->horizontalHeader()->setStretchLastSection(true);
-    tblAlarms->setModel(table);
-    tblAlarms->setColumnWidth(0, tblAlarms->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 12);
+    auto* activePane = new QWidget(this);
+    lblActiveAlarms = Heading(QStringLiteral("lblActiveAlarms"), activePane);
+    tblAlarms = AlarmTableView(active, QStringLiteral("tblAlarms"), tr("当前报警"), activePane);
+    lblActiveAlarms->setBuddy(tblAlarms);
+    auto* historyPane = new QWidget(this);
+    lblAlarmHistory = Heading(QStringLiteral("lblAlarmHistory"), historyPane);
+    tblAlarmHistory = AlarmTableView(history, QStringLiteral("tblAlarmHistory"), tr("报警历史"), historyPane);
+    lblAlarmHistory->setBuddy(tblAlarmHistory);
+    for (auto [pane, heading, table] : {std::tuple{activePane, lblActiveAlarms, tblAlarms}, std::tuple{historyPane, lblAlarmHistory, tblAlarmHistory}}) {
+        auto* column = new QVBoxLayout(pane);
+        column->setContentsMargins(0, 4, 0, 0);
+        column->addWidget(heading);
+        column->addWidget(table, 1);
+    }
+    splAlarms = new QSplitter(Qt::Vertical, this);
+    splAlarms->setObjectName(QStringLiteral("splAlarms"));
+    splAlarms->addWidget(activePane);
+    splAlarms->addWidget(historyPane);
+    splAlarms->setChildrenCollapsible(false);
 
     cmdAckAlarm = new QPushButton(tr("确认所选"), this);
     cmdAckAlarm->setObjectName(QStringLiteral("cmdAckAlarm"));
@@ -61,8 +125,14 @@ AlarmListWindow::AlarmListWindow(QAbstractItemModel* table, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->addWidget(lblAlarmNote);
     column->addWidget(new AlarmLegend(this));
-    column->addWidget(tblAlarms, 1);
+    column->addWidget(splAlarms, 1);
     column->addLayout(buttons);
+
+    // Wide enough for every column of the active alarms, the widest table, in either language.
+    const int columns = tblAlarms->horizontalHeader()->length();
+    const QMargins margins = column->contentsMargins();
+    const int needed = columns + 2 * tblAlarms->frameWidth() + tblAlarms->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    resize(std::max(width(), needed), height());
 }
 
 } // namespace ui

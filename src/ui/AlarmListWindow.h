@@ -1,5 +1,6 @@
 #pragma once
-// The alarm list window: the table of active alarms and history that the handler gives it, the
+// The alarm list window: the active alarms and, apart under their own heading, the history of every
+// change of state, both from the tables the handler gives it and coloured as the legend says; the
 // acknowledgement buttons, the bound of the history, the way to the limits dialog and a line that
 // says whether the alarms are on.
 
@@ -9,6 +10,7 @@ class QAbstractItemModel;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QTableView;
 
 namespace ui {
@@ -16,10 +18,15 @@ namespace ui {
 class AlarmListWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AlarmListWindow(QAbstractItemModel* table, QWidget* parent = nullptr);
+    // Both tables are alarms::AlarmTable: the active alarms and the history.
+    AlarmListWindow(QAbstractItemModel* active, QAbstractItemModel* history, QWidget* parent = nullptr);
 
     QLabel* lblAlarmNote = nullptr; // whether the alarms are on, and why not
-    QTableView* tblAlarms = nullptr;
+    QLabel* lblActiveAlarms = nullptr;  // heading of the active alarms, with their counts
+    QTableView* tblAlarms = nullptr;    // the active alarms
+    QLabel* lblAlarmHistory = nullptr;  // heading of the history
+    QTableView* tblAlarmHistory = nullptr;
+    QSplitter* splAlarms = nullptr;
     QPushButton* cmdAckAlarm = nullptr;
     QPushButton* cmdAckAllAlarms = nullptr;
     QPushButton* cmdAlarmLimits = nullptr;

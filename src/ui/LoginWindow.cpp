@@ -13,12 +13,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace ui {
 
@@ -41,9 +44,9 @@ QString LoginFailedText()
     return QCoreApplication::translate("LoginWindow", " 登录失败，请检查您是否有此权限或与系统管理员联系！");
 }
 
-QRect R(double left, double top, double width, double height)
+QSize Size(double width, double height)
 {
-    return twips::toPixels(QRectF(left, top, width, height));
+    return {twips::px(width), twips::px(height)};
 }
 
 int KeyAscii(const QKeyEvent* event)
@@ -96,19 +99,13 @@ LoginWindow::LoginWindow(Dialogs& dialogs, login::CredentialStore& credentials, 
 
 void LoginWindow::buildLayout()
 {
-    // Outer size 6255 × 3555 less the window frame and title bar.
-    setFixedSize(twips::px(6255 - 120), twips::px(3555 - 345));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-
     Picture3 = new QWidget(this);
     Picture3->setObjectName(QStringLiteral("Picture3"));
-    Picture3->setGeometry(R(0, 0, 6615, 3615));
     Picture3->setAutoFillBackground(true);
 
     Label1 = new QLabel(tr("QX8300多通道温度采集仪工具软件"), Picture3);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(R(720, 240, 5055, 375));
+    Label1->setAlignment(Qt::AlignCenter);
     QFont titleFont;
     titleFont.setFamilies({QStringLiteral("黑体"), QStringLiteral("SimHei")});
     titleFont.setPointSize(15);
@@ -119,25 +116,20 @@ void LoginWindow::buildLayout()
 
     Picture1 = new QWidget(Picture3);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(R(240, 720, 5535, 2655));
     Picture1->setAutoFillBackground(true);
 
     lblLabels[0] = new QLabel(tr("用户名(&U):"), Picture1);
-    lblLabels[0]->setGeometry(R(2160, 600, 960, 270));
     txtUserName = new QLineEdit(Picture1);
     txtUserName->setObjectName(QStringLiteral("txtUserName"));
-    txtUserName->setGeometry(R(3120, 480, 1605, 345));
-
     lblLabels[1] = new QLabel(tr("密  码(&P):"), Picture1);
-    lblLabels[1]->setGeometry(R(2160, 1080, 960, 270));
     txtPassword = new QLineEdit(Picture1);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setGeometry(R(3120, 1080, 1605, 345));
     ShowAsStars(txtPassword);
+    for (QLineEdit* box : {txtUserName, txtPassword})
+        box->setMinimumSize(Size(1605, 345));
 
     Check1 = new QCheckBox(tr("记住用户名和密码"), Picture1);
     Check1->setObjectName(QStringLiteral("Check1"));
-    Check1->setGeometry(R(2160, 1560, 2295, 255));
     OnTitleBarTextColour(Check1);
 
     for (int i = 0; i < 2; ++i) {
@@ -149,13 +141,47 @@ void LoginWindow::buildLayout()
 
     cmdOK = new QPushButton(tr("确定"), Picture1);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(R(2040, 2040, 1140, 390));
     cmdCancel = new QPushButton(tr("取消"), Picture1);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(R(3360, 2040, 1140, 390));
-    // Enter on a focused button presses that button, not OK through the window.
-    cmdOK->setAutoDefault(true);
-    cmdCancel->setAutoDefault(true);
+    for (QPushButton* button : {cmdOK, cmdCancel}) {
+        button->setMinimumSize(Size(1140, 390));
+        // Enter on a focused button presses that button, not OK through the window.
+        button->setAutoDefault(true);
+    }
+
+    // Laid out rather than placed, so that the form is centred and every text whole in either language:
+    // the boxes beside their labels, the check box under the boxes, the buttons centred below them.
+    auto* form = new QGridLayout(Picture1);
+    form->setContentsMargins(twips::px(240), twips::px(240), twips::px(240), twips::px(240));
+    form->setHorizontalSpacing(twips::px(120));
+    form->setVerticalSpacing(twips::px(150));
+    for (int row = 0; row < 2; ++row) {
+        form->addWidget(lblLabels[std::size_t(row)], row, 0, Qt::AlignRight | Qt::AlignVCenter);
+        form->addWidget(row == 0 ? txtUserName : txtPassword, row, 1);
+    }
+    form->addWidget(Check1, 2, 1, Qt::AlignLeft);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(twips::px(180));
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+    form->addLayout(buttons, 3, 0, 1, 2);
+
+    auto* page = new QVBoxLayout(Picture3);
+    page->setContentsMargins(twips::px(240), twips::px(240), twips::px(240), twips::px(240));
+    page->setSpacing(twips::px(120));
+    page->addWidget(Label1);
+    page->addWidget(Picture1, 0, Qt::AlignHCenter);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(Picture3);
+
+    // At least the original outer size 6255 × 3555 less the window frame and title bar; larger where
+    // the texts need it.
+    setFixedSize(whole->sizeHint().expandedTo(Size(6255 - 120, 3555 - 345)));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     connect(cmdOK, &QPushButton::clicked, this, &LoginWindow::OK);
     connect(cmdCancel, &QPushButton::clicked, this, &LoginWindow::Cancel);

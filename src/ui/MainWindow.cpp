@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <algorithm>
 
 namespace ui {
 
@@ -139,7 +140,9 @@ void MainWindow::buildLayout()
 
     // --- Data tab ---
     const double off = TabRowTwips;
-    auto* modbus = panel(dataTab, tr("MODBUS设置"), 120, 360, 11535, 735, off);
+    // Narrower than the original's 11535, which left 1500 twips free after its last box: the run panel
+    // takes that room for the caption of its counter and the alarm counts.
+    auto* modbus = panel(dataTab, tr("MODBUS设置"), 120, 360, 10215, 735, off);
     const struct { QLineEdit** box; const char* name; const char* caption; const char* text; double labelLeft; double boxLeft; } modbusRow[] = {
         {&txtStationID, "txtStationID", QT_TR_NOOP("设备地址"), "2", 120, 1080},
         {&txtStartID, "txtStartID", QT_TR_NOOP("超始地址"), "1", 2040, 2880},
@@ -153,19 +156,28 @@ void MainWindow::buildLayout()
         *field.box = edit(modbus, QString::fromLatin1(field.name), QString::fromLatin1(field.text), field.boxLeft, 360, 495, 270, a11y(modbus, caption));
     }
 
-    auto* run = panel(dataTab, tr("运行状态指示"), 11760, 360, 3735, 735, off);
+    auto* run = panel(dataTab, tr("运行状态指示"), 10440, 360, 5055, 735, off);
     Picture2 = new QWidget(run);
     Picture2->setObjectName(QStringLiteral("Picture2"));
     Picture2->setGeometry(R(240, 360, 900, 255));
-    imgConnected = CreateStatusLamp(Picture2, QStringLiteral("imgConnected"), QColor(0, 200, 0), R(360, 0, 240, 240));
-    ImgYellow = CreateStatusLamp(Picture2, QStringLiteral("ImgYellow"), QColor(240, 200, 0), R(360, 0, 240, 240));
-    imgNotConnected = CreateStatusLamp(Picture2, QStringLiteral("imgNotConnected"), QColor(220, 0, 0), R(360, 0, 240, 240));
+    Picture2->setToolTip(LampLegend());
+    imgConnected = CreateStatusLamp(Picture2, Lamp::Connected, R(360, 0, 240, 240));
+    ImgYellow = CreateStatusLamp(Picture2, Lamp::Sending, R(360, 0, 240, 240));
+    imgNotConnected = CreateStatusLamp(Picture2, Lamp::NotConnected, R(360, 0, 240, 240));
+    lblCounterCaption = label(run, tr("循环次数"), 960, 360 + 15);
+    lblCounterCaption->setObjectName(QStringLiteral("lblCounterCaption"));
     lblCounter = new QLabel(QStringLiteral("0"), run);
     lblCounter->setObjectName(QStringLiteral("lblCounter"));
-    lblCounter->setGeometry(R(1200, 360, 1215, 255));
+    lblCounter->setGeometry(R(1800, 360, 660, 255));
+    lblCounter->move(std::max(lblCounter->x(), lblCounterCaption->geometry().right() + 4), lblCounter->y());
     lblCounter->setAlignment(Qt::AlignCenter);
-    cmdAlarms = button(run, QStringLiteral("cmdAlarms"), QString(), 2475, 330, 1140, 315);
-    cmdAlarms->setToolTip(tr("未确认的报警；单击打开报警列表"));
+    lblCounterCaption->setBuddy(lblCounter);
+    const QString counted = tr("单通道循环读取的次数（超过 65535 后从 0 重新计数）");
+    lblCounter->setToolTip(counted);
+    lblCounterCaption->setToolTip(counted);
+    lblCounter->setAccessibleName(lblCounterCaption->text());
+    cmdAlarms = button(run, QStringLiteral("cmdAlarms"), QString(), 2520, 330, 2415, 315);
+    cmdAlarms->setToolTip(tr("当前报警的个数和其中未确认的个数；单击打开报警列表"));
     alarmLegend = new AlarmLegend(SSTab1);
     SSTab1->setCornerWidget(alarmLegend, Qt::TopRightCorner);
     connect(SSTab1, &QTabWidget::currentChanged, alarmLegend, [this, dataTab] { alarmLegend->setVisible(SSTab1->currentWidget() == dataTab); });
@@ -296,6 +308,11 @@ void MainWindow::buildLayout()
     cmdOpenComm = button(serial, QStringLiteral("cmdOpenComm"), tr("打开端口"), 9120, 480, 1095, 375);
     cmdCloseComm = button(serial, QStringLiteral("cmdCloseComm"), tr("关闭端口"), 10680, 480, 1095, 375);
     cmdCom = button(serial, QStringLiteral("cmdCom"), tr("保存设置"), 12240, 480, 1335, 375);
+    // Under the row of the port and its buttons: whether the port is open, and on which device.
+    lblPortState = new QLabel(serial);
+    lblPortState->setObjectName(QStringLiteral("lblPortState"));
+    lblPortState->setGeometry(R(240, 885, 14895, 270));
+    lblPortState->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* address = panel(settingsTab, tr("设备ID修改操作(子功能号0x0B )"), 120, 2040, 7815, 2775, off);
     label(address, tr("当前地址："), 240, 480);

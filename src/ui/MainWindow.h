@@ -48,7 +48,8 @@ public:
     QLabel* ImgYellow = nullptr;
     QLabel* imgNotConnected = nullptr;
     QLabel* lblCounter = nullptr;
-    // Beside the run lamp: the unacknowledged alarms; a click opens the alarm list.
+    QLabel* lblCounterCaption = nullptr; // what the counter counts
+    // Beside the run lamp: the active alarms and those not acknowledged; a click opens the alarm list.
     QPushButton* cmdAlarms = nullptr;
     // Beside the tabs while the data tab shows: what the fills of the value boxes mean.
     QWidget* alarmLegend = nullptr;
@@ -104,6 +105,7 @@ public:
     QPushButton* cmdOpenComm = nullptr;
     QPushButton* cmdCloseComm = nullptr;
     QPushButton* cmdCom = nullptr;
+    QLabel* lblPortState = nullptr; // open, closed, lost or not opened, with the port's device
     QLineEdit* txtCurrentAdd = nullptr;
     QPushButton* cmdReadAdd = nullptr;
     std::array<QLineEdit*, 2> txtSetID{};

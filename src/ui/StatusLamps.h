@@ -1,5 +1,6 @@
 #pragma once
 // The three stacked status lamps (green, yellow, red): only the one brought to the front last is seen.
+// Each lamp's tooltip is the legend of all three, so that whichever shows says what it and the others mean.
 
 #include <QColor>
 #include <QRect>
@@ -9,7 +10,13 @@ class QWidget;
 
 namespace ui {
 
-QLabel* CreateStatusLamp(QWidget* parent, const QString& name, const QColor& color, const QRect& geometry);
+enum class Lamp { Connected, Sending, NotConnected };
+
+// imgConnected, ImgYellow or imgNotConnected.
+QLabel* CreateStatusLamp(QWidget* parent, Lamp lamp, const QRect& geometry);
+
+// What the lamps' colours mean, one line each, under the lamps' caption.
+QString LampLegend();
 
 // Brings the lamp to the front of its stack.
 void BringToFront(QLabel* lamp);

@@ -254,9 +254,10 @@ TrafficMonitorWindow::TrafficMonitorWindow(QWidget* parent)
     tvwMonitorFields->setRootIsDecorated(false);
     tvwMonitorFields->setUniformRowHeights(true);
     tvwMonitorFields->setAllColumnsShowFocus(true);
-    tvwMonitorFields->header()->resizeSection(0, 50);
-    tvwMonitorFields->header()->resizeSection(1, 210);
-    tvwMonitorFields->header()->resizeSection(2, 90);
+    // Room for an offset, sixteen bytes and a field's name, and never less than the column's title.
+    const int fieldWidths[] = {50, 210, 90};
+    for (int c = 0; c < int(std::size(fieldWidths)); ++c)
+        tvwMonitorFields->header()->resizeSection(c, std::max(fieldWidths[c], tvwMonitorFields->header()->sectionSizeHint(c)));
     auto* detail = new QSplitter(Qt::Horizontal, this);
     detail->setObjectName(QStringLiteral("splMonitorDetail"));
     detail->addWidget(txtMonitorHex);

@@ -5,6 +5,7 @@
 
 using alarms::Event;
 using alarms::SensorKey;
+using alarms::Severity;
 using alarms::State;
 
 namespace {
@@ -16,6 +17,7 @@ Event Change(qint64 timeMs, SensorKey key, State from, State to)
     event.key = key;
     event.from = from;
     event.to = to;
+    event.severity = to == State::Normal ? Severity::None : Severity::Warning;
     return event;
 }
 
@@ -67,8 +69,9 @@ private slots:
         QCOMPARE(list.history().front().timeMs, qint64(5));
     }
 
-    // The table: active alarms newest first with their acknowledgement, then the history newest first.
-    void tableOrder()
+    // The tables: the active alarms newest first with their acknowledgement; apart, the history of every
+    // change newest first, without that column. Severity in a column and, for the window's colours, in roles.
+    void tables()
     {
         alarms::AlarmList list;
         list.add(Change(1000, A, State::Normal, State::High));
@@ -76,18 +79,34 @@ private slots:
         list.add(Change(3000, SensorKey{2, 1, 1}, State::Normal, State::Rising));
         list.add(Change(4000, SensorKey{2, 1, 1}, State::Rising, State::Normal));
         list.acknowledge(A);
-        alarms::AlarmTable table(list);
-        QCOMPARE(table.rowCount(), 2 + 4);
-        const auto cell = [&](int row, int column) { return table.data(table.index(row, column)).toString(); };
-        QCOMPARE(cell(0, alarms::AlarmTable::PositionColumn), QString("6"));
-        QCOMPARE(cell(0, alarms::AlarmTable::AcknowledgedColumn), QString("未确认"));
-        QCOMPARE(cell(1, alarms::AlarmTable::PositionColumn), QString("5"));
-        QCOMPARE(cell(1, alarms::AlarmTable::AcknowledgedColumn), QString("已确认"));
-        QVERIFY(table.activeAt(1));
-        QVERIFY(!table.activeAt(2));
-        QCOMPARE(table.data(table.index(2, alarms::AlarmTable::TimeColumn)), QVariant(QDateTime::fromMSecsSinceEpoch(4000).toString("yyyy-MM-dd HH:mm:ss")));
-        QCOMPARE(cell(2, alarms::AlarmTable::AcknowledgedColumn), QString("历史"));
-        QCOMPARE(cell(5, alarms::AlarmTable::TimeColumn), QDateTime::fromMSecsSinceEpoch(1000).toString("yyyy-MM-dd HH:mm:ss"));
+        alarms::Event critical = Change(5000, SensorKey{3, 1, 1}, State::Normal, State::High);
+        critical.severity = Severity::Critical;
+        list.add(critical);
+        const alarms::AlarmTable active(list, alarms::AlarmTable::Part::Active);
+        const alarms::AlarmTable history(list, alarms::AlarmTable::Part::History);
+        QCOMPARE(active.rowCount(), 3);
+        QCOMPARE(history.rowCount(), 5);
+        QCOMPARE(active.columnCount(), int(alarms::AlarmTable::ColumnCount));
+        QCOMPARE(history.columnCount(), int(alarms::AlarmTable::AcknowledgedColumn));
+        const auto cell = [](const alarms::AlarmTable& table, int row, int column) { return table.data(table.index(row, column)).toString(); };
+        QCOMPARE(cell(active, 0, alarms::AlarmTable::AddressColumn), QString("3"));
+        QCOMPARE(cell(active, 0, alarms::AlarmTable::SeverityColumn), QString("严重"));
+        QCOMPARE(cell(active, 1, alarms::AlarmTable::PositionColumn), QString("6"));
+        QCOMPARE(cell(active, 1, alarms::AlarmTable::SeverityColumn), QString("警告"));
+        QCOMPARE(cell(active, 1, alarms::AlarmTable::AcknowledgedColumn), QString("未确认"));
+        QCOMPARE(cell(active, 2, alarms::AlarmTable::PositionColumn), QString("5"));
+        QCOMPARE(cell(active, 2, alarms::AlarmTable::AcknowledgedColumn), QString("已确认"));
+        QCOMPARE(active.data(active.index(0, 0), alarms::AlarmTable::StateRole).toInt(), int(State::High));
+        QCOMPARE(active.data(active.index(0, 0), alarms::AlarmTable::SeverityRole).toInt(), int(Severity::Critical));
+        QVERIFY(active.activeAt(2));
+        QVERIFY(!active.activeAt(3));
+        QVERIFY(!history.activeAt(0));
+
+        QCOMPARE(cell(history, 0, alarms::AlarmTable::TimeColumn), QDateTime::fromMSecsSinceEpoch(5000).toString("yyyy-MM-dd HH:mm:ss"));
+        QCOMPARE(cell(history, 1, alarms::AlarmTable::ToColumn), alarms::ShownStateText(State::Normal));
+        QCOMPARE(cell(history, 1, alarms::AlarmTable::SeverityColumn), QString());
+        QCOMPARE(cell(history, 4, alarms::AlarmTable::TimeColumn), QDateTime::fromMSecsSinceEpoch(1000).toString("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY(!history.index(0, alarms::AlarmTable::AcknowledgedColumn).isValid());
     }
 };
 

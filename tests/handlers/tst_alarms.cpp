@@ -70,28 +70,69 @@ private slots:
         QCOMPARE(w->grid.box(1, 1)->foreColor(), QColor(Qt::black));
         QCOMPARE(AccessibleName(w->grid.box(1, 1)), QString("温度组1 2#, 31.20, %1").arg(alarms::ShownStateText(State::High)));
         QCOMPARE(AccessibleName(w->grid.box(1, 0)), QString("温度组1 1#"));
-        QCOMPARE(w->cmdAlarms->text(), QString("报警 3"));
+        QCOMPARE(w->cmdAlarms->text(), QString("报警 3 (未确认 3)"));
 
         w->cmdAlarms->click();
         ui::AlarmListWindow* list = Alarms(w).view();
         QVERIFY(list && list->isVisible());
-        QAbstractItemModel* table = list->tblAlarms->model();
-        QCOMPARE(table->rowCount(), 3 + 3);
+        QAbstractItemModel* active = list->tblAlarms->model();
+        QAbstractItemModel* history = list->tblAlarmHistory->model();
+        QCOMPARE(active->rowCount(), 3);
+        QCOMPARE(history->rowCount(), 3);
+        QCOMPARE(list->lblActiveAlarms->text(), QString("当前报警：3 个，未确认 3 个"));
         list->tblAlarms->selectRow(0);
         list->cmdAckAlarm->click();
-        QCOMPARE(w->cmdAlarms->text(), QString("报警 2"));
+        QCOMPARE(w->cmdAlarms->text(), QString("报警 3 (未确认 2)"));
+        // All acknowledged, all still in alarm: the button keeps counting them, no longer red.
         list->cmdAckAllAlarms->click();
-        QCOMPARE(w->cmdAlarms->text(), QString("报警 0"));
-        QCOMPARE(table->rowCount(), 3 + 3);
+        QCOMPARE(w->cmdAlarms->text(), QString("报警 3 (未确认 0)"));
+        QVERIFY(!w->cmdAlarms->styleSheet().isEmpty());
+        QVERIFY(!w->cmdAlarms->styleSheet().contains("rgb(200, 0, 0)"));
+        QCOMPARE(list->lblActiveAlarms->text(), QString("当前报警：3 个，未确认 0 个"));
+        QCOMPARE(active->rowCount(), 3);
         for (int row = 0; row < 3; ++row)
-            QCOMPARE(table->index(row, alarms::AlarmTable::AcknowledgedColumn).data().toString(), QString("已确认"));
+            QCOMPARE(active->index(row, alarms::AlarmTable::AcknowledgedColumn).data().toString(), QString("已确认"));
 
-        // Sensor 2 back inside its limits: its alarm clears, its box is plain again.
+        // Each row in its state's fill, as the boxes and the legend show it.
+        QCOMPARE(active->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), ui::AlarmFill(State::Fault, Severity::Warning));
+        QCOMPARE(active->index(2, alarms::AlarmTable::ValueColumn).data(Qt::BackgroundRole).value<QColor>(),
+                 ui::AlarmFill(State::High, Severity::Warning));
+
+        // Sensor 2 back inside its limits: its alarm clears, its box is plain again, and so is its row
+        // in the history; no alarm is left unacknowledged.
         line->module().state().channels[0].values[1] = 2500;
         w->cmdOnceDo1->click();
         QCOMPARE(Fill(w, 1), QColor());
-        QTRY_COMPARE(table->rowCount(), 2 + 4);
-        QCOMPARE(table->index(2, alarms::AlarmTable::ToColumn).data().toString(), alarms::ShownStateText(State::Normal));
+        QCOMPARE(w->cmdAlarms->text(), QString("报警 2 (未确认 0)"));
+        QTRY_COMPARE(history->rowCount(), 4);
+        QCOMPARE(active->rowCount(), 2);
+        QCOMPARE(history->index(0, alarms::AlarmTable::ToColumn).data().toString(), alarms::ShownStateText(State::Normal));
+        QVERIFY(!history->index(0, 0).data(Qt::BackgroundRole).isValid());
+
+        // Back to normal everywhere: the plain button.
+        for (const int r : {2, 3})
+            line->module().state().channels[0].values[std::size_t(r)] = 2500;
+        w->cmdOnceDo1->click();
+        QCOMPARE(w->cmdAlarms->text(), QString("报警 0"));
+        QCOMPARE(w->cmdAlarms->styleSheet(), QString());
+    }
+
+    // A critical level and a warning read alike as their state; the severity column and the fill tell them apart.
+    void severityApart()
+    {
+        TestWindow w(SimLine(), "4,9600\r\n", OneOfFour, {{"limits.ini", "[defaults]\nhigh=30\nhigh_critical=31\nlow=0\n"}});
+        w->cmdOnceDo1->click();
+        w->cmdAlarms->click();
+        QAbstractItemModel* active = Alarms(w).view()->tblAlarms->model();
+        QMap<int, int> rowOfPosition;
+        for (int row = 0; row < active->rowCount(); ++row)
+            rowOfPosition[active->index(row, alarms::AlarmTable::PositionColumn).data().toInt()] = row;
+        const QModelIndex critical = active->index(rowOfPosition[2], alarms::AlarmTable::SeverityColumn);
+        const QModelIndex warning = active->index(rowOfPosition[3], alarms::AlarmTable::SeverityColumn);
+        QCOMPARE(critical.data().toString(), QString("严重"));
+        QCOMPARE(warning.data().toString(), QString("警告"));
+        QCOMPARE(critical.data(Qt::BackgroundRole).value<QColor>(), ui::AlarmFill(State::High, Severity::Critical));
+        QCOMPARE(warning.data(Qt::BackgroundRole).value<QColor>(), ui::AlarmFill(State::Low, Severity::Warning));
     }
 
     // A read that gives a group no value, because nothing answers or the answer is refused, makes
@@ -119,7 +160,7 @@ private slots:
             QCOMPARE(Fill(w, r), ui::AlarmFill(State::Silent, Severity::Warning));
             QCOMPARE(Alarms(w).judge().status({1, 1, r + 1})->state, State::Silent);
         }
-        QCOMPARE(w->cmdAlarms->text(), QString("报警 4"));
+        QCOMPARE(w->cmdAlarms->text(), QString("报警 4 (未确认 4)"));
     }
 
     // A limits file with a typo: one message naming its file and line, in the window's language;
@@ -155,7 +196,8 @@ private slots:
         QCOMPARE(Fill(w, 1), QColor());
         QCOMPARE(Fill(w, 2), QColor());
         QCOMPARE(Fill(w, 3), ui::AlarmFill(State::Fault, Severity::Warning));
-        QVERIFY2(w->cmdAlarms->text().endsWith(QLatin1String(" 1")), qPrintable(w->cmdAlarms->text()));
+        QVERIFY2(w->cmdAlarms->text() == (english ? QString("Alarms 1 (1 unack.)") : QString("报警 1 (未确认 1)")),
+                 qPrintable(w->cmdAlarms->text()));
         line->module().setFault({sim::FaultKind::NoAnswer, 0, true});
         w->cmdOnceDo1->click();
         for (int r = 0; r < 4; ++r)

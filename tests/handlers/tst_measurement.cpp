@@ -286,7 +286,8 @@ private slots:
         QCOMPARE(w->txtState->toPlainText(), handlers::WaitingText());
     }
 
-    // With the port closed nothing is sent and nothing is said; the single click still paints.
+    // With the port closed nothing is sent; the status box says so with the port and the red lamp shows.
+    // The single click still paints.
     void closedPort()
     {
         TestWindow w("4,9600\r\n", FourChannelsOfTwo);
@@ -305,15 +306,18 @@ private slots:
         w->comDoOnce->click();
         QCOMPARE(GroupTexts(w, 4), QStringList({"", ""}));
         QCOMPARE(GroupColors(w, 4), QString("RR"));
-        QCOMPARE(w->txtState->toPlainText(), QString());
+        QVERIFY2(w->txtState->toPlainText().startsWith("端口未打开：COM4"), qPrintable(w->txtState->toPlainText()));
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgNotConnected);
         QCOMPARE(w->txtCommand->text(), QString());
         QCOMPARE(w.state().CommandText, QString());
         QVERIFY(w->Timer2->isTicking());
         QVERIFY(!w->Timer7->isTicking());
 
         w->txtState->setPlainText("old");
+        ui::BringToFront(w->imgConnected);
         w->cmdOnceDo1->click();
-        QCOMPARE(w->txtState->toPlainText(), QString());
+        QVERIFY2(w->txtState->toPlainText().startsWith("端口未打开：COM4"), qPrintable(w->txtState->toPlainText()));
+        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgNotConnected);
         QVERIFY(!w->Timer2->isTicking());
         QCOMPARE(GroupTexts(w, 1), QStringList({"0", "0"}));
         QCOMPARE(GroupColors(w, 1), QString("KK")); // the run never started: nothing painted
@@ -330,7 +334,6 @@ private slots:
 
         QVERIFY(w.line->sent.isEmpty());
         QVERIFY(w.dialogs.messages.isEmpty());
-        QCOMPARE(ui::FrontLamp(w->Picture2), w->imgConnected);
     }
 
     // Which control starts and stops which cycle, from both cycles running and from both stopped.

@@ -48,14 +48,15 @@ private slots:
         QCOMPARE(w->grid.box(2, 0)->foreColor(), QColor(Qt::black));
     }
 
-    void closedPortShowsTheFrameOnly()
+    // Nothing goes out; the frame is shown and the status box says the port is not open.
+    void closedPortShowsTheFrameAndSaysSo()
     {
         TestWindow w;
         w.comm()->setPortOpen(false);
         QVERIFY(handlers::SendRequest(w.context(), addressRead()));
         QVERIFY(w.line->sent.isEmpty());
         QCOMPARE(w->txtCommand->text(), QString("FA 25 02 00 00 01 99 FE "));
-        QCOMPARE(w->txtState->toPlainText(), QString());
+        QVERIFY2(w->txtState->toPlainText().startsWith("端口未打开：COM4"), qPrintable(w->txtState->toPlainText()));
         QCOMPARE(ui::FrontLamp(w->Picture2), w->imgNotConnected);
         QVERIFY(w.dialogs.messages.isEmpty());
     }

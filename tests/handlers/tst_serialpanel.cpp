@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QtTest>
@@ -220,6 +221,27 @@ private slots:
         QCOMPARE(w.dialogs.texts().last(), QString("请在列表中选择串口（COM1 至 COM25）。"));
         QVERIFY(w.comm()->PortOpen());
         QCOMPARE(w.line->openedPort, 4);
+    }
+
+    // Beside the buttons, the port's state with its device follows every open, close, failure and loss.
+    void portStateBesideTheButtons()
+    {
+        TestWindow w;
+        QLabel* state = w->lblPortState;
+        QCOMPARE(state->text(), QString("端口已打开：COM4 (scripted-4)"));
+        w->cmdCloseComm->click();
+        QCOMPARE(state->text(), QString("端口已关闭：COM4 (scripted-4)"));
+        w.line->refusedPorts = {7};
+        choose(w->Combo1, 6);
+        w->cmdOpenComm->click();
+        QCOMPARE(state->text(), QString("端口未能打开：COM7 (scripted-7)：port COM7 is in use"));
+        choose(w->Combo1, 2);
+        emit w->Combo1->activated(2);
+        QCOMPARE(state->text(), QString("端口已打开：COM3 (scripted-3)"));
+        w.line->loseLine("/dev/ttyUSB0 不再响应");
+        QCOMPARE(state->text(), QString("端口已断开：COM3 (scripted-3)：/dev/ttyUSB0 不再响应"));
+        w->cmdCom->click();
+        QCOMPARE(state->text(), QString("端口已打开：COM3 (scripted-3)"));
     }
 
     void portTooltipsNameTheDevices()
