@@ -129,6 +129,29 @@ private slots:
         trend.view()->close();
     }
 
+    // A sensor that was not wired reads 85.00, the 1-Wire power-on value: judged suspect, it is counted
+    // and shown as such, and neither stretches the automatic scale nor is a hot spot.
+    void aPowerOnValueDoesNotTakeTheScale()
+    {
+        const report::CableMap& map = view()->map();
+        QCOMPARE(map.cell(1, 41)->kind, report::CellKind::Fault);
+        std::vector<std::uint16_t> raw;
+        for (int p = 1; p <= 160; ++p)
+            raw.push_back(map.cell(1, p)->raw);
+        raw[40] = 8500;
+        emit w->handlers().measurement.groupDecoded(1, 1, raw);
+        view()->Refresh();
+        QCOMPARE(map.cell(1, 41)->state, alarms::State::Suspect);
+        const report::Statistics& s = view()->statistics();
+        QCOMPARE(s.module.suspect, 1);
+        QCOMPARE(s.cables[0].suspect, 1);
+        QVERIFY(s.module.maximum < 8500);
+        QCOMPARE(view()->scale().high, s.module.maximum);
+        for (const report::HotSpot& spot : s.hotSpots)
+            QVERIFY(spot.channel != 1 || spot.position != 41);
+        QCOMPARE(page()->tblCableStats->item(0, 4)->text(), QStringLiteral("1"));
+    }
+
     // A single-channel read replaces its column only; a read that got no answer leaves it silent.
     void eachReadUpdatesItsChannel()
     {
