@@ -1553,10 +1553,6 @@ Write the new serial number at this position?</translation>
 <context>
     <name>paint</name>
     <message>
-        <source>故障</source>
-        <translation>Fault</translation>
-    </message>
-    <message>
         <source>无应答</source>
         <translation>No answer</translation>
     </message>
@@ -1575,6 +1571,26 @@ Write the new serial number at this position?</translation>
     <message>
         <source>报告文件名须以 .pdf、.png 或 .csv 结尾：%1</source>
         <translation>The report&apos;s file name must end in .pdf, .png or .csv: %1</translation>
+    </message>
+    <message>
+        <source>故障或可疑值</source>
+        <translation>Fault or suspect</translation>
+    </message>
+    <message>
+        <source>严重报警</source>
+        <translation>Critical alarm</translation>
+    </message>
+    <message>
+        <source>℃</source>
+        <translation>°C</translation>
+    </message>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>page %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1（续）</source>
+        <translation>%1 (continued)</translation>
     </message>
 </context>
 <context>
@@ -1693,10 +1709,6 @@ Write the new serial number at this position?</translation>
         <translation>Layer avg</translation>
     </message>
     <message>
-        <source>报警</source>
-        <translation>alarm</translation>
-    </message>
-    <message>
         <source>状态</source>
         <translation>State</translation>
     </message>
@@ -1715,6 +1727,76 @@ Write the new serial number at this position?</translation>
     <message>
         <source>层最高</source>
         <translation>Layer max</translation>
+    </message>
+    <message>
+        <source>位置 %1</source>
+        <comment>one position</comment>
+        <translation>position %1</translation>
+    </message>
+    <message>
+        <source>位置 %1</source>
+        <comment>several positions</comment>
+        <translation>positions %1</translation>
+    </message>
+    <message>
+        <source>%1 无应答</source>
+        <translation>%1 no answer</translation>
+    </message>
+    <message>
+        <source>%1 可疑（上电值）</source>
+        <translation>%1 suspect (power-on value)</translation>
+    </message>
+    <message>
+        <source>%1 未接线</source>
+        <translation>%1 not wired</translation>
+    </message>
+    <message>
+        <source>%1 未识别</source>
+        <translation>%1 no ID</translation>
+    </message>
+    <message>
+        <source>%1 传感器故障</source>
+        <translation>%1 sensor fault</translation>
+    </message>
+    <message>
+        <source>模块地址 %1，%2</source>
+        <translation>Module address %1, %2</translation>
+    </message>
+    <message>
+        <source>%1，模块地址 %2，%3</source>
+        <translation>%1, module address %2, %3</translation>
+    </message>
+    <message>
+        <source>站点：%1</source>
+        <translation>Station: %1</translation>
+    </message>
+    <message>
+        <source>时间：%1（本地时间，%2；本报告的时间均为此时区）</source>
+        <translation>Time: %1 (local time, %2; every time in this report is in this zone)</translation>
+    </message>
+    <message>
+        <source>可疑</source>
+        <translation>Suspect</translation>
+    </message>
+    <message>
+        <source>当前报警</source>
+        <translation>Active alarms</translation>
+    </message>
+    <message>
+        <source>故障、无应答与可疑值（按通道）</source>
+        <translation>Faults, no answer and suspect values, by channel</translation>
+    </message>
+    <message>
+        <source>各位置数值</source>
+        <translation>Values by position</translation>
+    </message>
+    <message>
+        <source>未接线</source>
+        <translation>not wired</translation>
+    </message>
+    <message>
+        <source>未识别</source>
+        <translation>no ID</translation>
     </message>
 </context>
 <context>
@@ -1844,6 +1926,18 @@ Write the new serial number at this position?</translation>
     <message>
         <source>%1  %2（层平均 %3）</source>
         <translation>%1  %2 (layer avg %3)</translation>
+    </message>
+    <message>
+        <source>可疑</source>
+        <translation>Suspect</translation>
+    </message>
+    <message>
+        <source>站点（报告页眉）</source>
+        <translation>Station (report header)</translation>
+    </message>
+    <message>
+        <source>报告页眉中的站点</source>
+        <translation>Station in the report&apos;s page header</translation>
     </message>
 </context>
 <context>

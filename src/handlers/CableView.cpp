@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <cmath>
@@ -137,7 +138,7 @@ void CableView::CellClicked(int channel, int position)
 
 report::ReportContent CableView::reportContent() const
 {
-    return report::MakeReport(m_map, m_statistics, margin());
+    return report::MakeReport(m_map, m_statistics, margin(), m_window.view.cableView->txtReportStation->text().trimmed());
 }
 
 void CableView::ExportReport()

@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <vector>
 
 namespace paint {
 
@@ -100,8 +99,11 @@ void FillCell(QPainter& painter, QRectF rect, const report::Cell& cell, const re
     switch (cell.kind) {
     case report::CellKind::NotRead: return;
     case report::CellKind::Value:
-        painter.fillRect(rect, ScaleColour(report::ScalePosition(scale, cell.hundredths())));
-        return;
+        if (cell.plausible()) {
+            painter.fillRect(rect, ScaleColour(report::ScalePosition(scale, cell.hundredths())));
+            return;
+        }
+        [[fallthrough]]; // a suspect value is off the scale, as a fault word is
     case report::CellKind::Fault:
     case report::CellKind::Silent:
         Hatch(painter, rect, cell.kind == report::CellKind::Silent);
@@ -109,10 +111,10 @@ void FillCell(QPainter& painter, QRectF rect, const report::Cell& cell, const re
     }
 }
 
-// Filled alike: the same kind, and for values the same value.
+// Filled alike: the same kind, and for values on the scale the same value.
 bool LooksAlike(const report::Cell& a, const report::Cell& b)
 {
-    return a.kind == b.kind && (a.kind != report::CellKind::Value || a.hundredths() == b.hundredths());
+    return a.kind == b.kind && a.plausible() == b.plausible() && (!a.plausible() || a.hundredths() == b.hundredths());
 }
 
 double OutlineWidth(alarms::Severity severity)
@@ -120,26 +122,42 @@ double OutlineWidth(alarms::Severity severity)
     return severity == alarms::Severity::Critical ? 2 : 1;
 }
 
-// Inside the cells, so that a neighbour's outline does not cover them.
-void Outline(QPainter& painter, std::vector<QRectF>& rects, alarms::Severity severity)
+// An alarm's mark, dark on a light fill and light on a dark one, so that it shows at both ends of the scale.
+QColor MarkColour(const report::Cell& cell, const report::Scale& scale)
 {
-    const double width = OutlineWidth(severity);
-    for (QRectF& rect : rects)
-        rect.adjust(width / 2, width / 2, -width / 2, -width / 2);
-    painter.setPen(QPen(OutlineColour(severity), width));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRects(rects.data(), int(rects.size()));
+    const QColor fill = cell.plausible() ? ScaleColour(report::ScalePosition(scale, cell.hundredths())) : FaultGrey;
+    return qGray(fill.rgb()) >= 128 ? QColor(0, 0, 0) : QColor(255, 255, 255);
+}
+
+// A bracket about the rect: its sides whole, top and bottom only at the corners, so that even a cell a
+// few pixels high keeps its fill visible across the middle. Twice as thick for a critical level.
+void Mark(QPainter& painter, QRectF rect, alarms::Severity severity, const QColor& colour)
+{
+    rect = OnPixels(painter, rect);
+    const double side = std::min(OutlineWidth(severity), rect.width() / 4);
+    const double edge = std::min(side, rect.height() / 4);
+    const double tick = rect.width() / 4;
+    for (const QRectF& part : {QRectF(rect.left(), rect.top(), side, rect.height()),
+                               QRectF(rect.right() - side, rect.top(), side, rect.height()),
+                               QRectF(rect.left(), rect.top(), tick, edge), QRectF(rect.right() - tick, rect.top(), tick, edge),
+                               QRectF(rect.left(), rect.bottom() - edge, tick, edge),
+                               QRectF(rect.right() - tick, rect.bottom() - edge, tick, edge)})
+        FillInBands(painter, part, colour);
 }
 
 struct Swatch {
     const char* text;
     report::CellKind kind;
-    bool outlined;
+    alarms::Severity marked; // None: framed thinly, as a sample of its fill
 };
-constexpr std::array<Swatch, 4> Swatches{{{QT_TRANSLATE_NOOP("paint", "故障"), report::CellKind::Fault, false},
-                                          {QT_TRANSLATE_NOOP("paint", "无应答"), report::CellKind::Silent, false},
-                                          {QT_TRANSLATE_NOOP("paint", "未读"), report::CellKind::NotRead, false},
-                                          {QT_TRANSLATE_NOOP("paint", "报警"), report::CellKind::NotRead, true}}};
+constexpr std::array<Swatch, 5> Swatches{{{QT_TRANSLATE_NOOP("paint", "故障或可疑值"), report::CellKind::Fault, alarms::Severity::None},
+                                          {QT_TRANSLATE_NOOP("paint", "无应答"), report::CellKind::Silent, alarms::Severity::None},
+                                          {QT_TRANSLATE_NOOP("paint", "未读"), report::CellKind::NotRead, alarms::Severity::None},
+                                          {QT_TRANSLATE_NOOP("paint", "报警"), report::CellKind::NotRead, alarms::Severity::Warning},
+                                          {QT_TRANSLATE_NOOP("paint", "严重报警"), report::CellKind::NotRead, alarms::Severity::Critical}}};
+
+// The scale's unit, above the colour bar, as the language writes it.
+const char* const Unit = QT_TRANSLATE_NOOP("paint", "℃");
 
 } // namespace
 
@@ -157,11 +175,6 @@ QColor ScaleColour(double position)
                       mix(a.colour.blue(), b.colour.blue()));
     }
     return Ramp.back().colour;
-}
-
-QColor OutlineColour(alarms::Severity severity)
-{
-    return severity == alarms::Severity::Critical ? QColor(0, 0, 0) : QColor(40, 40, 40);
 }
 
 MapGeometry::MapGeometry(const QRectF& area, int channels, int positions, const QFont& font, QSizeF maxCell)
@@ -247,15 +260,26 @@ void PaintMap(QPainter& painter, const MapGeometry& g, const report::CableMap& m
             runStart = p + 1;
         }
     }
-    // Value alarms are outlined; a fault word or silence is its hatching already.
-    std::vector<QRectF> warnings, criticals;
-    for (int c = 1; c <= g.m_channels; ++c)
-        for (int p = 1; p <= g.m_positions; ++p)
-            if (const report::Cell* cell = map.cell(c, p); cell && cell->kind == report::CellKind::Value
-                                                           && cell->state != alarms::State::Normal)
-                (cell->severity == alarms::Severity::Critical ? criticals : warnings).push_back(g.cellRect(c, p));
-    Outline(painter, warnings, alarms::Severity::Warning);
-    Outline(painter, criticals, alarms::Severity::Critical);
+    // Every alarm is marked, a fault's as a value's; a run of cells down a cable in one severity, and
+    // with a mark of one colour, as one.
+    for (int c = 1; c <= g.m_channels; ++c) {
+        int runStart = 1;
+        for (int p = 1; p <= g.m_positions; ++p) {
+            const report::Cell* cell = map.cell(c, p);
+            const bool marked = cell && cell->kind != report::CellKind::NotRead && cell->state != alarms::State::Normal;
+            if (!marked) {
+                runStart = p + 1;
+                continue;
+            }
+            const report::Cell* next = p < g.m_positions ? map.cell(c, p + 1) : nullptr;
+            const QColor colour = MarkColour(*cell, scale);
+            if (next && next->kind != report::CellKind::NotRead && next->state != alarms::State::Normal
+                && next->severity == cell->severity && MarkColour(*next, scale) == colour)
+                continue;
+            Mark(painter, g.cellRect(c, runStart).united(g.cellRect(c, p)), cell->severity, colour);
+            runStart = p + 1;
+        }
+    }
     painter.setPen(QPen(QColor(120, 120, 120), 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(g.m_cells);
@@ -271,6 +295,8 @@ void PaintMap(QPainter& painter, const MapGeometry& g, const report::CableMap& m
     const auto label = [&](double y, const QString& s) {
         painter.drawText(QRectF(textLeft, y - metrics.height() / 2, g.m_legendWidth, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, s);
     };
+    painter.drawText(QRectF(g.m_bar.left(), g.m_cells.top() - metrics.height() - 2, g.m_legendWidth, metrics.height()),
+                     Qt::AlignLeft | Qt::AlignBottom, tr(Unit));
     label(g.m_bar.top() + metrics.height() / 2, report::DegreesText(scale.high));
     label(g.m_bar.center().y(), report::DegreesText((scale.low + scale.high) / 2.0));
     label(g.m_bar.bottom() - metrics.height() / 2, report::DegreesText(scale.low));
@@ -280,9 +306,8 @@ void PaintMap(QPainter& painter, const MapGeometry& g, const report::CableMap& m
         report::Cell sample;
         sample.kind = swatch.kind;
         FillCell(painter, box, sample, scale);
-        if (swatch.outlined) {
-            std::vector<QRectF> one{box};
-            Outline(painter, one, alarms::Severity::Warning);
+        if (swatch.marked != alarms::Severity::None) {
+            Mark(painter, box, swatch.marked, MarkColour(sample, scale));
         } else {
             painter.setPen(QPen(QColor(120, 120, 120), 0));
             painter.setBrush(Qt::NoBrush);

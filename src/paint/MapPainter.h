@@ -1,8 +1,9 @@
 #pragma once
 // The cable map as drawn in the window and in the report: a column per cable, a cell per position from
 // position 1 at the top, coloured on the temperature scale; fault words and silent sensors grey and
-// hatched, positions not read left blank, alarm states outlined, and the legend at the right. The
-// colours grow lighter from the scale's low end to its high end, so that a grey print keeps the order.
+// hatched, positions not read left blank, every alarm state bracketed (its fill still showing), and the
+// legend with the scale's unit at the right. The colours grow lighter from the scale's low end to its
+// high end, so that a grey print keeps the order.
 
 #include "report/CableMap.h"
 
@@ -18,8 +19,6 @@ namespace paint {
 
 // The colour of a place on the scale, 0 (low) to 1 (high).
 QColor ScaleColour(double position);
-// The grey of an alarm's outline, darker for a critical level.
-QColor OutlineColour(alarms::Severity severity);
 
 class MapGeometry {
 public:

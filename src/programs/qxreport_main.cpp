@@ -11,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <QTranslator>
@@ -62,6 +63,8 @@ int main(int argc, char* argv[])
         {"limits", "Judge the readings against this limits file for the alarms (otherwise faults, suspect values only).", "file"},
         {"margin", "Degrees above its layer's average that make a hot spot (default 3).", "degrees", "3"},
         {"lang", "The report's language: en (default) or zh.", "language", "en"},
+        {"station", "The place the module serves (a store, a hall), in the header of every page; "
+                    "the log's file name without its ending if not given.", "name"},
     });
     if (!parser.parse(app.arguments()))
         return Fail(err, cli::BadArguments, parser.errorText());
@@ -116,7 +119,8 @@ int main(int argc, char* argv[])
     const int marginHundredths = int(std::lround(margin * 100));
     const report::Statistics statistics = report::ComputeStatistics(*cycle.map, marginHundredths);
     const report::Scale scale = report::ChooseScale(*cycle.map, statistics, limits);
-    const report::ReportContent content = report::MakeReport(*cycle.map, statistics, marginHundredths);
+    const QString station = parser.isSet("station") ? parser.value("station") : QFileInfo(logPath).completeBaseName();
+    const report::ReportContent content = report::MakeReport(*cycle.map, statistics, marginHundredths, station);
     QString error;
     if (!paint::WriteReport(outputPath, {*cycle.map, statistics, scale, content}, &error))
         return Fail(err, cli::BadFile, QStringLiteral("cannot write %1: %2").arg(outputPath, error));

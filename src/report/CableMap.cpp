@@ -84,6 +84,10 @@ void Summary::add(const Cell& cell)
     case CellKind::Silent: ++silent; return;
     case CellKind::Value: break;
     }
+    if (!cell.plausible()) {
+        ++suspect;
+        return;
+    }
     const int v = cell.hundredths();
     minimum = values ? std::min(minimum, v) : v;
     maximum = values ? std::max(maximum, v) : v;
@@ -108,7 +112,7 @@ Statistics ComputeStatistics(const CableMap& map, int marginHundredths)
             const Cell& cell = *map.cell(c, p);
             const Summary& layer = s.layers[std::size_t(p - 1)];
             // In whole hundredths, so that a value exactly the margin above the mean is no hot spot.
-            if (cell.kind == CellKind::Value
+            if (cell.plausible()
                 && qint64(cell.hundredths() - marginHundredths) * layer.values > layer.sum)
                 s.hotSpots.push_back({c, p, cell.hundredths(), layer.mean()});
         }

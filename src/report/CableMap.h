@@ -1,7 +1,8 @@
 #pragma once
 // The last reading of every sensor of one module, laid out as its cables (channels) and layers (the
 // same position across cables), with the statistics an operator looks at first: per cable, per layer,
-// the module's, and the hot spots. Fault words and silent sensors are counted, never averaged. One
+// the module's, and the hot spots. Fault words, silent sensors and suspect values (the 1-Wire power-on
+// value, as the judge says) are counted, never averaged, nor taken for the colour scale. One
 // piece of code for the window's cable view, its report and the companion's report from a log.
 
 #include "alarms/Judge.h"
@@ -29,6 +30,8 @@ struct Cell {
     alarms::Severity severity = alarms::Severity::None;
     // Hundredths of a degree, corrected; only for a value.
     int hundredths() const;
+    // A value the figures and the scale take: a value the judge does not hold suspect.
+    bool plausible() const { return kind == CellKind::Value && state != alarms::State::Suspect; }
 };
 
 // An active alarm as the report lists it.
@@ -75,6 +78,7 @@ private:
 // Over a set of cells: the values' extremes and mean, the others counted.
 struct Summary {
     int values = 0;
+    int suspect = 0;
     int faults = 0;
     int silent = 0;
     int notRead = 0;
@@ -112,7 +116,8 @@ struct Scale {
 };
 
 // From the warning levels when the limits set them for the map's sensors (the lowest low, the highest
-// high; a level on one side only takes the other end from the data), else from the data; a degree
+// high; a level on one side only takes the other end from the data), else from the data: the values
+// the statistics take, so that one power-on 85.00 does not darken the whole map; a degree
 // wide at least, so that an even map still has a scale.
 Scale ChooseScale(const CableMap& map, const Statistics& statistics, const alarms::Limits& limits);
 

@@ -19,8 +19,10 @@ struct ReportTable {
 
 struct ReportContent {
     QString title;
-    QStringList facts; // module, time, damaged lines: one "name: value" text each
-    // The module's figures; the cables' and layers' beside every value; hot spots; alarms.
+    QString heading;   // the header of every page: station, module and time
+    QStringList facts; // station, module, time with its zone, size, damaged lines: one "name: value" text each
+    // The module's figures; the cables'; hot spots; value alarms; faults, silence and suspect values
+    // summed up per cable; every value with its layer's figures.
     std::vector<ReportTable> tables;
 };
 
@@ -33,8 +35,17 @@ QString DegreesText(double hundredths);
 QString PlaceText(int channel, int position);
 // "通道3": a cable's column.
 QString CableText(int channel);
+// A time as the report writes it: local time to the second, "2025-03-01 10:00:00".
+QString LocalTimeText(const QDateTime& time);
+// The local zone at that time, named once in the report: "CET, UTC+01:00", "UTC".
+QString ZoneText(const QDateTime& time);
+// "positions 2-160 not wired": the positions of one cable in one state, as runs, in a summary row.
+// `fault` is Fault (with the fault word of `raw`), Silent or Suspect.
+QString FaultSummaryText(const std::vector<int>& positions, alarms::State fault, std::uint16_t raw);
 
-ReportContent MakeReport(const CableMap& map, const Statistics& statistics, int marginHundredths);
+// `station` names the place (a site, a store) in the header of every page; empty, the module alone.
+ReportContent MakeReport(const CableMap& map, const Statistics& statistics, int marginHundredths,
+                         const QString& station = {});
 
 // The content as comma-separated lines: the title, the facts, then each table under its title, with
 // an empty line before each table.

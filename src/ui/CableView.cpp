@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -236,8 +237,12 @@ CableViewPage::CableViewPage(QWidget* parent)
     cmdCableReport = new QPushButton(tr("导出报告"), this);
     cmdCableReport->setObjectName(QStringLiteral("cmdCableReport"));
     cmdCableReport->setToolTip(tr("把温度分布、统计和每个数值导出为 PDF、PNG 或 CSV"));
+    txtReportStation = new QLineEdit(this);
+    txtReportStation->setObjectName(QStringLiteral("txtReportStation"));
+    txtReportStation->setPlaceholderText(tr("站点（报告页眉）"));
+    txtReportStation->setAccessibleName(tr("报告页眉中的站点"));
 
-    const QStringList figures{tr("最低"), tr("平均"), tr("最高"), tr("故障"), tr("无应答")};
+    const QStringList figures{tr("最低"), tr("平均"), tr("最高"), tr("故障"), tr("可疑"), tr("无应答")};
     tblCableStats = StatisticsTable(QStringLiteral("tblCableStats"), figures, this);
     tblCableStats->setAccessibleName(tr("每通道统计"));
     tblLayerStats = StatisticsTable(QStringLiteral("tblLayerStats"), {tr("层平均"), tr("层最高")}, this);
@@ -260,6 +265,7 @@ CableViewPage::CableViewPage(QWidget* parent)
     auto* side = new QVBoxLayout;
     auto* top = new QHBoxLayout;
     top->addWidget(lblCableTime, 1);
+    top->addWidget(txtReportStation);
     top->addWidget(cmdCableReport);
     side->addLayout(top);
     side->addLayout(controls);
@@ -279,7 +285,7 @@ void CableViewPage::showStatistics(const report::CableMap& map, const report::St
             cells << report::DegreesText(s.minimum) << report::DegreesText(s.mean()) << report::DegreesText(s.maximum);
         else
             cells << QString() << QString() << QString();
-        return cells << QString::number(s.faults) << QString::number(s.silent);
+        return cells << QString::number(s.faults) << QString::number(s.suspect) << QString::number(s.silent);
     };
     tblCableStats->setRowCount(map.channels() + 1);
     SetRow(tblCableStats, 0, tr("模块"), figures(statistics.module));

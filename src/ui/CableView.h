@@ -13,6 +13,7 @@
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
@@ -52,7 +53,7 @@ public:
 
     CableMapView* picCableMap = nullptr;
     QLabel* lblCableTime = nullptr;           // module and time of the readings shown
-    QTableWidget* tblCableStats = nullptr;    // the module, then each cable: min, mean, max, faults, silent
+    QTableWidget* tblCableStats = nullptr;    // the module, then each cable: min, mean, max, faults, suspect, silent
     QTableWidget* tblLayerStats = nullptr;    // each layer: mean, max
     QListWidget* lstHotSpots = nullptr;
     QDoubleSpinBox* spnHotMargin = nullptr;   // °C above the layer's mean
@@ -60,6 +61,7 @@ public:
     QDoubleSpinBox* spnScaleLow = nullptr;
     QDoubleSpinBox* spnScaleHigh = nullptr;
     QPushButton* cmdCableReport = nullptr;
+    QLineEdit* txtReportStation = nullptr;    // the place named in the report's page header
 
     // Fills the statistics from the figures of the map shown.
     void showStatistics(const report::CableMap& map, const report::Statistics& statistics);

@@ -1,5 +1,7 @@
-// The cable map's statistics, its colour scale and the reading of a cycle from a log.
+// The cable map's statistics, its colour scale, the reading of a cycle from a log and the report's
+// summary of faults.
 
+#include "core/Language.h"
 #include "paint/MapPainter.h"
 #include "report/CableMap.h"
 #include "report/LogCycle.h"
@@ -251,6 +253,113 @@ private slots:
         QCOMPARE(report::CellText(*cycle.map->cell(1, 1)), shown);
         QCOMPARE(int(cycle.map->cell(1, 1)->state), state);
         QCOMPARE(report::ComputeStatistics(*cycle.map).module.maximum, moduleHigh);
+    }
+
+    // The 1-Wire power-on value, judged suspect, would stretch the scale to 85 and be the module's hot spot:
+    // it is counted as the faults are, not taken. Read three times in a row it is a value again.
+    void aSuspectValueStaysOutOfTheScaleAndTheFigures_data()
+    {
+        QTest::addColumn<int>("cycles");
+        QTest::addColumn<int>("suspect");
+        QTest::addColumn<int>("high");      // the module's maximum, and the automatic scale's high end
+        QTest::addColumn<QStringList>("hot");
+        QTest::newRow("first reading: suspect") << 1 << 1 << 3620 << QStringList{"2/3 36.20"};
+        QTest::newRow("third in a row: a value") << 3 << 0 << 8500 << QStringList{"1/2 85.00", "2/3 36.20"};
+    }
+    void aSuspectValueStaysOutOfTheScaleAndTheFigures()
+    {
+        QFETCH(int, cycles);
+        QFETCH(int, suspect);
+        QFETCH(int, high);
+        QFETCH(QStringList, hot);
+        QByteArray log = Header;
+        for (int k = 0; k < cycles; ++k) {
+            const QByteArray time = QStringLiteral("2025-03-01T10:0%1:00.000+01:00").arg(k).toLatin1();
+            for (int c = 1; c <= 2; ++c)
+                for (int p = 1; p <= 4; ++p)
+                    log += Line(time.constData(), c, p, c == 1 && p == 2 ? 85 : c == 2 && p == 3 ? 36.2 : 18 + 0.1 * p);
+        }
+        const report::LogCycle cycle = Read(log);
+        QVERIFY(cycle.map);
+        const report::CableMap& map = *cycle.map;
+        QCOMPARE(map.cell(1, 2)->state == alarms::State::Suspect, suspect == 1);
+        const report::Statistics s = report::ComputeStatistics(map);
+        QCOMPARE(s.module.suspect, suspect);
+        QCOMPARE(s.cables[0].suspect, suspect);
+        QCOMPARE(s.module.values, 8 - suspect);
+        QCOMPARE(s.module.maximum, high);
+        QCOMPARE(s.layers[1].maximum, suspect ? 1820 : 8500);
+        QStringList found;
+        for (const report::HotSpot& h : s.hotSpots)
+            found << QStringLiteral("%1/%2 %3").arg(h.channel).arg(h.position).arg(report::DegreesText(h.value));
+        QCOMPARE(found, hot);
+        const report::Scale scale = report::ChooseScale(map, s, {});
+        QCOMPARE(scale.low, 1810);
+        QCOMPARE(scale.high, high);
+    }
+
+    // A cable of one sensor is 159 "not wired" alarms: the report sums each cable's faults, silence and
+    // suspect values up in a row per kind, and lists value alarms one by one.
+    void faultsAreSummedUpPerCable_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("zh") << false
+                            << QStringList{"通道3|位置 40 可疑（上电值）|警告", "通道7|位置 2-160 未接线|警告",
+                                           "通道9|位置 3-5, 9, 12 无应答|严重", "通道9|位置 6 未识别|警告",
+                                           "通道9|位置 7-8 未接线|警告"};
+        QTest::newRow("en") << true
+                            << QStringList{"Channel 3|position 40 suspect (power-on value)|warning",
+                                           "Channel 7|positions 2-160 not wired|warning",
+                                           "Channel 9|positions 3-5, 9, 12 no answer|critical", "Channel 9|position 6 no ID|warning",
+                                           "Channel 9|positions 7-8 not wired|warning"};
+    }
+    void faultsAreSummedUpPerCable()
+    {
+        QFETCH(bool, english);
+        QFETCH(QStringList, rows);
+        const std::unique_ptr<QTranslator> translator = english ? core::LoadTranslator(core::UiLanguage::English) : nullptr;
+        if (english)
+            QVERIFY(translator && QCoreApplication::installTranslator(translator.get()));
+        report::CableMap map(1, 10, 160);
+        const qint64 since = QDateTime::fromString(QStringLiteral("2025-03-01T10:00:00+01:00"), Qt::ISODate).toMSecsSinceEpoch();
+        const auto alarm = [&](int channel, int position, alarms::State state, alarms::Severity severity, qint64 offsetMs = 0) {
+            alarms::Status status;
+            status.state = state;
+            status.severity = severity;
+            status.sinceMs = since + offsetMs;
+            if (state == alarms::State::High)
+                status.value = 31.5, status.limit = 30;
+            map.alarms.push_back({{1, channel, position}, status});
+        };
+        map.setValue(3, 40, Raw(85));
+        alarm(3, 40, alarms::State::Suspect, alarms::Severity::Warning);
+        map.setValue(5, 1, Raw(31.5));
+        alarm(5, 1, alarms::State::High, alarms::Severity::Warning);
+        for (int p = 2; p <= 160; ++p) {
+            map.setValue(7, p, NotWiredRaw);
+            alarm(7, p, alarms::State::Fault, alarms::Severity::Warning, p == 2 ? 0 : 60000);
+        }
+        for (int p : {3, 4, 5, 9, 12})
+            alarm(9, p, alarms::State::Silent, alarms::Severity::Critical);
+        map.setValue(9, 6, 0xB492);
+        alarm(9, 6, alarms::State::Fault, alarms::Severity::Warning);
+        for (int p : {7, 8}) {
+            map.setValue(9, p, NotWiredRaw);
+            alarm(9, p, alarms::State::Fault, alarms::Severity::Warning);
+        }
+        const report::ReportContent content = report::MakeReport(map, report::ComputeStatistics(map), 300);
+        const auto table = [&](int index) { return content.tables[std::size_t(index)]; };
+        QCOMPARE(content.tables.size(), std::size_t(6));
+        QStringList found;
+        for (const QStringList& row : table(4).rows) {
+            // The earliest time of the group, in local time to the second.
+            QCOMPARE(row.value(3), QDateTime::fromMSecsSinceEpoch(since).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            found << row.mid(0, 3).join(QLatin1Char('|'));
+        }
+        QCOMPARE(found, rows);
+        QCOMPARE(table(3).rows.size(), std::size_t(1)); // the value alarm alone
+        QCOMPARE(table(3).rows[0].value(0), report::PlaceText(5, 1));
     }
 };
 

@@ -129,6 +129,29 @@ private slots:
         trend.view()->close();
     }
 
+    // A sensor that was not wired reads 85.00, the 1-Wire power-on value: judged suspect, it is counted
+    // and shown as such, and neither stretches the automatic scale nor is a hot spot.
+    void aPowerOnValueDoesNotTakeTheScale()
+    {
+        const report::CableMap& map = view()->map();
+        QCOMPARE(map.cell(1, 41)->kind, report::CellKind::Fault);
+        std::vector<std::uint16_t> raw;
+        for (int p = 1; p <= 160; ++p)
+            raw.push_back(map.cell(1, p)->raw);
+        raw[40] = 8500;
+        emit w->handlers().measurement.groupDecoded(1, 1, raw);
+        view()->Refresh();
+        QCOMPARE(map.cell(1, 41)->state, alarms::State::Suspect);
+        const report::Statistics& s = view()->statistics();
+        QCOMPARE(s.module.suspect, 1);
+        QCOMPARE(s.cables[0].suspect, 1);
+        QVERIFY(s.module.maximum < 8500);
+        QCOMPARE(view()->scale().high, s.module.maximum);
+        for (const report::HotSpot& spot : s.hotSpots)
+            QVERIFY(spot.channel != 1 || spot.position != 41);
+        QCOMPARE(page()->tblCableStats->item(0, 4)->text(), QStringLiteral("1"));
+    }
+
     // A single-channel read replaces its column only; a read that got no answer leaves it silent.
     void eachReadUpdatesItsChannel()
     {
@@ -162,24 +185,29 @@ private slots:
         const report::Statistics& s = view()->statistics();
         const report::CableMap& map = view()->map();
         QVERIFY(text.contains(QStringLiteral("模块地址：1")));
-        QVERIFY(text.contains(QStringLiteral("2025-03-01T10:00:00.000+01:00")));
+        // Local time to the second, the zone named once.
+        QVERIFY(text.contains(QStringLiteral("时间：%1（本地时间，%2").arg(report::LocalTimeText(ReadTime), report::ZoneText(ReadTime))));
         const auto figures = [](const report::Summary& summary) {
             return QStringList{report::DegreesText(summary.minimum), report::DegreesText(summary.mean()),
                                report::DegreesText(summary.maximum), QString::number(summary.faults),
-                               QString::number(summary.silent)}.join(QLatin1Char(' '));
+                               QString::number(summary.suspect), QString::number(summary.silent)}.join(QLatin1Char(' '));
         };
         const QString flat = text.simplified();
         QVERIFY2(flat.contains(figures(s.module)), qPrintable(figures(s.module)));
         for (int c = 1; c <= 10; ++c)
             QVERIFY2(flat.contains(QStringLiteral("通道%1 ").arg(c) + figures(s.cables[std::size_t(c - 1)])), qPrintable(QString::number(c)));
 
-        // The value table: a line per layer, its position first, each cable's value, the layer's mean and maximum.
+        // The value table, below its title: a line per layer, its position first, each cable's value, the
+        // layer's mean and maximum.
         QMap<int, QStringList> rows;
+        const QString valuesTitle = view()->reportContent().tables.back().title;
+        bool inValues = false;
         for (const QString& line : text.split(QLatin1Char('\n'))) {
+            inValues = inValues || line.contains(valuesTitle);
             const QStringList tokens = line.simplified().split(QLatin1Char(' '));
             bool isNumber = false;
             const int position = tokens.value(0).toInt(&isNumber);
-            if (isNumber && tokens.size() >= 11 && !rows.contains(position))
+            if (inValues && isNumber && tokens.size() >= 11 && !rows.contains(position))
                 rows.insert(position, tokens.mid(1));
         }
         for (int p = 1; p <= 160; ++p) {
@@ -217,6 +245,7 @@ private slots:
         if (!QFileInfo(companion).isExecutable())
             QSKIP("qxcli is not built beside qxsim");
         // The log holds the first read; the window's map shows the second, of the same values and time.
+        page()->txtReportStation->setText(QStringLiteral("Hall 2"));
         for (const QString suffix : {QStringLiteral("csv"), QStringLiteral("pdf")}) {
             const QString windows = w->path(QStringLiteral("window.") + suffix);
             w->dialogs.fileAnswers << windows;
@@ -224,7 +253,8 @@ private slots:
             const QString companions = w->path(QStringLiteral("companion.") + suffix);
             QProcess qxcli;
             qxcli.start(companion, {QStringLiteral("report"), QStringLiteral("--log"), w->path(QStringLiteral("log.csv")),
-                                    QStringLiteral("--lang"), QStringLiteral("zh"), QStringLiteral("-o"), companions});
+                                    QStringLiteral("--station"), QStringLiteral("Hall 2"), QStringLiteral("--lang"),
+                                    QStringLiteral("zh"), QStringLiteral("-o"), companions});
             QVERIFY(qxcli.waitForFinished(30000));
             QVERIFY2(qxcli.exitCode() == 0, qxcli.readAllStandardError().constData());
             if (suffix == QLatin1String("csv")) {
