@@ -1,6 +1,7 @@
 #include "handlers/RequestSequence.h"
 
 #include "handlers/WindowContext.h"
+#include "sensors/KnownSerials.h"
 #include "serial/BoxText.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
@@ -15,6 +16,12 @@ namespace handlers {
 QString WaitingText()
 {
     return QCoreApplication::translate("RequestSequence", "等待响应中...(如果3秒内未响应，请检查命令或硬件！)");
+}
+
+void KeepKnownSerials(WindowContext& window, int address, int channel, const QStringList& serials)
+{
+    // The settings folder may be read-only; nothing the window shows depends on the file.
+    sensors::KeepStoredList(window.appFilePath(QString::fromLatin1(sensors::KnownSerialsFileName)), address, channel, serials);
 }
 
 void StopMeasurementCycles(WindowContext& window)

@@ -7,6 +7,7 @@
 #include "serial/Protocol.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,9 @@ bool SendRequest(WindowContext& window, const Command& command);
 
 // The waiting text shown in the status box once a request has gone out.
 QString WaitingText();
+
+// A stored list read from the module becomes what the tool knows of the channel's positions.
+void KeepKnownSerials(WindowContext& window, int address, int channel, const QStringList& serials);
 
 // Stops both measurement cycles, as every command that changes the module's state does.
 void StopMeasurementCycles(WindowContext& window);

@@ -2,7 +2,6 @@
 
 #include "core/DelimitedText.h"
 #include "handlers/RequestSequence.h"
-#include "handlers/SensorIdentity.h"
 #include "handlers/WindowContext.h"
 #include "serial/BoxText.h"
 #include "serials/SerialListFile.h"
