@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmark programs share.
 
-#include "cli/ModuleClient.h"
+#include "serial/ModuleClient.h"
 #include "serial/Protocol.h"
 #include "support/ProcessFigures.h"
 
@@ -62,13 +62,13 @@ inline QString builtProgram(const QString& name)
 
 // Channels 1 to `channels`, `sensors` values each, one request per channel through the companion's
 // client; elapsed milliseconds, or -1 when a read failed.
-inline double readChannels(cli::ModuleClient& client, int channels, int sensors)
+inline double readChannels(serial::ModuleClient& client, int channels, int sensors)
 {
     QElapsedTimer clock;
     clock.start();
     for (int channel = 1; channel <= channels; ++channel) {
         const auto request = serial::MeasurementRequest(1, 3, std::uint8_t(channel), 1, std::uint8_t(sensors));
-        if (client.exchange(request).result != cli::ExchangeResult::Answered)
+        if (client.exchange(request).result != serial::ExchangeResult::Answered)
             return -1;
     }
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;

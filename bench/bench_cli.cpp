@@ -10,7 +10,7 @@
 // where QXTOOL_SIM says)
 
 #include "BenchSupport.h"
-#include "cli/ModuleClient.h"
+#include "serial/ModuleClient.h"
 #include "serial/Protocol.h"
 #include "serial/SerialPortTransport.h"
 #include "sim/SimProcess.h"
@@ -52,7 +52,7 @@ double ReadAllInProcess(const QString& device)
         std::fprintf(stderr, "bench_cli: %s\n", qPrintable(error));
         return -1;
     }
-    cli::ModuleClient client(line, {1000, 0, Baud});
+    serial::ModuleClient client(line, {1000, 0, Baud});
     return readChannels(client, Channels, Sensors);
 }
 

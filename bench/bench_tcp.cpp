@@ -7,7 +7,7 @@
 // QXTOOL_SIM says)
 
 #include "BenchSupport.h"
-#include "cli/ModuleClient.h"
+#include "serial/ModuleClient.h"
 #include "serial/NamedLine.h"
 #include "serial/Protocol.h"
 #include "sim/SimProcess.h"
@@ -37,7 +37,7 @@ double SweepInProcess(const QString& line)
         std::fprintf(stderr, "bench_tcp: %s: %s\n", qPrintable(line), qPrintable(error));
         return -1;
     }
-    cli::ModuleClient client(*transport, {1000, 0, 19200});
+    serial::ModuleClient client(*transport, {1000, 0, 19200});
     double total = 0;
     for (int sweep = 0; sweep < SweepsPerRun; ++sweep) {
         const double elapsed = readChannels(client, Channels, Sensors);

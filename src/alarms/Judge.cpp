@@ -1,6 +1,7 @@
 #include "alarms/Judge.h"
 
 #include "measure/Decoding.h"
+#include "serial/ModuleLayout.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -48,8 +49,8 @@ std::optional<double> Celsius(std::optional<int> hundredths)
 
 bool ValidKey(const SensorKey& key)
 {
-    return key.address >= 1 && key.address <= 255 && key.channel >= 1 && key.channel <= 10 && key.position >= 1
-           && key.position <= 160;
+    return key.address >= 1 && key.address <= 255 && key.channel >= 1 && key.channel <= serial::ChannelCount
+           && key.position >= 1 && key.position <= serial::PositionCount;
 }
 
 } // namespace

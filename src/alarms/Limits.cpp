@@ -2,6 +2,7 @@
 
 #include "core/DelimitedText.h"
 #include "core/IniReader.h"
+#include "serial/ModuleLayout.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -17,8 +18,8 @@ namespace {
 using Section = core::IniReader::Section;
 
 constexpr int MaxAddress = 249;
-constexpr int MaxChannel = 10;
-constexpr int MaxPosition = 160;
+constexpr int MaxChannel = serial::ChannelCount;
+constexpr int MaxPosition = serial::PositionCount;
 // A year: longer windows only blur the rate of rise further.
 constexpr qint64 MaxWindowS = 366LL * 86'400;
 constexpr qint64 MaxDelayS = 86'400;

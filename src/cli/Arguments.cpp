@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 
 #include "cli/ExitCodes.h"
+#include "serial/ModuleLayout.h"
 #include "core/BuildInfo.h"
 #include "core/SettingsFolder.h"
 #include "serial/NamedLine.h"
@@ -247,8 +248,8 @@ std::vector<int> ChannelList(const QString& text)
         const QStringList ends = part.split(QLatin1Char('-'));
         if (ends.size() > 2)
             throw Refusal{QStringLiteral("'%1' is no channel or channel range").arg(part)};
-        const int first = IntegerArgument(what, ends.front().trimmed(), 1, ChannelCount);
-        const int last = IntegerArgument(what, ends.back().trimmed(), 1, ChannelCount);
+        const int first = IntegerArgument(what, ends.front().trimmed(), 1, serial::ChannelCount);
+        const int last = IntegerArgument(what, ends.back().trimmed(), 1, serial::ChannelCount);
         if (last < first)
             throw Refusal{QStringLiteral("the channel range '%1' runs backwards").arg(part)};
         for (int c = first; c <= last; ++c) {
@@ -262,8 +263,8 @@ std::vector<int> ChannelList(const QString& text)
 
 std::vector<int> AllChannels()
 {
-    std::vector<int> channels(ChannelCount);
-    for (int c = 0; c < ChannelCount; ++c)
+    std::vector<int> channels(serial::ChannelCount);
+    for (int c = 0; c < serial::ChannelCount; ++c)
         channels[std::size_t(c)] = c + 1;
     return channels;
 }
@@ -300,24 +301,24 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
             inv.channels = ChannelList(parser.value("channel"));
     } else if (definition.command != Command::Address && definition.command != Command::SetAddress
                && definition.command != Command::Sniff && definition.command != Command::Serve) {
-        inv.channel = IntegerOption(parser, "channel", 1, ChannelCount, 1);
+        inv.channel = IntegerOption(parser, "channel", 1, serial::ChannelCount, 1);
     }
 
     switch (definition.command) {
     case Command::Read: {
         inv.function = IntegerOption(parser, "function", 3, 4, 3);
-        inv.start = IntegerOption(parser, "start", 1, PositionCount, 1);
-        inv.count = IntegerOption(parser, "count", 1, PositionCount, 40);
-        if (inv.start + inv.count - 1 > PositionCount)
+        inv.start = IntegerOption(parser, "start", 1, serial::PositionCount, 1);
+        inv.count = IntegerOption(parser, "count", 1, serial::PositionCount, 40);
+        if (inv.start + inv.count - 1 > serial::PositionCount)
             throw Refusal{QStringLiteral("--start %1 with --count %2 runs past position %3")
-                              .arg(inv.start).arg(inv.count).arg(PositionCount)};
+                              .arg(inv.start).arg(inv.count).arg(serial::PositionCount)};
         inv.intervalMs = IntegerOption(parser, "interval", 0, 86'400'000, 0);
         inv.repeat = IntegerOption(parser, "repeat", 0, 100'000'000, parser.isSet("interval") ? 0 : 1);
         inv.limitsFile = LimitsOption(parser, false);
         break;
     }
     case Command::Check:
-        inv.count = IntegerOption(parser, "count", 1, PositionCount, 40);
+        inv.count = IntegerOption(parser, "count", 1, serial::PositionCount, 40);
         inv.limitsFile = LimitsOption(parser, true);
         if (parser.isSet("format"))
             throw Refusal{QStringLiteral("check prints a monitoring plugin's lines; it takes no --format")};
@@ -329,17 +330,17 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
         }
         break;
     case Command::Serials:
-        inv.count = IntegerOption(parser, "count", 1, PositionCount, 40);
+        inv.count = IntegerOption(parser, "count", 1, serial::PositionCount, 40);
         inv.outputFile = parser.value("output");
         if (parser.isSet("output") && inv.outputFile.isEmpty())
             throw Refusal{QStringLiteral("--output needs a file name")};
         break;
     case Command::ReadIn:
-        inv.position = IntegerOption(parser, "position", 1, PositionCount, 1);
+        inv.position = IntegerOption(parser, "position", 1, serial::PositionCount, 1);
         break;
     case Command::Compare:
         // 0: as many positions as the expected file holds.
-        inv.count = IntegerOption(parser, "count", 1, PositionCount, parser.isSet("expected") ? 0 : 40);
+        inv.count = IntegerOption(parser, "count", 1, serial::PositionCount, parser.isSet("expected") ? 0 : 40);
         inv.expectedFile = parser.value("expected");
         if (parser.isSet("expected") && inv.expectedFile.isEmpty())
             throw Refusal{QStringLiteral("--expected needs a serial-number file")};
@@ -347,7 +348,7 @@ void ReadCommandOptions(const QCommandLineParser& parser, const CommandSpec& def
     case Command::Replace:
         if (!parser.isSet("position"))
             throw Refusal{QStringLiteral("replace needs --position: the position of the failed sensor")};
-        inv.position = IntegerOption(parser, "position", 1, PositionCount, 1);
+        inv.position = IntegerOption(parser, "position", 1, serial::PositionCount, 1);
         inv.yes = parser.isSet("yes");
         break;
     case Command::Write:

@@ -16,10 +16,6 @@ enum class Command { Read, Address, SetAddress, Search, Serials, ReadIn, Write, 
                      Compare, Replace };
 enum class Format { Table, Csv, Json };
 
-// The module's layout: ten channels of up to 160 sensor positions.
-constexpr int ChannelCount = 10;
-constexpr int PositionCount = 160;
-
 struct Invocation {
     Command command = Command::Read;
 

@@ -3,14 +3,20 @@
 #include "alarms/Judge.h"
 #include "cli/Check.h"
 #include "cli/ExitCodes.h"
-#include "cli/ModuleClient.h"
+#include "cli/Output.h"
 #include "cli/ProgressBar.h"
-#include "cli/TextTable.h"
 #include "core/DelimitedText.h"
-#include "serial/BoxText.h"
-#include "serial/SerialTransport.h"
 #include "measure/Decoding.h"
 #include "measure/ReadingCsv.h"
+#include "procedures/ChannelComparison.h"
+#include "procedures/ModuleRequests.h"
+#include "procedures/ReadChannels.h"
+#include "procedures/SensorReplacement.h"
+#include "procedures/StoredListReading.h"
+#include "procedures/WriteList.h"
+#include "serial/BoxText.h"
+#include "serial/ModuleClient.h"
+#include "serial/SerialTransport.h"
 #include "serials/ImportFile.h"
 #include "serials/SerialListFile.h"
 #include "sensors/ComparisonTable.h"
@@ -54,11 +60,6 @@ QString AwaitStopOrLoss(serial::SerialTransport& line, StopRequest& stop)
 
 namespace {
 
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QString Now()
 {
     return measure::ReadingTime(QDateTime::currentDateTime());
@@ -66,7 +67,7 @@ QString Now()
 
 class Runner {
 public:
-    Runner(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop,
+    Runner(const Invocation& invocation, serial::ModuleClient& client, Console& console, StopRequest* stop,
            const alarms::Limits* limits)
         : m_inv(invocation)
         , m_client(client)
@@ -83,7 +84,7 @@ public:
                           << m_client.settings().retries + 1 << ")\n"
                           << Qt::flush;
         };
-        m_retryNote = QObject::connect(&m_client, &ModuleClient::retrying, &m_client, note);
+        m_retryNote = QObject::connect(&m_client, &serial::ModuleClient::retrying, &m_client, note);
     }
 
     ~Runner() { QObject::disconnect(m_retryNote); }
@@ -113,6 +114,7 @@ public:
 
 private:
     std::uint8_t address() const { return static_cast<std::uint8_t>(m_inv.address); }
+    std::uint8_t channel() const { return static_cast<std::uint8_t>(m_inv.channel); }
 
     // Reports a failure on standard error; the exit status is that of the first.
     void fail(int status, const QString& message)
@@ -124,48 +126,69 @@ private:
             m_status = status;
     }
 
-    // The exchange, or nothing after reporting why it failed (also in `why`), `what` naming the request.
-    std::optional<serial::Bytes> exchange(const serial::Request& request, const QString& what, QString* why = nullptr)
+    // Runs the procedure through the client. Every request that fails is reported, naming it, and
+    // every stored list read is kept.
+    void drive(procedures::Procedure& procedure)
     {
-        const Exchange done = m_client.exchange(request);
+        procedure.keepListsWith([this](const procedures::StoredList& list) { keepKnown(list.serials); });
+        procedures::Drive(procedure, m_client, [this](const procedures::Step& step, const serial::Exchange& done) {
+            report(step.what, done);
+        });
+    }
+
+    // Why a request failed, with its attempts when they were several; the exit status follows it.
+    // Empty for an answer.
+    QString report(const QString& what, const serial::Exchange& done)
+    {
         QString problem = done.problem;
         int status = Success;
         switch (done.result) {
-        case ExchangeResult::Answered:
-            return done.answer;
-        case ExchangeResult::Refused:
+        case serial::ExchangeResult::Answered:
+            return {};
+        case serial::ExchangeResult::Refused:
             status = WrongAnswer;
             break;
-        case ExchangeResult::BadAnswer:
+        case serial::ExchangeResult::BadAnswer:
             status = WrongAnswer;
             problem += QStringLiteral(" (%1 attempts)").arg(done.attempts);
             break;
-        case ExchangeResult::NoAnswer:
+        case serial::ExchangeResult::NoAnswer:
             status = NoAnswer;
             problem += QStringLiteral(" (%1 attempts)").arg(done.attempts);
             break;
-        case ExchangeResult::LineLost:
+        case serial::ExchangeResult::LineLost:
             status = PortUnavailable;
             m_lineLost = true;
             break;
         }
         fail(status, QStringLiteral("%1: %2").arg(what, problem));
-        if (why)
-            *why = problem;
-        return std::nullopt;
+        return problem;
     }
 
-    void printJson(const QJsonObject& object)
+    void render(const Output& output) { Render(m_console.out, m_inv.format, output); }
+
+    static OutputCell Cell(const QJsonValue& value, const QString& shown = {}) { return {value, shown}; }
+
+    QString settingsFile(const char* name) const
     {
-        m_console.out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
+        return m_console.settingsFolder.isEmpty() ? QString()
+                                                  : QDir(m_console.settingsFolder).filePath(QString::fromLatin1(name));
     }
 
-    void printCsv(const core::DelimitedWriter& writer)
+    // Every stored list read becomes what is known of the channel's positions.
+    void keepKnown(const QStringList& entries)
     {
-        m_console.out << QString::fromUtf8(writer.data()) << Qt::flush;
+        const QString path = settingsFile(sensors::KnownSerialsFileName);
+        if (path.isEmpty())
+            return;
+        QString error;
+        if (!sensors::KeepStoredList(path, m_inv.address, m_inv.channel, entries, &error) && !m_knownNotKept) {
+            m_knownNotKept = true;
+            m_console.err << "qxcli: the stored list is not kept in " << path << ": " << error << '\n' << Qt::flush;
+        }
     }
 
-    // ---- read ----
+    // ---- read, check ----
 
     // sensors.csv and the known stored lists of the settings folder, for read and check.
     void loadDirectory()
@@ -177,36 +200,35 @@ private:
             m_console.err << "qxcli: " << error << " (the line is left out)\n" << Qt::flush;
     }
 
+    std::optional<sensors::Identity> identityAt(int channel, int position) const
+    {
+        return m_directory ? m_directory->at(m_inv.address, channel, position) : std::nullopt;
+    }
+
     // Each channel in turn, with the offsets of the sensors named at its positions; after a lost line
     // the rest are not tried.
     std::vector<ChannelReading> readChannels()
     {
-        std::vector<ChannelReading> readings;
         if (m_directory)
             m_directory->refreshKnown();
-        for (int channel : m_inv.channels) {
-            ChannelReading reading{channel, {}, {}, {}};
-            const auto answer =
-                exchange(serial::MeasurementRequest(address(), static_cast<std::uint8_t>(m_inv.function),
-                                                    static_cast<std::uint8_t>(channel),
-                                                    static_cast<std::uint8_t>(m_inv.start),
-                                                    static_cast<std::uint8_t>(m_inv.count)),
-                         QStringLiteral("channel %1").arg(channel), &reading.error);
-            if (answer) {
-                for (int k = 0; k < m_inv.count; ++k) {
-                    reading.raw.push_back(serial::RegisterAt(*answer, std::size_t(k)));
-                    const auto identity = m_directory ? m_directory->at(m_inv.address, channel, m_inv.start + k) : std::nullopt;
-                    reading.offsets.push_back(identity ? identity->sensor.offsetHundredths : 0);
-                }
+        procedures::ReadChannels reading({address(), std::uint8_t(m_inv.function), m_inv.channels,
+                                          std::uint8_t(m_inv.start), std::uint8_t(m_inv.count), false});
+        std::vector<QString> errors;
+        procedures::Drive(reading, m_client, [&](const procedures::Step& step, const serial::Exchange& done) {
+            errors.push_back(report(step.what, done));
+        });
+        std::vector<ChannelReading> readings;
+        for (std::size_t i = 0; i < reading.result().size(); ++i) {
+            const procedures::ChannelValues& values = reading.result()[i];
+            ChannelReading taken{values.channel, values.raw, errors[i], {}};
+            for (std::size_t k = 0; k < values.raw.size(); ++k) {
+                const auto identity = identityAt(values.channel, m_inv.start + int(k));
+                taken.offsets.push_back(identity ? identity->sensor.offsetHundredths : 0);
             }
-            readings.push_back(std::move(reading));
-            if (m_lineLost)
-                break;
+            readings.push_back(std::move(taken));
         }
         return readings;
     }
-
-    // ---- check ----
 
     int check()
     {
@@ -216,8 +238,6 @@ private:
         m_console.out << report.text << '\n' << Qt::flush;
         return report.status;
     }
-
-    // ---- read ----
 
     void read()
     {
@@ -229,7 +249,9 @@ private:
             const QString time = Now();
             const std::vector<ChannelReading> readings = readChannels();
             judge(readings);
-            printReadings(time, readings, round, csvHeader);
+            if (round > 1 && m_inv.format == Format::Table)
+                m_console.out << '\n';
+            render(readingOutput(time, readings, csvHeader));
             csvHeader = false;
             // A port gone away does not come back by itself: reading on would only repeat the loss.
             if (m_lineLost || stopRequested() || (m_inv.repeat != 0 && round == m_inv.repeat))
@@ -298,187 +320,143 @@ private:
         value.insert("corrected", corrected ? QJsonValue(*corrected / 100.0) : QJsonValue());
     }
 
-    void printReadings(const QString& time, const std::vector<ChannelReading>& readings, int round, bool csvHeader)
+    // Positions down, channels across; the log's lines in CSV; the channels nested in JSON.
+    Output readingOutput(const QString& time, const std::vector<ChannelReading>& readings, bool csvHeader) const
     {
-        switch (m_inv.format) {
-        case Format::Table: {
-            QList<TextTable::Column> columns{{QStringLiteral("position")}};
-            for (const ChannelReading& r : readings) {
-                columns.append({QStringLiteral("channel %1").arg(r.channel)});
-                if (m_limits)
-                    columns.append({QStringLiteral("state")});
-            }
-            TextTable table(columns);
-            for (int k = 0; k < m_inv.count; ++k) {
-                QStringList row{QString::number(m_inv.start + k)};
-                for (const ChannelReading& r : readings)
-                    row << (r.raw.empty() ? QStringLiteral("-")
-                                          : measure::CorrectedText(r.raw[std::size_t(k)], measure::OffsetAt(r.offsets, std::size_t(k))))
-                        << stateOf(r.channel, m_inv.start + k);
-                table.addRow(row);
-            }
-            if (round > 1)
-                m_console.out << '\n';
-            m_console.out << time << '\n' << table.text() << Qt::flush;
-            break;
+        Output output;
+        output.heading = time;
+        output.columns.append({QStringLiteral("position")});
+        for (const ChannelReading& r : readings) {
+            output.columns.append({QStringLiteral("channel %1").arg(r.channel)});
+            if (m_limits)
+                output.columns.append({QStringLiteral("state")});
         }
-        case Format::Csv: {
-            core::DelimitedWriter writer;
-            // The log's columns: with sensors.csv, each named sensor's alias and corrected value too.
-            const bool named = m_directory && !m_directory->isEmpty();
-            if (csvHeader)
-                measure::WriteReadingHeader(writer, (m_limits ? QStringList{QStringLiteral("state")} : QStringList{})
-                                                        + (named ? sensors::LogColumnNames() : QStringList{}));
-            for (const ChannelReading& r : readings)
+        for (int k = 0; k < m_inv.count; ++k) {
+            QList<OutputCell> row{Cell(m_inv.start + k)};
+            for (const ChannelReading& r : readings) {
+                row << Cell({}, r.raw.empty() ? QStringLiteral("-")
+                                              : measure::CorrectedText(r.raw[std::size_t(k)],
+                                                                       measure::OffsetAt(r.offsets, std::size_t(k))));
+                for (const QString& state : stateOf(r.channel, m_inv.start + k))
+                    row << Cell(state);
+            }
+            output.rows.append(row);
+        }
+        if (m_inv.format == Format::Csv)
+            output.csv = readingCsv(time, readings, csvHeader);
+        if (m_inv.format == Format::Json)
+            output.json = readingJson(time, readings);
+        return output;
+    }
+
+    QByteArray readingCsv(const QString& time, const std::vector<ChannelReading>& readings, bool csvHeader) const
+    {
+        core::DelimitedWriter writer;
+        // The log's columns: with sensors.csv, each named sensor's alias and corrected value too.
+        const bool named = m_directory && !m_directory->isEmpty();
+        if (csvHeader)
+            measure::WriteReadingHeader(writer, (m_limits ? QStringList{QStringLiteral("state")} : QStringList{})
+                                                    + (named ? sensors::LogColumnNames() : QStringList{}));
+        for (const ChannelReading& r : readings)
+            for (std::size_t k = 0; k < r.raw.size(); ++k) {
+                const int position = m_inv.start + int(k);
+                measure::WriteReading(writer, time, {m_inv.address, r.channel, position, r.raw[k]},
+                                      stateOf(r.channel, position)
+                                          + (named ? sensors::LogColumns(identityAt(r.channel, position), r.raw[k])
+                                                   : QStringList{}));
+            }
+        return writer.data();
+    }
+
+    QJsonObject readingJson(const QString& time, const std::vector<ChannelReading>& readings) const
+    {
+        QJsonArray channels;
+        for (const ChannelReading& r : readings) {
+            QJsonObject channel{{"channel", r.channel}};
+            if (r.raw.empty()) {
+                channel.insert("error", r.error);
+            } else {
+                QJsonArray values;
                 for (std::size_t k = 0; k < r.raw.size(); ++k) {
                     const int position = m_inv.start + int(k);
-                    measure::WriteReading(writer, time, {m_inv.address, r.channel, position, r.raw[k]},
-                                          stateOf(r.channel, position)
-                                              + (named ? sensors::LogColumns(m_directory->at(m_inv.address, r.channel, position), r.raw[k])
-                                                       : QStringList{}));
+                    QJsonObject value = ValueJson(position, r.raw[k]);
+                    addIdentity(value, r.channel, position, r.raw[k]);
+                    for (const QString& state : stateOf(r.channel, position))
+                        value.insert("state", state);
+                    values.append(value);
                 }
-            printCsv(writer);
-            break;
-        }
-        case Format::Json: {
-            QJsonArray channels;
-            for (const ChannelReading& r : readings) {
-                QJsonObject channel{{"channel", r.channel}};
-                if (r.raw.empty()) {
-                    channel.insert("error", r.error);
-                } else {
-                    QJsonArray values;
-                    for (std::size_t k = 0; k < r.raw.size(); ++k) {
-                        const int position = m_inv.start + int(k);
-                        QJsonObject value = ValueJson(position, r.raw[k]);
-                        addIdentity(value, r.channel, position, r.raw[k]);
-                        for (const QString& state : stateOf(r.channel, position))
-                            value.insert("state", state);
-                        values.append(value);
-                    }
-                    channel.insert("values", values);
-                }
-                channels.append(channel);
+                channel.insert("values", values);
             }
-            printJson({{"time", time}, {"address", m_inv.address}, {"channels", channels}});
-            break;
+            channels.append(channel);
         }
-        }
+        return {{"time", time}, {"address", m_inv.address}, {"channels", channels}};
     }
 
     // ---- address ----
 
     void printAddress(int moduleAddress)
     {
-        switch (m_inv.format) {
-        case Format::Table:
-            m_console.out << "address  " << moduleAddress << '\n' << Qt::flush;
-            break;
-        case Format::Csv: {
-            core::DelimitedWriter writer;
-            writer.text("address").endRecord().number(moduleAddress).endRecord();
-            printCsv(writer);
-            break;
-        }
-        case Format::Json:
-            printJson({{"address", moduleAddress}});
-            break;
-        }
+        Output output;
+        output.record = true;
+        output.columns = {{QStringLiteral("address")}};
+        output.rows = {{Cell(moduleAddress)}};
+        render(output);
     }
 
     void readAddress()
     {
-        if (const auto answer = exchange(serial::ReadAddressRequest(), QStringLiteral("address")))
-            printAddress((*answer)[3]);
+        procedures::ReadAddress reading;
+        drive(reading);
+        if (const auto found = reading.result())
+            printAddress(*found);
     }
 
     void setAddress()
     {
-        const auto answer = exchange(serial::ChangeAddressRequest(address(), std::uint8_t(m_inv.newAddress)),
-                                     QStringLiteral("address change"));
-        if (!answer)
+        procedures::ChangeAddress change(address(), std::uint8_t(m_inv.newAddress));
+        drive(change);
+        const auto now = change.result();
+        if (!now)
             return;
-        const int now = (*answer)[3];
-        if (now != m_inv.newAddress) {
-            fail(NotDone, QStringLiteral("the module answered with address %1, not %2").arg(now).arg(m_inv.newAddress));
+        if (!change.taken()) {
+            fail(NotDone, QStringLiteral("the module answered with address %1, not %2").arg(*now).arg(m_inv.newAddress));
             return;
         }
-        printAddress(now);
+        printAddress(*now);
     }
 
     // ---- search ----
 
     void search()
     {
-        const auto first = std::uint8_t(m_inv.channels.front());
-        const auto count = std::uint8_t(m_inv.channels.size());
-        const auto answer = exchange(serial::SearchRequest(address(), first, count), QStringLiteral("search"));
-        if (!answer)
+        const int first = m_inv.channels.front();
+        procedures::Search searching(address(), std::uint8_t(first), std::uint8_t(m_inv.channels.size()));
+        drive(searching);
+        const auto counts = searching.result();
+        if (!counts)
             return;
-        switch (m_inv.format) {
-        case Format::Table: {
-            TextTable table({{QStringLiteral("channel")}, {QStringLiteral("sensors found")}});
-            for (int k = 0; k < count; ++k)
-                table.addRow({QString::number(first + k), QString::number((*answer)[3 + std::size_t(k)])});
-            m_console.out << table.text() << Qt::flush;
-            break;
-        }
-        case Format::Csv: {
-            core::DelimitedWriter writer;
-            writer.text("channel").text("sensors").endRecord();
-            for (int k = 0; k < count; ++k)
-                writer.number(first + k).number((*answer)[3 + std::size_t(k)]).endRecord();
-            printCsv(writer);
-            break;
-        }
-        case Format::Json: {
-            QJsonArray channels;
-            for (int k = 0; k < count; ++k)
-                channels.append(QJsonObject{{"channel", first + k}, {"sensors", (*answer)[3 + std::size_t(k)]}});
-            printJson({{"address", m_inv.address}, {"channels", channels}});
-            break;
-        }
-        }
+        Output output;
+        output.columns = {{QStringLiteral("channel")}, {QStringLiteral("sensors found"), QStringLiteral("sensors")}};
+        for (std::size_t k = 0; k < counts->size(); ++k)
+            output.rows.append({Cell(first + int(k)), Cell((*counts)[k])});
+        output.keys = {{"address", m_inv.address}};
+        output.rowsKey = QStringLiteral("channels");
+        render(output);
     }
 
     // ---- serials ----
 
-    std::optional<QStringList> readTable(int count, const QString& what)
+    // The first `count` entries of the channel's stored list; nothing after saying why it could not be read.
+    std::optional<QStringList> readTable(int count)
     {
-        const auto answer = exchange(serial::ReadSerialsRequest(address(), std::uint8_t(m_inv.channel),
-                                                                std::uint8_t(count)),
-                                     what);
-        if (!answer)
-            return std::nullopt;
-        QStringList entries;
-        for (int k = 0; k < count; ++k)
-            entries << Text(serial::SerialText(serial::SerialAt(*answer, 3 + 8 * std::size_t(k))));
-        keepKnown(entries);
-        return entries;
-    }
-
-    QString settingsFile(const char* name) const
-    {
-        return m_console.settingsFolder.isEmpty() ? QString()
-                                                  : QDir(m_console.settingsFolder).filePath(QString::fromLatin1(name));
-    }
-
-    // Every stored list read becomes what is known of the channel's positions.
-    void keepKnown(const QStringList& entries)
-    {
-        const QString path = settingsFile(sensors::KnownSerialsFileName);
-        if (path.isEmpty())
-            return;
-        QString error;
-        if (!sensors::KeepStoredList(path, m_inv.address, m_inv.channel, entries, &error) && !m_knownNotKept) {
-            m_knownNotKept = true;
-            m_console.err << "qxcli: the stored list is not kept in " << path << ": " << error << '\n' << Qt::flush;
-        }
+        procedures::ReadStoredList reading(address(), channel(), count);
+        drive(reading);
+        return reading.result();
     }
 
     void serials()
     {
-        const auto entries = readTable(m_inv.count, QStringLiteral("channel %1").arg(m_inv.channel));
+        const auto entries = readTable(m_inv.count);
         if (!entries)
             return;
         if (!m_inv.outputFile.isEmpty()) {
@@ -487,67 +465,36 @@ private:
                 fail(BadFile, QStringLiteral("cannot write %1: %2").arg(m_inv.outputFile, error));
             return;
         }
-        switch (m_inv.format) {
-        case Format::Table: {
-            TextTable table({{QStringLiteral("position")}, {QStringLiteral("serial number"), TextTable::Align::Left}});
-            for (qsizetype k = 0; k < entries->size(); ++k)
-                table.addRow({QString::number(k + 1), entries->at(k)});
-            m_console.out << table.text() << Qt::flush;
-            break;
-        }
-        case Format::Csv: {
-            core::DelimitedWriter writer;
-            writer.text("position").text("serial").endRecord();
-            for (qsizetype k = 0; k < entries->size(); ++k)
-                writer.number(k + 1).text(entries->at(k)).endRecord();
-            printCsv(writer);
-            break;
-        }
-        case Format::Json: {
-            QJsonArray serials;
-            for (qsizetype k = 0; k < entries->size(); ++k)
-                serials.append(QJsonObject{{"position", k + 1}, {"serial", entries->at(k)}});
-            printJson({{"address", m_inv.address}, {"channel", m_inv.channel}, {"serials", serials}});
-            break;
-        }
-        }
+        Output output;
+        output.columns = {{QStringLiteral("position")},
+                          {QStringLiteral("serial number"), QStringLiteral("serial"), {}, TextTable::Align::Left}};
+        for (qsizetype k = 0; k < entries->size(); ++k)
+            output.rows.append({Cell(int(k) + 1), Cell(entries->at(k))});
+        output.keys = {{"address", m_inv.address}, {"channel", m_inv.channel}};
+        output.rowsKey = QStringLiteral("serials");
+        render(output);
     }
 
     // ---- read-in ----
 
     void readIn()
     {
-        const auto answer = exchange(serial::ReadInRequest(address(), std::uint8_t(m_inv.channel),
-                                                           std::uint8_t(m_inv.position)),
-                                     QStringLiteral("read-in"));
-        if (!answer)
+        procedures::ReadIn reading(address(), channel(), std::uint8_t(m_inv.position));
+        drive(reading);
+        const auto found = reading.result();
+        if (!found)
             return;
-        const QString serialText = Text(serial::SerialText(serial::SerialAt(*answer, 3)));
-        const bool recognised = (*answer)[3] == serial::FamilyCode;
-        switch (m_inv.format) {
-        case Format::Table: {
-            TextTable table({{QStringLiteral("channel")},
-                             {QStringLiteral("position")},
-                             {QStringLiteral("serial number"), TextTable::Align::Left},
-                             {QStringLiteral("result"), TextTable::Align::Left}});
-            table.addRow({QString::number(m_inv.channel), QString::number(m_inv.position), serialText,
-                          recognised ? QStringLiteral("recognised") : QStringLiteral("not recognised")});
-            m_console.out << table.text() << Qt::flush;
-            break;
-        }
-        case Format::Csv: {
-            core::DelimitedWriter writer;
-            writer.text("channel").text("position").text("serial").text("recognised").endRecord();
-            writer.number(m_inv.channel).number(m_inv.position).text(serialText).number(recognised).endRecord();
-            printCsv(writer);
-            break;
-        }
-        case Format::Json:
-            printJson({{"address", m_inv.address}, {"channel", m_inv.channel}, {"position", m_inv.position},
-                       {"serial", serialText}, {"recognised", recognised}});
-            break;
-        }
-        if (!recognised)
+        Output output;
+        output.columns = {{QStringLiteral("channel")},
+                          {QStringLiteral("position")},
+                          {QStringLiteral("serial number"), QStringLiteral("serial"), {}, TextTable::Align::Left},
+                          {QStringLiteral("result"), QStringLiteral("recognised"), {}, TextTable::Align::Left}};
+        output.rows = {{Cell(m_inv.channel), Cell(m_inv.position), Cell(procedures::SerialText(found->serial)),
+                        Cell(found->recognised, found->recognised ? QStringLiteral("recognised")
+                                                                  : QStringLiteral("not recognised"))}};
+        output.keys = {{"address", m_inv.address}};
+        render(output);
+        if (!found->recognised)
             fail(NotDone, QStringLiteral("no sensor recognised on channel %1 (exactly one must be attached)")
                               .arg(m_inv.channel));
     }
@@ -562,10 +509,10 @@ private:
             fail(BadFile, QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
             return std::nullopt;
         }
-        const serials::ImportReading reading = serials::ReadImportFile(&file, PositionCount);
-        if (reading.count && *reading.count > PositionCount) {
+        const serials::ImportReading reading = serials::ReadImportFile(&file, serial::PositionCount);
+        if (reading.count && *reading.count > serial::PositionCount) {
             fail(BadFile, QStringLiteral("%1 holds %2 serial numbers; a channel has %3 positions")
-                              .arg(name).arg(*reading.count).arg(PositionCount));
+                              .arg(name).arg(*reading.count).arg(serial::PositionCount));
             return std::nullopt;
         }
         switch (reading.fault) {
@@ -617,115 +564,62 @@ private:
         if (!serials)
             return;
         const int n = int(serials->size());
-        const auto channel = std::uint8_t(m_inv.channel);
-
-        enum class Written { Confirmed, Failed, EchoDiffers, NotSent };
-        std::vector<Written> written(std::size_t(n), Written::NotSent);
+        procedures::WriteList writing(address(), channel(), *serials, m_inv.verify);
+        writing.keepListsWith([this](const procedures::StoredList& list) { keepKnown(list.serials); });
         {
             ProgressBar bar(m_console.err, m_console.progressBar, QStringLiteral("writing"), n);
-            for (int p = 1; p <= n; ++p) {
-                bar.show(p - 1);
-                const serial::SerialNumber& sent = (*serials)[std::size_t(p - 1)];
-                const auto answer = exchange(serial::WriteSerialRequest(address(), channel, std::uint8_t(p), sent),
-                                             QStringLiteral("position %1").arg(p));
-                if (!answer)
-                    break; // the module is gone or garbled: nothing more is sent
-                Written& outcome = written[std::size_t(p - 1)];
-                switch (serial::JudgeWrite(*answer, std::uint8_t(p), sent)) {
-                case serial::WriteOutcome::Stored:
-                    outcome = Written::Confirmed;
-                    break;
-                case serial::WriteOutcome::NotStored:
-                    outcome = Written::Failed;
-                    fail(NotDone, QStringLiteral("position %1: the module did not confirm the write").arg(p));
-                    break;
-                case serial::WriteOutcome::EchoDiffers:
-                    outcome = Written::EchoDiffers;
-                    fail(NotDone, QStringLiteral("position %1: sent %2, the module echoed %3 at position %4")
-                                      .arg(p)
-                                      .arg(Text(serial::SerialText(sent)),
-                                           Text(serial::SerialText(serial::SerialAt(*answer, 3))))
-                                      .arg(serial::WrittenPosition(*answer)));
-                    break;
-                }
-                bar.show(p);
-            }
+            int sent = 0;
+            bar.show(0);
+            procedures::Drive(writing, m_client, [&](const procedures::Step& step, const serial::Exchange& done) {
+                report(step.what, done);
+                if (sent < n)
+                    bar.show(++sent);
+            });
         }
+        for (int p = 1; p <= n; ++p) {
+            const procedures::PositionWritten& w = writing.written()[std::size_t(p - 1)];
+            if (w.outcome == procedures::Written::Failed)
+                fail(NotDone, QStringLiteral("position %1: the module did not confirm the write").arg(p));
+            if (w.outcome == procedures::Written::EchoDiffers)
+                fail(NotDone, QStringLiteral("position %1: sent %2, the module echoed %3 at position %4")
+                                  .arg(p)
+                                  .arg(procedures::SerialText((*serials)[std::size_t(p - 1)]),
+                                       procedures::SerialText(w.echoed))
+                                  .arg(w.echoedPosition));
+        }
+        const std::optional<QStringList>& readBack = writing.readBack();
+        for (int p : writing.readBackDiffers())
+            fail(NotDone, QStringLiteral("position %1 reads back as %2").arg(p).arg(readBack->at(p - 1)));
 
-        std::optional<QStringList> readBack;
-        const bool allSent = written.back() != Written::NotSent;
-        if (m_inv.verify && allSent)
-            readBack = readTable(n, QStringLiteral("read-back"));
-
-        auto writtenText = [](Written w) {
+        auto writtenText = [](procedures::Written w) {
             switch (w) {
-            case Written::Confirmed: return QStringLiteral("ok");
-            case Written::Failed: return QStringLiteral("failed");
-            case Written::EchoDiffers: return QStringLiteral("echo differs");
-            case Written::NotSent: break;
+            case procedures::Written::Confirmed: return QStringLiteral("ok");
+            case procedures::Written::Failed: return QStringLiteral("failed");
+            case procedures::Written::EchoDiffers: return QStringLiteral("echo differs");
+            case procedures::Written::NotSent: break;
             }
             return QStringLiteral("not sent");
         };
-        QStringList texts;
-        for (const serial::SerialNumber& s : *serials)
-            texts << Text(serial::SerialText(s));
-        for (int p = 1; readBack && p <= n; ++p) {
-            if (readBack->at(p - 1) != texts[p - 1])
-                fail(NotDone, QStringLiteral("position %1 reads back as %2").arg(p).arg(readBack->at(p - 1)));
-        }
-
-        const bool verified = readBack.has_value();
-        auto verifiedText = [&](int p) {
-            if (!verified)
-                return QStringLiteral("-");
-            return readBack->at(p - 1) == texts[p - 1] ? QStringLiteral("ok") : readBack->at(p - 1);
-        };
-        switch (m_inv.format) {
-        case Format::Table: {
-            QList<TextTable::Column> columns{{QStringLiteral("position")},
-                                             {QStringLiteral("serial number"), TextTable::Align::Left},
-                                             {QStringLiteral("written"), TextTable::Align::Left}};
-            if (m_inv.verify)
-                columns.append({QStringLiteral("read back"), TextTable::Align::Left});
-            TextTable table(columns);
-            for (int p = 1; p <= n; ++p) {
-                QStringList row{QString::number(p), texts[p - 1], writtenText(written[std::size_t(p - 1)])};
-                if (m_inv.verify)
-                    row << verifiedText(p);
-                table.addRow(row);
+        Output output;
+        output.columns = {{QStringLiteral("position")},
+                          {QStringLiteral("serial number"), QStringLiteral("serial"), {}, TextTable::Align::Left},
+                          {QStringLiteral("written"), {}, {}, TextTable::Align::Left}};
+        if (m_inv.verify)
+            output.columns.append({QStringLiteral("read back"), {}, QStringLiteral("readBack"), TextTable::Align::Left});
+        for (int p = 1; p <= n; ++p) {
+            const QString text = procedures::SerialText((*serials)[std::size_t(p - 1)]);
+            QList<OutputCell> row{Cell(p), Cell(text), Cell(writtenText(writing.written()[std::size_t(p - 1)].outcome))};
+            if (m_inv.verify && readBack) {
+                const QString back = readBack->at(p - 1);
+                row << Cell(back, back == text ? QStringLiteral("ok") : back);
+            } else if (m_inv.verify) {
+                row << Cell({}, QStringLiteral("-"));
             }
-            m_console.out << table.text() << Qt::flush;
-            break;
+            output.rows.append(row);
         }
-        case Format::Csv: {
-            core::DelimitedWriter writer;
-            writer.text("position").text("serial").text("written");
-            if (m_inv.verify)
-                writer.text("read back");
-            writer.endRecord();
-            for (int p = 1; p <= n; ++p) {
-                writer.number(p).text(texts[p - 1]).text(writtenText(written[std::size_t(p - 1)]));
-                if (m_inv.verify)
-                    writer.text(verifiedText(p));
-                writer.endRecord();
-            }
-            printCsv(writer);
-            break;
-        }
-        case Format::Json: {
-            QJsonArray positions;
-            for (int p = 1; p <= n; ++p) {
-                QJsonObject position{{"position", p},
-                                     {"serial", texts[p - 1]},
-                                     {"written", writtenText(written[std::size_t(p - 1)])}};
-                if (verified)
-                    position.insert("readBack", readBack->at(p - 1));
-                positions.append(position);
-            }
-            printJson({{"address", m_inv.address}, {"channel", m_inv.channel}, {"positions", positions}});
-            break;
-        }
-        }
+        output.keys = {{"address", m_inv.address}, {"channel", m_inv.channel}};
+        output.rowsKey = QStringLiteral("positions");
+        render(output);
     }
 
     // ---- compare ----
@@ -738,70 +632,45 @@ private:
             if (!file)
                 return;
             for (const serial::SerialNumber& s : *file)
-                expected << Text(serial::SerialText(s));
+                expected << procedures::SerialText(s);
         }
         const int count = m_inv.count > 0 ? m_inv.count : int(expected.size());
-        expected = expected.mid(0, count);
-        const auto stored = readTable(count, QStringLiteral("channel %1").arg(m_inv.channel));
-        if (!stored)
+        procedures::CompareChannel comparing(address(), channel(), count, expected.mid(0, count));
+        drive(comparing);
+        const auto& rows = comparing.result();
+        if (!rows)
             return;
-        const auto values = exchange(serial::MeasurementRequest(address(), 3, std::uint8_t(m_inv.channel), 1,
-                                                                std::uint8_t(count)),
-                                     QStringLiteral("values of channel %1").arg(m_inv.channel));
-        if (!values)
-            return;
-        std::vector<std::uint16_t> raw;
-        for (int k = 0; k < count; ++k)
-            raw.push_back(serial::RegisterAt(*values, std::size_t(k)));
-        const auto rows = sensors::CompareChannel(expected, *stored, sensors::FoundByMeasurement(*stored, raw));
-        printComparison(rows, !expected.isEmpty());
-        const auto differ = std::ranges::count_if(rows, [](const sensors::PositionRow& r) {
+        render(comparisonOutput(*rows, !comparing.expected().isEmpty()));
+        const auto differ = std::ranges::count_if(*rows, [](const sensors::PositionRow& r) {
             return r.state != sensors::PositionState::Ok;
         });
         if (differ > 0)
             fail(NotDone, QStringLiteral("%1 of %2 positions of channel %3 are not ok")
-                              .arg(differ).arg(rows.size()).arg(m_inv.channel));
+                              .arg(differ).arg(rows->size()).arg(m_inv.channel));
     }
 
-    void printComparison(const std::vector<sensors::PositionRow>& rows, bool withExpected)
+    // The CSV is the one the window exports.
+    Output comparisonOutput(const std::vector<sensors::PositionRow>& rows, bool withExpected) const
     {
-        auto shown = [](const QString& serial) { return serial.isEmpty() ? QStringLiteral("-") : serial; };
-        switch (m_inv.format) {
-        case Format::Table: {
-            QList<TextTable::Column> columns{{QStringLiteral("position")}};
+        auto shown = [](const QString& serial) { return Cell(serial, serial.isEmpty() ? QStringLiteral("-") : serial); };
+        Output output;
+        output.columns = {{QStringLiteral("position")}};
+        if (withExpected)
+            output.columns.append({QStringLiteral("expected"), {}, {}, TextTable::Align::Left});
+        for (const char* title : {"stored", "found", "state"})
+            output.columns.append({QString::fromLatin1(title), {}, {}, TextTable::Align::Left});
+        for (const sensors::PositionRow& r : rows) {
+            QList<OutputCell> row{Cell(r.position)};
             if (withExpected)
-                columns.append({QStringLiteral("expected"), TextTable::Align::Left});
-            columns << TextTable::Column{QStringLiteral("stored"), TextTable::Align::Left}
-                    << TextTable::Column{QStringLiteral("found"), TextTable::Align::Left}
-                    << TextTable::Column{QStringLiteral("state"), TextTable::Align::Left};
-            TextTable table(columns);
-            for (const sensors::PositionRow& r : rows) {
-                QStringList row{QString::number(r.position)};
-                if (withExpected)
-                    row << shown(r.expected);
-                row << shown(r.stored) << shown(r.found) << sensors::StateName(r.state);
-                table.addRow(row);
-            }
-            m_console.out << table.text() << Qt::flush;
-            break;
+                row << shown(r.expected);
+            row << shown(r.stored) << shown(r.found) << Cell(sensors::StateName(r.state));
+            output.rows.append(row);
         }
-        case Format::Csv:
-            m_console.out << QString::fromUtf8(sensors::ComparisonCsv({{m_inv.channel, rows}})) << Qt::flush;
-            break;
-        case Format::Json: {
-            QJsonArray positions;
-            for (const sensors::PositionRow& r : rows) {
-                QJsonObject position{{"position", r.position}, {"stored", r.stored}, {"found", r.found},
-                                     {"state", sensors::StateName(r.state)}};
-                if (withExpected)
-                    position.insert("expected", r.expected);
-                positions.append(position);
-            }
-            printJson({{"address", m_inv.address}, {"channel", m_inv.channel}, {"ok", sensors::AllOk(rows)},
-                       {"positions", positions}});
-            break;
-        }
-        }
+        output.keys = {{"address", m_inv.address}, {"channel", m_inv.channel}, {"ok", sensors::AllOk(rows)}};
+        output.rowsKey = QStringLiteral("positions");
+        if (m_inv.format == Format::Csv)
+            output.csv = sensors::ComparisonCsv({{m_inv.channel, rows}});
+        return output;
     }
 
     // ---- replace ----
@@ -815,99 +684,79 @@ private:
         return answer == QLatin1String("y") || answer == QLatin1String("yes");
     }
 
-    // The stored entry at the position, read back; nothing after saying why it could not be read.
-    std::optional<QString> storedAt(int position, const QString& what)
-    {
-        const auto table = readTable(position, what);
-        if (!table)
-            return std::nullopt;
-        return table->at(position - 1);
-    }
-
-    bool writeAt(int position, const serial::SerialNumber& serial)
-    {
-        const auto answer = exchange(serial::WriteSerialRequest(address(), std::uint8_t(m_inv.channel),
-                                                                std::uint8_t(position), serial),
-                                     QStringLiteral("write at position %1").arg(position));
-        return answer && serial::JudgeWrite(*answer, std::uint8_t(position), serial) == serial::WriteOutcome::Stored;
-    }
-
     void replace()
     {
+        using Outcome = procedures::ReplaceSensor::Outcome;
         const int p = m_inv.position;
-        const auto before = storedAt(p, QStringLiteral("channel %1").arg(m_inv.channel));
-        if (!before)
-            return;
-        const QString old = sensors::IsBlankSerial(*before) ? QString() : *before;
-        const auto readIn = exchange(serial::ReadInRequest(address(), std::uint8_t(m_inv.channel), std::uint8_t(p)),
-                                     QStringLiteral("read-in"));
-        if (!readIn)
-            return;
-        if ((*readIn)[3] != serial::FamilyCode) {
+        procedures::ReplaceSensor replacing(address(), channel(), p, p);
+        drive(replacing);
+        if (replacing.outcome() == Outcome::AwaitingDecision) {
+            const QString old = replacing.old();
+            const QString& fresh = replacing.fresh();
+            progress({{"address", m_inv.address}, {"channel", m_inv.channel}, {"position", p}, {"old", old}, {"new", fresh}},
+                     QStringLiteral("channel %1 position %2: old %3, new %4")
+                         .arg(m_inv.channel).arg(p).arg(old.isEmpty() ? QStringLiteral("(none)") : old, fresh));
+            const bool yes = confirmed(QStringLiteral("Write %1 at position %2?").arg(fresh).arg(p));
+            if (!yes)
+                fail(NotDone, QStringLiteral("cancelled: position %1 is not replaced").arg(p));
+            replacing.decide(yes);
+            drive(replacing);
+        }
+        const QString before = replacing.before();
+        switch (replacing.outcome()) {
+        case Outcome::Running:
+        case Outcome::AwaitingDecision:
+        case Outcome::Failed:
+        case Outcome::Cancelled:
+            break;
+        case Outcome::NoSensor:
             fail(NotDone, QStringLiteral("no sensor recognised on channel %1: attach the new sensor alone (the "
                                          "module reads in exactly one); nothing was written").arg(m_inv.channel));
-            return;
-        }
-        const serial::SerialNumber fresh = serial::SerialAt(*readIn, 3);
-        const QString freshText = Text(serial::SerialText(fresh));
-        report({{"address", m_inv.address}, {"channel", m_inv.channel}, {"position", p}, {"old", old}, {"new", freshText}},
-               QStringLiteral("channel %1 position %2: old %3, new %4")
-                   .arg(m_inv.channel).arg(p).arg(old.isEmpty() ? QStringLiteral("(none)") : old, freshText));
-        if (!confirmed(QStringLiteral("Write %1 at position %2?").arg(freshText).arg(p))) {
-            cancelReplacement(p, *before);
-            return;
-        }
-        if (!writeAt(p, fresh)) {
-            if (m_status == Success)
-                fail(NotDone, QStringLiteral("position %1: the module did not confirm the write").arg(p));
-            return;
-        }
-        const auto after = storedAt(p, QStringLiteral("read-back"));
-        if (!after)
-            return;
-        if (*after != freshText) {
+            break;
+        case Outcome::NotStored:
+            fail(NotDone, QStringLiteral("position %1: the module did not confirm the write").arg(p));
+            break;
+        case Outcome::ReadBackDiffers:
             fail(NotDone, QStringLiteral("position %1 reads back as %2, not %3: the sensor is not replaced and "
-                                         "nothing was recorded").arg(p).arg(*after, freshText));
-            return;
+                                         "nothing was recorded").arg(p).arg(replacing.readBack(), replacing.fresh()));
+            break;
+        case Outcome::Restored:
+            m_console.err << "qxcli: the module had taken in the new sensor while reading it; position " << p
+                          << " holds " << before << " again\n" << Qt::flush;
+            break;
+        case Outcome::NotRestored:
+            m_console.err << "qxcli: position " << p << " could not be set back to " << before << '\n' << Qt::flush;
+            break;
+        case Outcome::Replaced:
+            record(replacing);
+            break;
         }
+    }
+
+    void record(const procedures::ReplaceSensor& replacing)
+    {
         QString error;
         const QString log = settingsFile(sensors::ReplacementsFileName);
         if (log.isEmpty()
-            || !sensors::AppendReplacement(log, {QDateTime::currentDateTime(), m_inv.address, m_inv.channel, p, old,
-                                                 freshText}, &error)) {
+            || !sensors::AppendReplacement(log, {QDateTime::currentDateTime(), m_inv.address, m_inv.channel,
+                                                 replacing.position(), replacing.old(), replacing.fresh()}, &error)) {
             fail(BadFile, QStringLiteral("replaced, but not recorded in %1: %2").arg(log, error));
             return;
         }
-        report({{"replaced", true}, {"recorded", log}}, QStringLiteral("replaced and verified; recorded in %1").arg(log));
+        progress({{"replaced", true}, {"recorded", log}}, QStringLiteral("replaced and verified; recorded in %1").arg(log));
     }
 
     // A line of the replacement's progress: an object of its own in JSON, a line of text otherwise.
-    void report(const QJsonObject& json, const QString& text)
+    void progress(const QJsonObject& json, const QString& text)
     {
         if (m_inv.format == Format::Json)
-            printJson(json);
+            m_console.out << QJsonDocument(json).toJson(QJsonDocument::Compact) << '\n' << Qt::flush;
         else
             m_console.out << text << '\n' << Qt::flush;
     }
 
-    // The module may take a sensor in at the position while reading it: then the old entry goes back.
-    void cancelReplacement(int p, const QString& before)
-    {
-        fail(NotDone, QStringLiteral("cancelled: position %1 is not replaced").arg(p));
-        const auto now = storedAt(p, QStringLiteral("read-back"));
-        if (!now || *now == before)
-            return;
-        writeAt(p, sensors::SerialBytes(before).value_or(serial::SerialNumber{}));
-        const auto restored = storedAt(p, QStringLiteral("read-back"));
-        if (restored && *restored == before)
-            m_console.err << "qxcli: the module had taken in the new sensor while reading it; position " << p
-                          << " holds " << before << " again\n" << Qt::flush;
-        else
-            m_console.err << "qxcli: position " << p << " could not be set back to " << before << '\n' << Qt::flush;
-    }
-
     const Invocation& m_inv;
-    ModuleClient& m_client;
+    serial::ModuleClient& m_client;
     Console& m_console;
     StopRequest* m_stop;
     const alarms::Limits* m_limits; // nothing: values are not judged
@@ -921,7 +770,7 @@ private:
 
 } // namespace
 
-int RunCommand(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop,
+int RunCommand(const Invocation& invocation, serial::ModuleClient& client, Console& console, StopRequest* stop,
                const alarms::Limits* limits)
 {
     return Runner(invocation, client, console, stop, limits).run();

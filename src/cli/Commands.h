@@ -9,12 +9,12 @@
 #include <QTextStream>
 
 namespace serial {
+class ModuleClient;
 class SerialTransport;
 }
 
 namespace cli {
 
-class ModuleClient;
 
 struct Console {
     QTextStream& out;
@@ -45,7 +45,7 @@ QString AwaitStopOrLoss(serial::SerialTransport& line, StopRequest& stop);
 
 
 // With limits, read adds each value's state and check judges (check needs them).
-int RunCommand(const Invocation& invocation, ModuleClient& client, Console& console, StopRequest* stop = nullptr,
+int RunCommand(const Invocation& invocation, serial::ModuleClient& client, Console& console, StopRequest* stop = nullptr,
                const alarms::Limits* limits = nullptr);
 
 } // namespace cli

@@ -1,14 +1,16 @@
 #include "fleet/BusPoller.h"
 
-#include "cli/ModuleClient.h"
+#include "procedures/ReadChannels.h"
+#include "procedures/StoredListReading.h"
+#include "serial/ModuleClient.h"
 #include "serial/NamedLine.h"
-#include "serial/Protocol.h"
 #include "measure/ReadingCsv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <numeric>
 
 namespace fleet {
 
@@ -71,8 +73,8 @@ bool BusPoller::openLine(QString* problem)
     m_line = std::move(line);
     // The thread is the bus's own: sleeping through answers holds up nothing, and saves most of the
     // processor time that waking for every few bytes took.
-    m_client = std::make_unique<cli::ModuleClient>(
-        *m_line, cli::ExchangeSettings{m_bus.timeoutMs, m_bus.retries, m_bus.baudRate, true});
+    m_client = std::make_unique<serial::ModuleClient>(
+        *m_line, serial::ExchangeSettings{m_bus.timeoutMs, m_bus.retries, m_bus.baudRate, true});
     return true;
 }
 
@@ -120,17 +122,14 @@ void BusPoller::readDueStoredList()
     if (!due)
         return;
     const auto module = std::ranges::find(m_bus.modules, due->first, &ModuleSettings::address);
-    const cli::Exchange done = m_client->exchange(serial::ReadSerialsRequest(
-        std::uint8_t(due->first), std::uint8_t(due->second), std::uint8_t(module->sensors)));
+    procedures::ReadStoredList reading(std::uint8_t(due->first), std::uint8_t(due->second), module->sensors);
+    reading.keepListsWith([this](const procedures::StoredList& list) {
+        for (const SerialChange& change : m_storedLists.update(list.address, list.channel, list.serials, Now()))
+            emit sensorReplaced(change);
+    });
+    procedures::Drive(reading, *m_client);
     // Tried again when its module answers after a silence, or at the next period.
     m_storedListSchedule.read(*due, QDateTime::currentMSecsSinceEpoch());
-    if (done.result != cli::ExchangeResult::Answered)
-        return;
-    QStringList serials;
-    for (int k = 0; k < module->sensors; ++k)
-        serials << QString::fromStdString(serial::SerialText(serial::SerialAt(done.answer, 3 + 8 * std::size_t(k))));
-    for (const SerialChange& change : m_storedLists.update(due->first, due->second, serials, Now()))
-        emit sensorReplaced(change);
 }
 
 void BusPoller::round()
@@ -148,37 +147,39 @@ void BusPoller::round()
     for (; m_line && m < m_bus.modules.size() && !m_stopping; ++m) {
         const ModuleSettings& module = m_bus.modules[m];
         QString refusal; // a module that declines a channel still answers
-        bool answering = true;
-        for (int channel = 1; channel <= module.channels && !m_stopping; ++channel) {
-            const cli::Exchange done = m_client->exchange(serial::MeasurementRequest(
-                std::uint8_t(module.address), ReadFunction, std::uint8_t(channel), 1, std::uint8_t(module.sensors)));
+        std::vector<int> channels(std::size_t(module.channels));
+        std::iota(channels.begin(), channels.end(), 1);
+        // The rest of a silent module's channels would only make the other modules wait.
+        procedures::ReadChannels poll({std::uint8_t(module.address), ReadFunction, std::move(channels), 1,
+                                          std::uint8_t(module.sensors), true});
+        procedures::Drive(poll, *m_client, [&](const procedures::Step&, const serial::Exchange& done) {
             ++report.requests[std::size_t(done.result)];
-            if (done.result == cli::ExchangeResult::Answered) {
+            const procedures::ChannelValues& values = poll.result().back();
+            if (done.result == serial::ExchangeResult::Answered) {
                 const QDateTime now = QDateTime::currentDateTime();
-                ChannelReading taken{measure::ReadingTime(now), now.toMSecsSinceEpoch(), module.address, channel, {}};
-                taken.raw.reserve(std::size_t(module.sensors));
-                for (int k = 0; k < module.sensors; ++k)
-                    taken.raw.push_back(serial::RegisterAt(done.answer, std::size_t(k)));
-                taken.identities = m_storedLists.identities(module.address, channel);
-                emit reading(taken);
-            } else if (done.result == cli::ExchangeResult::Refused) {
+                emit reading({measure::ReadingTime(now), now.toMSecsSinceEpoch(), module.address, values.channel,
+                              values.raw, m_storedLists.identities(module.address, values.channel)});
+            } else if (done.result == serial::ExchangeResult::Refused) {
                 if (refusal.isEmpty())
-                    refusal = QStringLiteral("channel %1: %2").arg(channel).arg(done.problem);
-                unread(module, channel, channel);
-            } else if (done.result == cli::ExchangeResult::LineLost) {
-                closeLine();
-                for (const ModuleSettings& each : m_bus.modules)
-                    note(each.address, false, QStringLiteral("%1 went away").arg(m_bus.port));
-                unread(module, channel, module.channels);
-                answering = false;
-                break;
-            } else {
-                // The rest of a silent module's channels would only make the other modules wait.
-                note(module.address, false, done.problem);
-                unread(module, channel, module.channels);
-                answering = false;
-                break;
+                    refusal = QStringLiteral("channel %1: %2").arg(values.channel).arg(done.problem);
+                unread(module, values.channel, values.channel);
             }
+            if (m_stopping)
+                poll.stop();
+        });
+        bool answering = true;
+        const procedures::ChannelValues* last = poll.result().empty() ? nullptr : &poll.result().back();
+        const auto ended = last && last->failure ? last->failure->result : serial::ExchangeResult::Answered;
+        if (ended == serial::ExchangeResult::LineLost) {
+            closeLine();
+            for (const ModuleSettings& each : m_bus.modules)
+                note(each.address, false, QStringLiteral("%1 went away").arg(m_bus.port));
+        } else if (ended == serial::ExchangeResult::NoAnswer || ended == serial::ExchangeResult::BadAnswer) {
+            note(module.address, false, last->failure->problem);
+        }
+        if (ended != serial::ExchangeResult::Answered && ended != serial::ExchangeResult::Refused) {
+            unread(module, last->channel, module.channels);
+            answering = false;
         }
         if (answering && !m_stopping)
             note(module.address, true, refusal);

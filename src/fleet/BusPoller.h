@@ -1,13 +1,13 @@
 #pragma once
 // Polls the modules of one bus, round after round: every channel of every module, one request after
-// the other, through the companion's client (response timeout, retries, answer checks). Lives in a
+// the other, through the module client (response timeout, retries, answer checks). Lives in a
 // thread of its own, so that buses are polled side by side and the client's waits hold up no other
 // bus. A port that cannot be opened or goes away is opened again at the next round.
 
-#include "cli/ModuleClient.h"
 #include "fleet/FleetConfig.h"
 #include "fleet/Payloads.h"
 #include "fleet/StoredLists.h"
+#include "serial/ModuleClient.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -25,10 +25,10 @@ namespace fleet {
 
 // One round of a bus: how long it took and how its requests ended, for the metrics.
 struct RoundReport {
-    static constexpr std::size_t Results = std::size_t(cli::ExchangeResult::LineLost) + 1;
+    static constexpr std::size_t Results = std::size_t(serial::ExchangeResult::LineLost) + 1;
     QString bus;
     double seconds = 0;
-    std::array<int, Results> requests{}; // by cli::ExchangeResult
+    std::array<int, Results> requests{}; // by serial::ExchangeResult
 };
 
 class BusPoller : public QObject {
@@ -73,7 +73,7 @@ private:
     BusSettings m_bus;
     QString m_appFolder;
     std::unique_ptr<serial::SerialTransport> m_line;
-    std::unique_ptr<cli::ModuleClient> m_client;
+    std::unique_ptr<serial::ModuleClient> m_client;
     QTimer m_next;
     std::map<int, ModuleCondition> m_conditions;
     StoredListSchedule m_storedListSchedule;

@@ -1,7 +1,7 @@
 #include "fleet/FleetConfig.h"
 
-#include "cli/Arguments.h"
 #include "core/IniReader.h"
+#include "serial/ModuleLayout.h"
 #include "serial/NamedLine.h"
 
 #include <QDir>
@@ -206,8 +206,8 @@ private:
             }
             ModuleSettings module;
             module.address = int(m_ini.integer(s, name + QStringLiteral("/address"), 1, 249, 0));
-            module.channels = int(m_ini.integer(s, name + QStringLiteral("/channels"), 1, cli::ChannelCount, 0));
-            module.sensors = int(m_ini.integer(s, name + QStringLiteral("/sensors"), 1, cli::PositionCount, 0));
+            module.channels = int(m_ini.integer(s, name + QStringLiteral("/channels"), 1, serial::ChannelCount, 0));
+            module.sensors = int(m_ini.integer(s, name + QStringLiteral("/sensors"), 1, serial::PositionCount, 0));
             m_moduleLines.push_back(firstLine);
             bus.modules.push_back(module);
         }

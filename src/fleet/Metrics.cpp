@@ -7,7 +7,7 @@ namespace fleet {
 
 namespace {
 
-// By cli::ExchangeResult.
+// By serial::ExchangeResult.
 constexpr const char* ResultNames[RoundReport::Results] = {"answered", "refused", "no_answer", "bad_answer",
                                                            "line_lost"};
 

@@ -1,7 +1,7 @@
 #include "fleet/Monitor.h"
 
 #include "alarms/Limits.h"
-#include "cli/ExitCodes.h"
+#include "core/ExitCodes.h"
 #include "core/IniReader.h"
 #include "core/TerminationSignals.h"
 #include "fleet/BusPoller.h"
@@ -422,7 +422,7 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
     Report(err, reading.warnings);
     if (!reading.config) {
         Report(err, reading.errors);
-        return cli::BadFile;
+        return core::BadFile;
     }
     const FleetConfig& config = *reading.config;
     if (checkOnly) {
@@ -430,7 +430,7 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
             const alarms::LimitsReading limits = alarms::ReadLimits(config.limitsFile);
             Report(err, limits.errors);
             if (!limits.limits)
-                return cli::BadFile;
+                return core::BadFile;
         }
         int modules = 0, channels = 0;
         for (const BusSettings& bus : config.buses)
@@ -456,18 +456,18 @@ int RunMonitor(const QString& configPath, bool checkOnly, const QString& appFold
                                                                                    config.prometheus.listen,
                                                                                    probe.errorString())});
         }
-        return cli::Success;
+        return core::Success;
     }
 
     Monitor monitor(config, appFolder, err);
     if (!core::OnTerminationSignals(&monitor, [&monitor] { monitor.stop(); }))
         err << "qxcli: SIGTERM and SIGINT will end the monitor at once, without saying offline\n" << Qt::flush;
     if (!monitor.start())
-        return cli::BadFile;
+        return core::BadFile;
     QEventLoop loop;
     QObject::connect(&monitor, &Monitor::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    return cli::Success;
+    return core::Success;
 }
 
 } // namespace fleet

@@ -11,13 +11,6 @@
 
 namespace handlers {
 
-namespace {
-// The read-in asks for four 16-bit words: the eight bytes of one serial number.
-constexpr std::int16_t ReadInAnswerLength = 2 * 4 + 5;
-constexpr std::size_t FirstSerialByte = 3;
-constexpr std::size_t SerialBytes = 8;
-} // namespace
-
 ManualReadIn::ManualReadIn(WindowContext& window, ReceivePath& receive)
     : m_window(window)
 {
@@ -44,7 +37,7 @@ void ManualReadIn::ReadInClick()
     command.pendingKind = PendingKinds::ManualReadIn;
     command.request = serial::ReadInRequest(*address, *channel, *position);
     command.channelCheck = true;
-    command.answerLength = ReadInAnswerLength;
+    command.answerLength = std::int16_t(command.request.answer.length);
     if (!SendRequest(m_window, command))
         return;
     m_position = *position;
@@ -58,11 +51,11 @@ void ManualReadIn::ReadInClick()
 ReplyOutcome ManualReadIn::ShowSerial(const serial::Bytes& answer)
 {
     // A short answer shows the bytes that came and counts as not recognised.
-    const std::size_t end = std::min(answer.size(), FirstSerialByte + SerialBytes);
+    const std::size_t end = std::min(answer.size(), serial::FirstDataByte + serial::SerialSize);
     const std::span<const std::uint8_t> serialBytes =
-        end > FirstSerialByte ? std::span(answer).subspan(FirstSerialByte, end - FirstSerialByte)
-                              : std::span<const std::uint8_t>();
-    const bool recognised = serialBytes.size() == SerialBytes && serialBytes[0] == serial::FamilyCode;
+        end > serial::FirstDataByte ? std::span(answer).subspan(serial::FirstDataByte, end - serial::FirstDataByte)
+                                    : std::span<const std::uint8_t>();
+    const bool recognised = serialBytes.size() == serial::SerialSize && serial::DecodeReadIn(answer).recognised;
     ui::ObservationWindow sn = showResult(recognised);
     sn.Append(QLatin1Char('"') + QString::fromLatin1(serial::SerialText(serialBytes)) + QStringLiteral("\"\r\n"));
     sn.FormatRange(DeviceHeaderLength() + 1, std::nullopt, recognised ? QColor(0, 0, 255) : QColor(255, 0, 0), std::nullopt);

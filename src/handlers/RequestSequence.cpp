@@ -1,6 +1,7 @@
 #include "handlers/RequestSequence.h"
 
 #include "handlers/WindowContext.h"
+#include "sensors/KnownSerials.h"
 #include "serial/BoxText.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
@@ -22,6 +23,12 @@ void ShowPortNotOpen(WindowContext& window)
     ui::BringToFront(window.view.imgNotConnected);
     window.view.txtState->setPlainText(QCoreApplication::translate("RequestSequence", "端口未打开：COM%1，未发送。请在“仪器设置”页打开端口。")
                                            .arg(window.MSComm1->CommPort()));
+}
+
+void KeepKnownSerials(WindowContext& window, int address, int channel, const QStringList& serials)
+{
+    // The settings folder may be read-only; nothing the window shows depends on the file.
+    sensors::KeepStoredList(window.appFilePath(QString::fromLatin1(sensors::KnownSerialsFileName)), address, channel, serials);
 }
 
 void StopMeasurementCycles(WindowContext& window)

@@ -7,6 +7,7 @@
 #include "serial/Protocol.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,9 @@ QString WaitingText();
 
 // A request that found the port closed: the red lamp, and the status box says so, naming the port.
 void ShowPortNotOpen(WindowContext& window);
+
+// A stored list read from the module becomes what the tool knows of the channel's positions.
+void KeepKnownSerials(WindowContext& window, int address, int channel, const QStringList& serials);
 
 // Stops both measurement cycles, as every command that changes the module's state does.
 void StopMeasurementCycles(WindowContext& window);

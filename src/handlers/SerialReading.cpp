@@ -2,7 +2,6 @@
 
 #include "core/DelimitedText.h"
 #include "handlers/RequestSequence.h"
-#include "handlers/SensorIdentity.h"
 #include "handlers/WindowContext.h"
 #include "serial/BoxText.h"
 #include "serials/SerialListFile.h"
@@ -16,11 +15,6 @@
 #include <algorithm>
 
 namespace handlers {
-
-namespace {
-constexpr int SerialBytes = 8;
-constexpr int FirstSerialByte = 3;
-} // namespace
 
 SerialReading::SerialReading(WindowContext& window, ReceivePath& receive)
     : m_window(window)
@@ -67,7 +61,7 @@ void SerialReading::ReadSensorID()
     Command command;
     command.pendingKind = PendingKinds::ReadSerials;
     command.request = serial::ReadSerialsRequest(*address, *channel, *count);
-    command.answerLength = static_cast<std::int16_t>(SerialBytes * *count + 5);
+    command.answerLength = static_cast<std::int16_t>(command.request.answer.length);
     command.plainVariant = true;
     SendRequest(m_window, command);
 }
@@ -97,9 +91,9 @@ ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
     const int positions = static_cast<int>(std::clamp(asked, 0.0, double(m_window.state.ReadSerials.size())));
     for (int i = 0; i < positions; ++i) {
         numbers.Append(QStringLiteral("%1\r\n").arg(i + 1, 2, 10, QLatin1Char('0')));
-        const std::size_t first = FirstSerialByte + std::size_t(SerialBytes) * i;
+        const std::size_t first = serial::FirstDataByte + serial::SerialSize * std::size_t(i);
         QString line;
-        for (std::size_t p = first; p < first + SerialBytes; ++p) {
+        for (std::size_t p = first; p < first + serial::SerialSize; ++p) {
             if (p >= answer.size()) {
                 // The answer ran out: what is shown stays, this position is not stored.
                 sn.Append(line);
@@ -108,7 +102,7 @@ ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
             line += (p == first ? QLatin1Char('"') : QLatin1Char(' ')) + QString::fromLatin1(serial::FormatHex(answer[p]));
         }
         m_window.state.ReadSerials[std::size_t(i)] =
-            QString::fromLatin1(serial::SerialText(std::span(answer).subspan(first, SerialBytes)));
+            QString::fromLatin1(serial::SerialText(std::span(answer).subspan(first, serial::SerialSize)));
         sn.Append(line + QStringLiteral("\"\r\n"));
     }
     const auto address = serial::ByteOfIntegerPart(m_window.view.txtSta->text());

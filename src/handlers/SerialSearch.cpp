@@ -12,10 +12,6 @@
 
 namespace handlers {
 
-namespace {
-constexpr int FirstCountByte = 3;
-} // namespace
-
 SerialSearch::SerialSearch(WindowContext& window, ReceivePath& receive)
     : m_window(window)
 {
@@ -64,11 +60,11 @@ ReplyOutcome SerialSearch::ShowCounts(const serial::Bytes& answer)
     // checksum: the request asked for ExpectedLength - 5 counts.
     const auto firstChannel = serial::NumberOfText(m_window.view.txtSearchChannel->text());
     const double asked = serial::IntegerPartOfText(m_window.view.txtSearchNum->text()).value_or(0);
-    const int present = std::min(int(answer.size()) - FirstCountByte, int(m_window.state.ExpectedLength) - 5);
+    const int present = std::min(int(answer.size()) - int(serial::FirstDataByte), int(m_window.state.ExpectedLength) - 5);
     const int lines = firstChannel ? int(std::clamp(asked, 0.0, double(std::max(present, 0)))) : 0;
     for (int k = 0; k < lines; ++k) {
         sn.Append(tr("通道") + QString::number(*firstChannel + k) + tr(" 发现传感器个数为：")
-                  + QStringLiteral("%1\r\n").arg(int(answer[std::size_t(FirstCountByte + k)]), 2, 10, QLatin1Char('0')));
+                  + QStringLiteral("%1\r\n").arg(int(answer[serial::FirstDataByte + std::size_t(k)]), 2, 10, QLatin1Char('0')));
     }
     sn.FormatRange(DeviceHeaderLength() + 1, std::nullopt, QColor(Qt::blue), false);
     return ReplyOutcome::Done;

@@ -117,11 +117,11 @@ QString SerialsText(std::span<const std::uint8_t> f, std::size_t count)
     QStringList shown;
     int empty = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        const serial::SerialNumber number = serial::SerialAt(f, 3 + 8 * k);
+        const serial::SerialNumber number = serial::StoredSerialAt(f, k);
         if (std::ranges::all_of(number, [](std::uint8_t b) { return b == 0; }))
             ++empty;
         if (k < ShownItems / 2)
-            shown << SerialNumberText(f, 3 + 8 * k);
+            shown << QString::fromStdString(serial::SerialText(number));
     }
     QString text = QCoreApplication::translate("monitor", "应答 %1 个序列号: %2").arg(count).arg(shown.join(QStringLiteral(", ")));
     if (count > ShownItems / 2)
@@ -153,13 +153,13 @@ QString AnswerText(const Frame& frame, Command command)
         return QCoreApplication::translate("monitor", "应答 找到传感器: %1").arg(channels.join(QStringLiteral(", ")));
     }
     case Command::ReadSerials:
-        return SerialsText(f, data / 8);
+        return SerialsText(f, data / serial::SerialSize);
     case Command::ReadIn:
-        if (f[3] != serial::FamilyCode)
+        if (!serial::DecodeReadIn(f).recognised)
             return QCoreApplication::translate("monitor", "应答 未读到传感器");
-        return QCoreApplication::translate("monitor", "应答 读入 %1").arg(SerialNumberText(f, 3));
+        return QCoreApplication::translate("monitor", "应答 读入 %1").arg(SerialNumberText(f, serial::FirstDataByte));
     case Command::WriteSerial: {
-        const QString echo = QCoreApplication::translate("monitor", "位置%1 %2").arg(serial::WrittenPosition(f)).arg(SerialNumberText(f, 3));
+        const QString echo = QCoreApplication::translate("monitor", "位置%1 %2").arg(serial::WrittenPosition(f)).arg(SerialNumberText(f, serial::FirstDataByte));
         if (request.size() < 13)
             return QCoreApplication::translate("monitor", "应答 写序列号 %1").arg(echo);
         switch (serial::JudgeWrite(f, request[4], serial::SerialAt(request, 5))) {
@@ -193,7 +193,7 @@ bool LongEnough(const Frame& frame, Command command)
 
 QString SerialNumberText(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return QString::fromStdString(serial::SerialText(bytes.subspan(offset, 8)));
+    return QString::fromStdString(serial::SerialText(bytes.subspan(offset, serial::SerialSize)));
 }
 
 QString ExceptionText(std::uint8_t code)

@@ -7,7 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/Gateway.h"
 #include "cli/ExitCodes.h"
-#include "cli/ModuleClient.h"
+#include "serial/ModuleClient.h"
 #include "cli/ProgressBar.h"
 #include "cli/ReportProgram.h"
 #include "cli/Sniff.h"
@@ -117,7 +117,7 @@ int main(int argc, char* argv[])
     if (serve)
         return cli::RunServe(invocation, std::move(line), openLine, console, stop);
 
-    cli::ModuleClient client(*line, {invocation.timeoutMs, invocation.retries, invocation.baudRate});
+    serial::ModuleClient client(*line, {invocation.timeoutMs, invocation.retries, invocation.baudRate});
     const int status = cli::RunCommand(invocation, client, console, &stop, limits ? &*limits : nullptr);
     line->close();
     return status;

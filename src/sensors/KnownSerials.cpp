@@ -3,6 +3,7 @@
 #include "core/DelimitedText.h"
 #include "sensors/Records.h"
 #include "sensors/SensorsFile.h"
+#include "serial/ModuleLayout.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,8 +11,6 @@
 namespace sensors {
 
 namespace {
-
-constexpr int MaxPosition = 160;
 
 std::optional<int> NumberIn(const QString& text, int low, int high)
 {
@@ -39,7 +38,7 @@ void KnownSerials::load(QStringList* errors)
             continue;
         const auto address = NumberIn(f.value(0), 1, 255);
         const auto channel = NumberIn(f.value(1), 1, 255);
-        const auto position = NumberIn(f.value(2), 1, MaxPosition);
+        const auto position = NumberIn(f.value(2), 1, serial::PositionCount);
         const auto serial = NormalSerial(f.value(3));
         if (f.size() != 4 || !address || !channel || !position || !serial) {
             if (errors)
@@ -70,7 +69,7 @@ bool KnownSerials::refresh(int address, int channel, const QStringList& serials,
     QStringList& list = m_lists[{address, channel}];
     while (list.size() < serials.size())
         list << QString();
-    for (qsizetype k = 0; k < serials.size() && k < MaxPosition; ++k)
+    for (qsizetype k = 0; k < serials.size() && k < serial::PositionCount; ++k)
         list[k] = serials[k];
 
     core::DelimitedWriter writer;

@@ -145,20 +145,20 @@ std::optional<AnswerFault> CheckAnswer(const AnswerShape& shape, std::span<const
 
 WriteOutcome JudgeWrite(std::span<const std::uint8_t> answer, std::uint8_t position, const SerialNumber& sent)
 {
-    if (answer[3] != FamilyCode)
+    if (answer[FirstDataByte] != FamilyCode)
         return WriteOutcome::NotStored;
-    return SerialAt(answer, 3) == sent && WrittenPosition(answer) == position ? WriteOutcome::Stored
+    return SerialAt(answer, FirstDataByte) == sent && WrittenPosition(answer) == position ? WriteOutcome::Stored
                                                                              : WriteOutcome::EchoDiffers;
 }
 
 std::uint8_t WrittenPosition(std::span<const std::uint8_t> answer)
 {
-    return answer[11];
+    return answer[FirstDataByte + SerialSize];
 }
 
 std::uint16_t RegisterAt(std::span<const std::uint8_t> answer, std::size_t k)
 {
-    return static_cast<std::uint16_t>(answer[3 + 2 * k] << 8 | answer[4 + 2 * k]);
+    return static_cast<std::uint16_t>(answer[FirstDataByte + 2 * k] << 8 | answer[FirstDataByte + 1 + 2 * k]);
 }
 
 SerialNumber SerialAt(std::span<const std::uint8_t> answer, std::size_t offset)
@@ -166,6 +166,45 @@ SerialNumber SerialAt(std::span<const std::uint8_t> answer, std::size_t offset)
     SerialNumber serial{};
     std::copy_n(answer.begin() + static_cast<std::ptrdiff_t>(offset), serial.size(), serial.begin());
     return serial;
+}
+
+SerialNumber StoredSerialAt(std::span<const std::uint8_t> answer, std::size_t k)
+{
+    return SerialAt(answer, FirstDataByte + SerialSize * k);
+}
+
+std::vector<std::uint16_t> DecodeRegisters(std::span<const std::uint8_t> answer, std::size_t count)
+{
+    std::vector<std::uint16_t> values;
+    values.reserve(count);
+    for (std::size_t k = 0; k < count; ++k)
+        values.push_back(RegisterAt(answer, k));
+    return values;
+}
+
+std::uint8_t DecodeAddress(std::span<const std::uint8_t> answer)
+{
+    return answer[FirstDataByte];
+}
+
+std::vector<int> DecodeSearchCounts(std::span<const std::uint8_t> answer, std::size_t channelCount)
+{
+    const auto first = answer.begin() + static_cast<std::ptrdiff_t>(FirstDataByte);
+    return std::vector<int>(first, first + static_cast<std::ptrdiff_t>(channelCount));
+}
+
+std::vector<SerialNumber> DecodeStoredSerials(std::span<const std::uint8_t> answer, std::size_t count)
+{
+    std::vector<SerialNumber> serials;
+    serials.reserve(count);
+    for (std::size_t k = 0; k < count; ++k)
+        serials.push_back(StoredSerialAt(answer, k));
+    return serials;
+}
+
+ReadInAnswer DecodeReadIn(std::span<const std::uint8_t> answer)
+{
+    return {SerialAt(answer, FirstDataByte), answer[FirstDataByte] == FamilyCode};
 }
 
 } // namespace serial

@@ -5,6 +5,7 @@
 // the same frames and judges answers the same way.
 
 #include "serial/Frame.h"
+#include "serial/ModuleLayout.h"
 
 #include <array>
 #include <cstddef>
@@ -23,7 +24,7 @@ constexpr std::uint8_t ExceptionFlag = 0x80;        // set in the function code 
 constexpr std::uint8_t FamilyCode = 0x28;           // first byte of every temperature sensor's number
 constexpr std::size_t ExceptionLength = 5;          // address, function | 0x80, code, checksum
 
-using SerialNumber = std::array<std::uint8_t, 8>;
+using SerialNumber = std::array<std::uint8_t, SerialSize>;
 
 // What a well-formed answer must look like.
 struct AnswerShape {
@@ -114,5 +115,28 @@ std::uint16_t RegisterAt(std::span<const std::uint8_t> answer, std::size_t k);
 
 // The eight bytes of a serial number that start at `offset` of an answer; the answer must hold them.
 SerialNumber SerialAt(std::span<const std::uint8_t> answer, std::size_t offset);
+
+// Entry k (from 0) of a stored serial-number answer; the answer must hold it.
+SerialNumber StoredSerialAt(std::span<const std::uint8_t> answer, std::size_t k);
+
+// Whole answers, each beside its request above. The answer is one that FindAnswer or CheckAnswer
+// took for the request's (so it holds everything the request asked for).
+
+// MeasurementRequest: the `count` values, value k being position start + k.
+std::vector<std::uint16_t> DecodeRegisters(std::span<const std::uint8_t> answer, std::size_t count);
+// ReadAddressRequest and ChangeAddressRequest: the address the module now answers at.
+std::uint8_t DecodeAddress(std::span<const std::uint8_t> answer);
+// SearchRequest: the number of sensors found on each of `channelCount` channels.
+std::vector<int> DecodeSearchCounts(std::span<const std::uint8_t> answer, std::size_t channelCount);
+// ReadSerialsRequest: the first `count` entries of the table.
+std::vector<SerialNumber> DecodeStoredSerials(std::span<const std::uint8_t> answer, std::size_t count);
+
+// ReadInRequest: the serial number read in, and whether it is a temperature sensor's at all (the
+// module answers with another family code when no sensor, or more than one, is attached).
+struct ReadInAnswer {
+    SerialNumber serial{};
+    bool recognised = false;
+};
+ReadInAnswer DecodeReadIn(std::span<const std::uint8_t> answer);
 
 } // namespace serial

@@ -1,6 +1,7 @@
 #include "serial/SettingsFiles.h"
 
 #include "core/DelimitedText.h"
+#include "serial/ModuleLayout.h"
 #include "serial/PortMap.h"
 #include "serial/SerialTransport.h"
 
@@ -47,11 +48,11 @@ std::optional<CommSettings> ReadCommSettings(const QString& path)
 
 std::optional<ModuleSettingsFault> CheckModuleSettings(double address, double channels, double sensors)
 {
-    if (channels < 1 || channels > 10)
+    if (channels < 1 || channels > ChannelCount)
         return ModuleSettingsFault::Channels;
     if (address < 1 || address > 250)
         return ModuleSettingsFault::Address;
-    if (sensors < 1 || sensors > 160)
+    if (sensors < 1 || sensors > PositionCount)
         return ModuleSettingsFault::Sensors;
     return std::nullopt;
 }

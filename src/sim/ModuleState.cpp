@@ -177,7 +177,7 @@ private:
         return "unknown keyword '" + keyword + "'";
     }
 
-    static std::optional<int> channelNumber(std::string_view word) { return ParseInt(word, 1, kChannelCount); }
+    static std::optional<int> channelNumber(std::string_view word) { return ParseInt(word, 1, serial::ChannelCount); }
 
     std::string parseChannel(const std::vector<std::string_view>& w)
     {
@@ -195,7 +195,7 @@ private:
             const std::string_view key = w[i];
             const std::string_view word = w[i + 1];
             if (key == "sensors") {
-                const auto count = ParseInt(word, 0, kPositionCount);
+                const auto count = ParseInt(word, 0, serial::PositionCount);
                 if (!count)
                     return "sensors needs a count from 0 to 160";
                 plan.sensors = *count;
@@ -211,7 +211,7 @@ private:
                     return "step needs degrees with at most two decimals";
                 plan.step = *step;
             } else if (key == "stored") {
-                const auto stored = ParseInt(word, 0, kPositionCount);
+                const auto stored = ParseInt(word, 0, serial::PositionCount);
                 if (!stored)
                     return "stored needs a count from 0 to 160";
                 plan.stored = *stored;
@@ -245,7 +245,7 @@ private:
         if (w.size() != 4)
             return "value needs a channel, a position and a value";
         const auto channel = channelNumber(w[1]);
-        const auto position = ParseInt(w[2], 1, kPositionCount);
+        const auto position = ParseInt(w[2], 1, serial::PositionCount);
         if (!channel || !position)
             return "value needs a channel from 1 to 10 and a position from 1 to 160";
         const auto raw = ParseValue(w[3]);
@@ -258,14 +258,14 @@ private:
 
     std::string build()
     {
-        for (int c = 1; c <= kChannelCount; ++c) {
+        for (int c = 1; c <= serial::ChannelCount; ++c) {
             const ChannelPlan& plan = m_plans[c - 1];
             Channel& channel = m_state.channels[c - 1];
             for (int i = 0; i < plan.sensors; ++i)
                 channel.attached.push_back(GeneratedRom(c, i));
             channel.attached.insert(channel.attached.end(), plan.explicitSensors.begin(), plan.explicitSensors.end());
             const int count = static_cast<int>(channel.attached.size());
-            if (count > kPositionCount)
+            if (count > serial::PositionCount)
                 return "channel " + std::to_string(c) + " has more than 160 sensors";
             const int stored = plan.stored.value_or(count);
             if (stored > count)
@@ -286,7 +286,7 @@ private:
     }
 
     ModuleState m_state;
-    std::array<ChannelPlan, kChannelCount> m_plans{};
+    std::array<ChannelPlan, serial::ChannelCount> m_plans{};
     std::vector<ValueOverride> m_overrides;
 };
 

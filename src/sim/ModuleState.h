@@ -3,6 +3,8 @@
 // the stored serial-number table and the 1-Wire sensors that are physically attached.
 // The state is read from a small hand-editable text file (docs/simulator.md); plain C++.
 
+#include "serial/ModuleLayout.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,21 +14,19 @@
 
 namespace sim {
 
-inline constexpr int kChannelCount = 10;
-inline constexpr int kPositionCount = 160;
 inline constexpr std::uint8_t kBroadcastAddress = 0;
 inline constexpr std::uint8_t kWildcardAddress = 250;
 inline constexpr std::uint16_t kNotWired = 0xBAD2;
 inline constexpr std::uint16_t kNotRecognised = 0xB492;
 
 // A 1-Wire ROM code, family code first.
-using Rom = std::array<std::uint8_t, 8>;
+using Rom = std::array<std::uint8_t, serial::SerialSize>;
 
 struct Channel {
     // Raw 16-bit measured values; index p - 1 holds position p.
-    std::array<std::uint16_t, kPositionCount> values{};
+    std::array<std::uint16_t, serial::PositionCount> values{};
     // Stored serial-number table; index p - 1 holds position p, all zero bytes = empty.
-    std::array<Rom, kPositionCount> stored{};
+    std::array<Rom, serial::PositionCount> stored{};
     // Sensors on the wire, in the order a search finds them.
     std::vector<Rom> attached;
 };
@@ -35,7 +35,7 @@ struct ModuleState {
     std::uint8_t address = 1;
     int turnaroundMs = 10;
     // Index c - 1 holds channel c.
-    std::array<Channel, kChannelCount> channels{};
+    std::array<Channel, serial::ChannelCount> channels{};
 };
 
 // The raw value the module reports for a temperature in hundredths of a degree (negatives as raw - 65536).

@@ -51,12 +51,12 @@ std::optional<std::size_t> RequestLength(std::span<const std::uint8_t> buffer)
 
 bool ValidChannel(int channel)
 {
-    return channel >= 1 && channel <= kChannelCount;
+    return channel >= 1 && channel <= serial::ChannelCount;
 }
 
 bool ValidPosition(int position)
 {
-    return position >= 1 && position <= kPositionCount;
+    return position >= 1 && position <= serial::PositionCount;
 }
 
 } // namespace
@@ -166,7 +166,7 @@ std::vector<Answer> SimulatedModule::receive(std::span<const std::uint8_t> bytes
             ? exception(request[1], static_cast<std::uint8_t>(fault.amount))
             : respond(request);
         if (locked) {
-            for (int c = 0; c < kChannelCount; ++c)
+            for (int c = 0; c < serial::ChannelCount; ++c)
                 m_state.channels[static_cast<std::size_t>(c)].stored = locked->channels[static_cast<std::size_t>(c)].stored;
         }
         if (fault.kind == FaultKind::NoAnswer)
@@ -242,7 +242,7 @@ serial::Bytes SimulatedModule::readValues(std::span<const std::uint8_t> request)
     const int count = request[4] * 256 + request[5];
     if (count == 0)
         return exception(request[1], kIllegalDataValue);
-    if (!ValidChannel(channel) || !ValidPosition(start) || start + count - 1 > kPositionCount)
+    if (!ValidChannel(channel) || !ValidPosition(start) || start + count - 1 > serial::PositionCount)
         return exception(request[1], kIllegalDataAddress);
     // 160 values do not fit a one-byte count; the low byte is what a 16-bit register would keep.
     serial::Bytes answer{m_state.address, request[1], static_cast<std::uint8_t>(2 * count)};
@@ -270,12 +270,12 @@ serial::Bytes SimulatedModule::search(std::span<const std::uint8_t> request)
 {
     const int first = request[3];
     const int count = request[5];
-    if (count > 0 && (!ValidChannel(first) || first + count - 1 > kChannelCount))
+    if (count > 0 && (!ValidChannel(first) || first + count - 1 > serial::ChannelCount))
         return exception(request[1], kIllegalDataAddress);
     serial::Bytes answer{m_state.address, kSetup, static_cast<std::uint8_t>(count)};
     for (int c = first; c < first + count; ++c) {
         Channel& channel = m_state.channels[static_cast<std::size_t>(c - 1)];
-        const std::size_t found = std::min(channel.attached.size(), static_cast<std::size_t>(kPositionCount));
+        const std::size_t found = std::min(channel.attached.size(), static_cast<std::size_t>(serial::PositionCount));
         channel.stored.fill(Rom{});
         std::copy_n(channel.attached.begin(), found, channel.stored.begin());
         answer.push_back(static_cast<std::uint8_t>(found));

@@ -112,6 +112,32 @@ private slots:
         QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
     }
 
+    // The procedures decide what to ask and take what came: no line, timer or widget of their own.
+    // The companion is a front-end like the window: no other domain folder reaches into it.
+    void proceduresAndTheCompanionKeepApart()
+    {
+        static const QStringList notInProcedures{QStringLiteral("QTimer"), QStringLiteral("QEventLoop"),
+                                                 QStringLiteral("QThread"), QStringLiteral("QIODevice")};
+        QStringList violations;
+        for (const QString& path : SourceFiles()) {
+            const QString relative = RelativePath(path);
+            const QString folder = FolderOf(relative);
+            for (const Include& include : IncludesOf(path)) {
+                const QString where = QStringLiteral("%1:%2 includes %3").arg(relative).arg(include.line).arg(include.header);
+                const QString name = include.header.section(QLatin1Char('/'), -1);
+                if (folder == QLatin1String("procedures")
+                    && (notInProcedures.contains(name) || name.endsWith(QLatin1String("Transport.h"))
+                        || include.header == QLatin1String("serial/ModuleClient.h")
+                        || include.header == QLatin1String("serial/SerialControl.h")))
+                    violations << where;
+                if (LayerOf(folder) == 0 && folder != QLatin1String("cli") && FolderOf(include.header) == QLatin1String("cli")
+                    && !include.angled)
+                    violations << where;
+            }
+        }
+        QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+    }
+
     // No folder depends on itself through others: each one can be read, built and tested above
     // the folders it includes.
     void foldersFormNoCircle()

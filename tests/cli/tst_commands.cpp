@@ -4,7 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-#include "cli/ModuleClient.h"
+#include "serial/ModuleClient.h"
 #include "sim/SimulatedModule.h"
 #include "sim/SimulatedTransport.h"
 #include "support/ScriptedTransport.h"
@@ -40,7 +40,7 @@ Outcome Run(serial::SerialTransport& line, const QString& arguments, StopRequest
     QTextStream out(&outcome.out);
     QTextStream err(&outcome.err);
     Console console{out, err, false};
-    ModuleClient client(line, {inv.timeoutMs, inv.retries, inv.baudRate});
+    serial::ModuleClient client(line, {inv.timeoutMs, inv.retries, inv.baudRate});
     outcome.status = RunCommand(inv, client, console, stop);
     return outcome;
 }

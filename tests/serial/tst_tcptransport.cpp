@@ -1,7 +1,7 @@
 // The bus through a serial device server: the simulated module served over TCP in this process, and
 // loopback servers that refuse, never take the call, stay silent, hang up mid-answer or trickle.
 
-#include "cli/ModuleClient.h"
+#include "serial/ModuleClient.h"
 #include "serial/NamedLine.h"
 #include "serial/PortTransport.h"
 #include "serial/SerialControl.h"
@@ -82,13 +82,13 @@ private slots:
         QVERIFY2(line && line->isOpen(), qPrintable(error));
         QCOMPARE(line->findChild<QTcpSocket*>()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
 
-        cli::ModuleClient client(*line, {500, 0, 19200});
-        const cli::Exchange reading = client.exchange(MeasurementRequest(1, 3, 9, 1, 4));
-        QCOMPARE(reading.result, cli::ExchangeResult::Answered);
+        serial::ModuleClient client(*line, {500, 0, 19200});
+        const serial::Exchange reading = client.exchange(MeasurementRequest(1, 3, 9, 1, 4));
+        QCOMPARE(reading.result, serial::ExchangeResult::Answered);
         QCOMPARE(reading.answer.size(), std::size_t(13));
         QCOMPARE(reading.answer[7], std::uint8_t(0xFD)); // position 3 of channel 9: -5.25 °C
         QCOMPARE(reading.answer[8], std::uint8_t(0xF3));
-        QCOMPARE(client.exchange(ReadAddressRequest()).result, cli::ExchangeResult::Answered);
+        QCOMPARE(client.exchange(ReadAddressRequest()).result, serial::ExchangeResult::Answered);
     }
 
     void connectFailures_data()
@@ -144,16 +144,16 @@ private slots:
     void misbehavingServers_data()
     {
         QTest::addColumn<QString>("server");
-        QTest::addColumn<cli::ExchangeResult>("result");
+        QTest::addColumn<serial::ExchangeResult>("result");
         QTest::addColumn<bool>("stillOpen");
-        QTest::newRow("accepts, never answers") << "silent" << cli::ExchangeResult::NoAnswer << true;
-        QTest::newRow("closes in the middle of an answer") << "hangs up" << cli::ExchangeResult::LineLost << false;
-        QTest::newRow("trickles a byte at a time") << "trickles" << cli::ExchangeResult::Answered << true;
+        QTest::newRow("accepts, never answers") << "silent" << serial::ExchangeResult::NoAnswer << true;
+        QTest::newRow("closes in the middle of an answer") << "hangs up" << serial::ExchangeResult::LineLost << false;
+        QTest::newRow("trickles a byte at a time") << "trickles" << serial::ExchangeResult::Answered << true;
     }
     void misbehavingServers()
     {
         QFETCH(QString, server);
-        QFETCH(cli::ExchangeResult, result);
+        QFETCH(serial::ExchangeResult, result);
         QFETCH(bool, stillOpen);
         QByteArray received;
         ScriptedServer far([&](QTcpSocket& client, const QByteArray& request) {
@@ -171,8 +171,8 @@ private slots:
         QSignalSpy lost(&line, &SerialTransport::lineLost);
         QSignalSpy chunks(&line, &SerialTransport::bytesArrived);
 
-        cli::ModuleClient client(line, {300, 0, 9600});
-        const cli::Exchange exchange = client.exchange(Reading);
+        serial::ModuleClient client(line, {300, 0, 9600});
+        const serial::Exchange exchange = client.exchange(Reading);
         QCOMPARE(exchange.result, result);
         QCOMPARE(received, QByteArray(reinterpret_cast<const char*>(Reading.frame.data()), 8));
         QCOMPARE(line.isOpen(), stillOpen);
@@ -181,7 +181,7 @@ private slots:
             // What came before the hang-up was delivered, then the loss, and the client says it.
             QCOMPARE(chunks.count(), 1);
             QVERIFY2(exchange.problem.contains("已断开"), qPrintable(exchange.problem));
-            QCOMPARE(client.exchange(Reading).result, cli::ExchangeResult::LineLost);
+            QCOMPARE(client.exchange(Reading).result, serial::ExchangeResult::LineLost);
         }
         if (server == "trickles") {
             QVERIFY2(chunks.count() > 1, qPrintable(QString::number(chunks.count())));

@@ -45,7 +45,7 @@ void TestModuleState::defaultState()
     QCOMPARE(state.turnaroundMs, 10);
 
     std::set<sim::Rom> seen;
-    for (int c = 1; c <= sim::kChannelCount; ++c) {
+    for (int c = 1; c <= serial::ChannelCount; ++c) {
         const sim::Channel& channel = state.channels[c - 1];
         QVERIFY2(!channel.attached.empty(), qPrintable(QStringLiteral("channel %1").arg(c)));
         for (const sim::Rom& rom : channel.attached) {

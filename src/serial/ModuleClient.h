@@ -3,16 +3,14 @@
 // is complete, has gone quiet or has not begun within the response timeout, checks it, and sends
 // again after a silence or a bad answer, as often as the retries allow.
 
-#include "serial/Protocol.h"
+#include "serial/Exchange.h"
 
 #include <QObject>
 #include <QString>
 
 namespace serial {
-class SerialTransport;
-}
 
-namespace cli {
+class SerialTransport;
 
 struct ExchangeSettings {
     int timeoutMs = 1000; // until the answer's first byte
@@ -24,28 +22,13 @@ struct ExchangeSettings {
     bool sleepThroughAnswers = false;
 };
 
-enum class ExchangeResult {
-    Answered, // a well-formed answer
-    Refused,  // a MODBUS exception: the module understood and declined; not retried
-    NoAnswer, // nothing came, every attempt
-    BadAnswer, // something came, but never a well-formed answer
-    LineLost, // the port went away
-};
-
-struct Exchange {
-    ExchangeResult result = ExchangeResult::NoAnswer;
-    serial::Bytes answer; // the answer, or the refusal (its code in byte 2)
-    int attempts = 0;
-    QString problem; // what was wrong with the last attempt, for the report
-};
-
-class ModuleClient : public QObject {
+class ModuleClient : public QObject, public Exchanger {
     Q_OBJECT
 public:
     // The line must stay open for as long as the client is used.
-    ModuleClient(serial::SerialTransport& line, const ExchangeSettings& settings, QObject* parent = nullptr);
+    ModuleClient(SerialTransport& line, const ExchangeSettings& settings, QObject* parent = nullptr);
 
-    Exchange exchange(const serial::Request& request);
+    Exchange exchange(const Request& request) override;
 
     const ExchangeSettings& settings() const { return m_settings; }
 
@@ -59,13 +42,13 @@ signals:
 
 private:
     enum class Ending { Complete, Silent, TimedOut, LineLost };
-    Ending awaitAnswer(const serial::Request& request);
+    Ending awaitAnswer(const Request& request);
 
-    serial::SerialTransport& m_line;
+    SerialTransport& m_line;
     ExchangeSettings m_settings;
-    serial::Bytes m_received;
+    Bytes m_received;
     bool m_lineLost = false;
     QString m_lostReason;
 };
 
-} // namespace cli
+} // namespace serial

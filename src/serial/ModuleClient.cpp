@@ -1,4 +1,4 @@
-#include "cli/ModuleClient.h"
+#include "serial/ModuleClient.h"
 
 #include "serial/SerialTransport.h"
 
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace cli {
+namespace serial {
 
 namespace {
 
@@ -20,27 +20,27 @@ int WireMs(std::size_t bytes, int baudRate)
 
 QString HexByte(std::uint8_t value)
 {
-    return QString::fromStdString(serial::FormatHex(value));
+    return QString::fromStdString(FormatHex(value));
 }
 
-QString ProblemText(serial::AnswerFault fault, const serial::Request& request, const serial::Bytes& received,
+QString ProblemText(AnswerFault fault, const Request& request, const Bytes& received,
                     int timeoutMs)
 {
     switch (fault) {
-    case serial::AnswerFault::NoAnswer:
+    case AnswerFault::NoAnswer:
         return QStringLiteral("no answer within %1 ms").arg(timeoutMs);
-    case serial::AnswerFault::WrongAddress:
+    case AnswerFault::WrongAddress:
         return QStringLiteral("answer from address %1").arg(received.front());
-    case serial::AnswerFault::WrongFunction:
+    case AnswerFault::WrongFunction:
         return QStringLiteral("answer with function code %1 instead of %2")
             .arg(received.size() > 1 ? HexByte(received[1]) : QString(), HexByte(request.answer.function));
-    case serial::AnswerFault::TooShort:
+    case AnswerFault::TooShort:
         return QStringLiteral("answer cut short (%1 bytes, %2 expected)").arg(received.size()).arg(request.answer.length);
-    case serial::AnswerFault::BadChecksum:
+    case AnswerFault::BadChecksum:
         return QStringLiteral("answer with a wrong checksum");
-    case serial::AnswerFault::WrongByteCount:
+    case AnswerFault::WrongByteCount:
         return QStringLiteral("answer with a byte count other than %1").arg(int(request.answer.byteCount.value_or(0)));
-    case serial::AnswerFault::TooLong:
+    case AnswerFault::TooLong:
         break; // the search takes the answer out of a longer stream
     }
     return {};
@@ -48,7 +48,7 @@ QString ProblemText(serial::AnswerFault fault, const serial::Request& request, c
 
 // The wire time of what is still to come of an answer that has begun as the request's answer does
 // (an exception or stray bytes: nothing is foreseen).
-int RestOfAnswerMs(const serial::AnswerShape& shape, const serial::Bytes& received, int baudRate)
+int RestOfAnswerMs(const AnswerShape& shape, const Bytes& received, int baudRate)
 {
     if (received.size() < 2 || received[1] != shape.function || received.size() >= shape.length)
         return 0;
@@ -57,12 +57,12 @@ int RestOfAnswerMs(const serial::AnswerShape& shape, const serial::Bytes& receiv
 
 } // namespace
 
-ModuleClient::ModuleClient(serial::SerialTransport& line, const ExchangeSettings& settings, QObject* parent)
+ModuleClient::ModuleClient(SerialTransport& line, const ExchangeSettings& settings, QObject* parent)
     : QObject(parent)
     , m_line(line)
     , m_settings(settings)
 {
-    connect(&m_line, &serial::SerialTransport::lineLost, this, [this](const QString& reason) {
+    connect(&m_line, &SerialTransport::lineLost, this, [this](const QString& reason) {
         m_lineLost = true;
         m_lostReason = reason;
     });
@@ -73,7 +73,7 @@ int ModuleClient::silenceMs() const
     return std::max(50, WireMs(4, m_settings.baudRate));
 }
 
-ModuleClient::Ending ModuleClient::awaitAnswer(const serial::Request& request)
+ModuleClient::Ending ModuleClient::awaitAnswer(const Request& request)
 {
     QEventLoop loop;
     std::optional<Ending> ending;
@@ -95,9 +95,9 @@ ModuleClient::Ending ModuleClient::awaitAnswer(const serial::Request& request)
     QTimer* silence = makeTimer(Ending::Silent);
     QTimer* deadline = makeTimer(Ending::Silent); // a line that never stops chattering
 
-    connect(&m_line, &serial::SerialTransport::bytesArrived, &loop, [&](const QByteArray& bytes) {
+    connect(&m_line, &SerialTransport::bytesArrived, &loop, [&](const QByteArray& bytes) {
         m_received.insert(m_received.end(), bytes.begin(), bytes.end());
-        if (serial::FindAnswer(request.answer, m_received).kind != serial::AnswerSearch::Kind::Waiting) {
+        if (FindAnswer(request.answer, m_received).kind != AnswerSearch::Kind::Waiting) {
             finish(Ending::Complete);
             return;
         }
@@ -106,7 +106,7 @@ ModuleClient::Ending ModuleClient::awaitAnswer(const serial::Request& request)
             QThread::msleep(unsigned(RestOfAnswerMs(request.answer, m_received, m_settings.baudRate)));
         silence->start(silenceMs());
     });
-    connect(&m_line, &serial::SerialTransport::lineLost, &loop, [&] { finish(Ending::LineLost); });
+    connect(&m_line, &SerialTransport::lineLost, &loop, [&] { finish(Ending::LineLost); });
 
     m_received.clear();
     if (!m_line.isOpen() || m_lineLost)
@@ -120,7 +120,7 @@ ModuleClient::Ending ModuleClient::awaitAnswer(const serial::Request& request)
     return *ending;
 }
 
-Exchange ModuleClient::exchange(const serial::Request& request)
+Exchange ModuleClient::exchange(const Request& request)
 {
     Exchange exchange;
     for (int attempt = 1; attempt <= 1 + m_settings.retries; ++attempt) {
@@ -131,11 +131,11 @@ Exchange ModuleClient::exchange(const serial::Request& request)
                                                       : QStringLiteral("the port went away: %1").arg(m_lostReason);
             return exchange;
         }
-        const serial::AnswerSearch found = serial::FindAnswer(request.answer, m_received);
-        if (found.kind != serial::AnswerSearch::Kind::Waiting) {
+        const AnswerSearch found = FindAnswer(request.answer, m_received);
+        if (found.kind != AnswerSearch::Kind::Waiting) {
             const auto first = m_received.begin() + static_cast<std::ptrdiff_t>(found.offset);
             exchange.answer.assign(first, first + static_cast<std::ptrdiff_t>(found.length));
-            if (found.kind == serial::AnswerSearch::Kind::Answer) {
+            if (found.kind == AnswerSearch::Kind::Answer) {
                 exchange.result = ExchangeResult::Answered;
                 exchange.problem.clear();
             } else {
@@ -144,8 +144,8 @@ Exchange ModuleClient::exchange(const serial::Request& request)
             }
             return exchange;
         }
-        const serial::AnswerFault fault = serial::DiagnoseAnswer(request.answer, m_received);
-        exchange.result = fault == serial::AnswerFault::NoAnswer ? ExchangeResult::NoAnswer : ExchangeResult::BadAnswer;
+        const AnswerFault fault = DiagnoseAnswer(request.answer, m_received);
+        exchange.result = fault == AnswerFault::NoAnswer ? ExchangeResult::NoAnswer : ExchangeResult::BadAnswer;
         exchange.problem = ProblemText(fault, request, m_received, m_settings.timeoutMs);
         if (attempt <= m_settings.retries)
             emit retrying(attempt, exchange.problem);
@@ -153,4 +153,4 @@ Exchange ModuleClient::exchange(const serial::Request& request)
     return exchange;
 }
 
-} // namespace cli
+} // namespace serial

@@ -1,14 +1,14 @@
 // The request/answer client against the simulated module in this process: the module's faults on
 // demand, and what the client makes of each after its retries.
 
-#include "cli/ModuleClient.h"
+#include "serial/ModuleClient.h"
 #include "sim/SimulatedTransport.h"
 #include "support/ScriptedTransport.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
-using namespace cli;
+using namespace serial;
 
 namespace {
 
