@@ -12,7 +12,8 @@ packages=(
     librsvg2-bin icoutils               # the program icon: SVG to PNG sizes to .ico
     zip unzip xz-utils
     qt6-translations-l10n               # Qt's own Chinese texts when the SDK has none
-    fonts-wqy-microhei                  # Chinese glyphs for wine, which has no system font of its own
+    fonts-wine                          # wine's own Tahoma and friends: the UI font Qt asks Windows for
+    fonts-wqy-microhei                  # Chinese glyphs for wine, which has no Windows font of its own
 )
 missing=()
 for p in "${packages[@]}"; do
