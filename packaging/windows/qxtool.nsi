@@ -4,7 +4,8 @@
 ; the folder to the PATH (for qxcli), and registers the uninstaller with Windows' list of programs.
 ; The uninstaller removes only the files it installed: settings the user made stay.
 
-Unicode true
+; A 64-bit installer for 64-bit programs (and a wine without its 32-bit half runs it).
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "WinMessages.nsh"
