@@ -16,6 +16,7 @@ export WINEPREFIX=$PWD/build-win-tests/wineprefix WINEDEBUG=-all
 # starting them, and ctest may wait on a service that outlives its test.
 [[ -d $WINEPREFIX ]] || wineboot -i >/dev/null 2>&1
 wineserver -p || true   # already running: 2
+trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit
 (cd build-win-tests && ctest --output-on-failure -j"$(nproc)" "$@")
 wineserver -k || true
