@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
@@ -189,6 +190,13 @@ int main(int argc, char* argv[])
     const std::unique_ptr<QTranslator> translator = core::LoadTranslator(*options.language);
     if (translator)
         QCoreApplication::installTranslator(translator.get());
+    // Qt's own texts (the standard buttons, the file dialogs) in Chinese too, where Qt's
+    // translations are installed (beside the programs on Windows, qt6-translations-l10n on Debian).
+    QTranslator qtChinese;
+    if (*options.language == core::UiLanguage::Chinese
+        && qtChinese.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtChinese);
 
     const QString folderProblem = FolderProblemText(core::PrepareSettingsFolder(appFolder), appFolder);
     ui::QtDialogs dialogs;
