@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <csignal>
-
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 namespace core {
@@ -60,12 +61,16 @@ bool Catch(int signal, void (*function)(int))
 std::function<void()>* g_handler = nullptr;
 QObject* g_context = nullptr;
 
-// Windows runs console signal handlers on a thread of their own; a queued call is safe from there.
-void OnStopSignal(int)
+// Windows calls console control handlers on a thread of its own; a queued call is safe from there.
+// Closing the console is left to the default: Windows ends the process as soon as a handler returns.
+BOOL WINAPI OnConsoleControl(DWORD event)
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    // Only the first: a second Ctrl+C ends the program at once.
+    ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
     QMetaObject::invokeMethod(g_context, [] { (*g_handler)(); }, Qt::QueuedConnection);
+    return TRUE;
 }
 #endif
 
@@ -79,7 +84,7 @@ bool OnTerminationSignals(QObject* context, std::function<void()> handler)
 #else
     g_context = context;
     g_handler = new std::function<void()>(std::move(handler));
-    return std::signal(SIGTERM, OnStopSignal) != SIG_ERR && std::signal(SIGINT, OnStopSignal) != SIG_ERR;
+    return ::SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
 #endif
 }
 

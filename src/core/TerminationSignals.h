@@ -1,5 +1,5 @@
 #pragma once
-// Signals for programs that run until told to stop: Ctrl+C and kill end them, `kill -USR1` asks them
+// Signals for programs that run until told to stop: Ctrl+C (and Ctrl+Break on Windows) and kill end them, `kill -USR1` asks them
 // to report. Each signal is turned into a call in the event loop, so the program can finish what it
 // is doing and close its ports on the way out.
 
@@ -8,9 +8,9 @@
 
 namespace core {
 
-// Calls `handler` in `context`'s event loop when SIGINT or SIGTERM arrives. After the first signal the
-// default action is back, so a second one ends the program at once. False when the signals cannot be
-// caught.
+// Calls `handler` in `context`'s event loop when SIGINT or SIGTERM arrives (on Windows: Ctrl+C or
+// Ctrl+Break). After the first signal the default action is back, so a second
+// one ends the program at once. False when the signals cannot be caught.
 bool OnTerminationSignals(QObject* context, std::function<void()> handler);
 
 // Calls `handler` in `context`'s event loop each time SIGUSR1 arrives. False where the system has no

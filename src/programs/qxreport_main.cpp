@@ -39,6 +39,11 @@ int main(int argc, char* argv[])
 {
     // Drawing needs a platform, never a screen: the offscreen one works on a server without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef Q_OS_WIN
+    // There it draws with FreeType from one font folder, Qt's own by default, which is empty: Windows' fonts.
+    if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
+        qputenv("QT_QPA_FONTDIR", QFile::encodeName(qEnvironmentVariable("WINDIR") + QStringLiteral("\\Fonts")));
+#endif
     qInstallMessageHandler(QuietPlatformNotes);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qxreport"));

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
@@ -24,6 +25,10 @@
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -93,6 +98,30 @@ QStringList WithoutWindowSystemOptions(QStringList arguments)
     return kept;
 }
 
+#ifdef Q_OS_WIN
+// The window in Windows' own UI font (Segoe UI; Microsoft YaHei UI on a Chinese Windows), where Qt 6.4
+// takes the old "MS Shell Dlg". A family that is not there (wine brings no Tahoma) falls back to a sans
+// face that has the Chinese texts and "℃", not to whatever the font list begins with.
+void UseSystemUiFont()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return;
+    const QString family = QString::fromWCharArray(metrics.lfMessageFont.lfFaceName);
+    QFont::insertSubstitutions(family, {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"),
+                                        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
+    QFont font = QApplication::font();
+    font.setFamilies({family});
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    if (metrics.lfMessageFont.lfHeight < 0 && dpi > 0)
+        font.setPointSizeF(-metrics.lfMessageFont.lfHeight * 72.0 / dpi);
+    QApplication::setFont(font);
+}
+#endif
+
 struct ToolOptions {
     QString appFolder;
     QString stateFile;
@@ -156,6 +185,9 @@ int main(int argc, char* argv[])
         options = ParseArguments(WithoutWindowSystemOptions(QCoreApplication::arguments()));
     }
     QApplication app(argc, argv);
+#ifdef Q_OS_WIN
+    UseSystemUiFont();
+#endif
     QApplication::setApplicationName(QStringLiteral("qxtool"));
     QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
     const QString& appFolder = options.appFolder;

@@ -67,7 +67,12 @@ bool PortTransport::open(int portNumber, const LineSettings& settings, QString* 
         return m_tcp.openEndpoint(*ParseTcpEndpoint(line).endpoint, error);
     }
     m_active = &m_serial;
-    return m_serial.openDevice(line, settings, error);
+    if (m_serial.openDevice(line, settings, error))
+        return true;
+    // A COMn the map does not name (Windows) may be one whose record the map could not take.
+    if (error && !m_portMapProblem.isEmpty() && m_ports.find(portNumber) == m_ports.end())
+        *error = QCoreApplication::translate("PortTransport", "%1；%2").arg(*error, m_portMapProblem);
+    return false;
 }
 
 void PortTransport::close()

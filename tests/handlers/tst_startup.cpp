@@ -41,14 +41,17 @@ private slots:
     // values, names the folder, and a save says it failed.
     void settingsFolderThatIsNotThere()
     {
-        const QString folder = QStringLiteral("/proc/self/config/qxtool");
+        // Below a file: no system can make that folder.
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        const QString folder = file.fileName() + QStringLiteral("/config/qxtool");
         QCOMPARE(core::PrepareSettingsFolder(folder), core::FolderProblem::CannotCreate);
         ScriptedDialogs dialogs;
         window::ToolWindow window(new ScriptedTransport, dialogs, folder);
         window.Load();
         QCOMPARE(window.state().CommPortNumber, qint16(4));
         QCOMPARE(window.state().ChannelCount, qint16(1));
-        QVERIFY(window.view().lblAppFolder->text().endsWith(folder));
+        QVERIFY(window.view().lblAppFolder->text().endsWith(QDir::toNativeSeparators(folder)));
         window.view().cmdCom->click();
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.messages[0].text.startsWith("串口设置保存失败："));

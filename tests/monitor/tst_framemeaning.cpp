@@ -216,7 +216,13 @@ private slots:
                 for (const qint64 ms : {quarter - 1, quarter, quarter + 1, quarter + Quarter / 2})
                     QCOMPARE(WallText(ms), expected(ms));
         }
+#ifdef Q_OS_WIN
+        // Windows' C runtime takes only the offset and the summer time's name from TZ, not its rules;
+        // the times above are compared in whatever zone it made of it.
+        QVERIFY2(changes == changeDays || changes == 0 || changes == 2, qPrintable(QString::number(changes)));
+#else
         QCOMPARE(changes, changeDays);
+#endif
     }
 };
 

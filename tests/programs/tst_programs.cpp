@@ -31,7 +31,8 @@ QString Run(const QString& name, const QStringList& arguments)
         process.kill();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    // Windows' C runtime ends the lines of stdout with CR LF.
+    return QString::fromUtf8(process.readAllStandardOutput()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
 } // namespace

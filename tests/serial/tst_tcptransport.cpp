@@ -156,7 +156,7 @@ private slots:
         QFETCH(serial::ExchangeResult, result);
         QFETCH(bool, stillOpen);
         QByteArray received;
-        ScriptedServer far([&](QTcpSocket& client, const QByteArray& request) {
+        ScriptedServer peer([&](QTcpSocket& client, const QByteArray& request) {
             received += request;
             if (server == "hangs up") {
                 client.write(ReadingAnswer().left(5));
@@ -167,7 +167,7 @@ private slots:
         });
         TcpTransport line;
         QString error;
-        QVERIFY2(line.openEndpoint(Loopback(far.port()), &error), qPrintable(error));
+        QVERIFY2(line.openEndpoint(Loopback(peer.port()), &error), qPrintable(error));
         QSignalSpy lost(&line, &SerialTransport::lineLost);
         QSignalSpy chunks(&line, &SerialTransport::bytesArrived);
 
@@ -193,16 +193,16 @@ private slots:
     // line event, the port closed, and reopening works once the server is back.
     void droppedConnectionIsALostLine()
     {
-        ScriptedServer far([](QTcpSocket&, const QByteArray&) {});
+        ScriptedServer peer([](QTcpSocket&, const QByteArray&) {});
         auto* line = new TcpTransport;
         SerialControl comm(line);
         QSignalSpy lost(&comm, &SerialControl::LineLost);
-        line->setEndpoint(Loopback(far.port()));
+        line->setEndpoint(Loopback(peer.port()));
         QVERIFY(comm.setPortOpen(true));
         QVERIFY(comm.PortOpen());
         comm.Output(Reading.frame); // lets the server know its client
-        QTRY_VERIFY(far.client());
-        far.client()->disconnectFromHost();
+        QTRY_VERIFY(peer.client());
+        peer.client()->disconnectFromHost();
         QTRY_COMPARE(lost.count(), 1);
         QCOMPARE(comm.CommEvent(), SerialControl::ComEvLineLost);
         QVERIFY(!comm.PortOpen());

@@ -3,26 +3,42 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString SimUnavailable()
+QString SimUnavailable(SimLine line)
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("qxsim serves pseudo-terminals on POSIX systems only");
+    if (line == SimLine::PseudoTerminal)
+        return QStringLiteral("qxsim serves pseudo-terminals on POSIX systems only");
 #else
+    Q_UNUSED(line);
+#endif
     const QString path = SimProgram();
-    if (path.isEmpty())
+    if (qEnvironmentVariableIsEmpty("QXTOOL_SIM"))
         return QStringLiteral("QXTOOL_SIM is not set (run the test through ctest)");
     if (!QFileInfo(path).isExecutable())
         return QStringLiteral("%1 is missing: build the target qxsim first").arg(path);
     return {};
+}
+
+namespace {
+
+QString ProgramFile(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.endsWith(QLatin1String(".exe")) ? path : path + QStringLiteral(".exe");
+#else
+    return path;
 #endif
 }
 
+} // namespace
+
 QString SimProgram()
 {
-    return qEnvironmentVariable("QXTOOL_SIM");
+    const QString sim = qEnvironmentVariable("QXTOOL_SIM");
+    return sim.isEmpty() ? QString() : ProgramFile(sim);
 }
 
 QString CliProgram()
 {
-    return QFileInfo(SimProgram()).dir().filePath(QStringLiteral("qxcli"));
+    return ProgramFile(QFileInfo(qEnvironmentVariable("QXTOOL_SIM")).dir().filePath(QStringLiteral("qxcli")));
 }

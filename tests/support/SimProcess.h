@@ -3,9 +3,12 @@
 
 #include <QString>
 
-// Why the tests cannot use qxsim here, or empty when they can.
-QString SimUnavailable();
+// How a test reaches the simulated module: a pseudo-terminal (POSIX systems only) or TCP.
+enum class SimLine { PseudoTerminal, Tcp };
 
-// The programs under test: qxsim, and qxcli built beside it.
+// Why the tests cannot use qxsim on such a line here, or empty when they can.
+QString SimUnavailable(SimLine line = SimLine::PseudoTerminal);
+
+// The programs under test: qxsim, and qxcli built beside it (their files, with .exe on Windows).
 QString SimProgram();
 QString CliProgram();

@@ -5,6 +5,7 @@
 #include "handlers/CableView.h"
 #include "report/ReportTables.h"
 #include "sim/SimulatedTransport.h"
+#include "support/SimProcess.h"
 #include "support/TestWindow.h"
 #include "ui/CableView.h"
 #include "ui/TrendChartWindow.h"
@@ -26,12 +27,6 @@ QString PdfText(const QString& path)
     if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
         return {};
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
-}
-
-QString CompanionPath()
-{
-    const QString sim = qEnvironmentVariable("QXTOOL_SIM");
-    return sim.isEmpty() ? QString() : QFileInfo(sim).dir().filePath(QStringLiteral("qxcli"));
 }
 
 } // namespace
@@ -241,7 +236,7 @@ private slots:
     // The companion's report from the window's log of the same cycle says the same, figure by figure.
     void theCompanionsReportFromTheLogMatches()
     {
-        const QString companion = CompanionPath();
+        const QString companion = qEnvironmentVariableIsEmpty("QXTOOL_SIM") ? QString() : CliProgram();
         if (!QFileInfo(companion).isExecutable())
             QSKIP("qxcli is not built beside qxsim");
         // The log holds the first read; the window's map shows the second, of the same values and time.

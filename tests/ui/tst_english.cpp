@@ -265,10 +265,11 @@ private slots:
         QVERIFY2(said.join(QLatin1Char('\n')).contains(expected), qPrintable(said.join(QLatin1Char('\n'))));
     }
 
-    // The domain's texts reach the window translated: a port that ports.map does not name.
+    // The domain's texts reach the window translated: a port that ports.map does not name (on Windows
+    // the device COM25, which a laptop does not have).
     void linkMessagesAreEnglish()
     {
-        TestWindow w("4,9600\r\n", "1,1,40,1\r\n", {{QStringLiteral("ports.map"), "1,\"/dev/null\"\r\n"}},
+        TestWindow w("25,9600\r\n", "1,1,40,1\r\n", {{QStringLiteral("ports.map"), "1,\"/dev/null\"\r\n"}},
                      [](const QString& folder) -> serial::SerialTransport* {
                          return new serial::PortTransport(folder + QStringLiteral("/ports.map"));
                      });
@@ -276,7 +277,12 @@ private slots:
         QVERIFY(!w.dialogs.messages.isEmpty());
         for (const ShownMessage& m : w.dialogs.messages)
             QVERIFY2(!HasChinese(m.text) && !HasChinese(m.title), qPrintable(m.text));
-        QVERIFY2(w.dialogs.messages.last().text.contains(QLatin1String("ports.map")), qPrintable(w.dialogs.messages.last().text));
+#ifdef Q_OS_WIN
+        const QLatin1String named("COM25");
+#else
+        const QLatin1String named("ports.map");
+#endif
+        QVERIFY2(w.dialogs.messages.last().text.contains(named), qPrintable(w.dialogs.messages.last().text));
     }
 
 private:

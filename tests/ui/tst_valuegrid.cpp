@@ -102,6 +102,16 @@ bool showsRed(ui::MainWindow& window, const ui::GridItem* box)
 class TestValueGrid : public QObject {
     Q_OBJECT
 private slots:
+    // The design places hold while the texts fit them, so the widths of texts must be the same on every
+    // system: hinted up and down only, as Debian's fontconfig has it (FreeType elsewhere hints across
+    // too, and rounds each digit a pixel wider).
+    void initTestCase()
+    {
+        QFont font = QApplication::font();
+        font.setHintingPreference(QFont::PreferVerticalHinting);
+        QApplication::setFont(font);
+    }
+
     // Layouts that fit keep the designed places: rows, columns and places of the boxes for the sensor
     // counts where the layout rule changes.
     void designedPlaces_data()

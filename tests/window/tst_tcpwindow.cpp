@@ -47,7 +47,7 @@ class TestTcpWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        if (const QString why = SimUnavailable(); !why.isEmpty())
+        if (const QString why = SimUnavailable(SimLine::Tcp); !why.isEmpty())
             QSKIP(qPrintable(why));
     }
 
