@@ -37,7 +37,7 @@ struct WindowHandlers {
         , readingLogging(window, measurement)
         , sensorNames(window, measurement)
         , trendChart(window, sensorNames)
-        , trafficMonitor(window, recorder)
+        , trafficMonitor(window, recorder, measurement)
         , alarms(window, measurement, sensorNames, readingLogging)
         , sensorIdentity(window, receive, measurement)
         , cableView(window, measurement, alarms, sensorNames, trendChart)
