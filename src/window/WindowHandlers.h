@@ -38,9 +38,9 @@ struct WindowHandlers {
         , sensorNames(window, measurement)
         , trendChart(window, sensorNames)
         , trafficMonitor(window, recorder, measurement)
-        , alarms(window, measurement, sensorNames, readingLogging)
+        , alarms(window, measurement, sensorNames, readingLogging, moduleSettings)
         , sensorIdentity(window, receive, measurement)
-        , cableView(window, measurement, alarms, sensorNames, trendChart)
+        , cableView(window, measurement, alarms, sensorNames, trendChart, moduleSettings)
     {
     }
 
