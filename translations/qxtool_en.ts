@@ -1549,6 +1549,10 @@ Write the new serial number at this position?</translation>
         <source>其余字节</source>
         <translation>Other bytes</translation>
     </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
 </context>
 <context>
     <name>paint</name>
@@ -1797,6 +1801,17 @@ Write the new serial number at this position?</translation>
     <message>
         <source>未识别</source>
         <translation>no ID</translation>
+    </message>
+</context>
+<context>
+    <name>serial</name>
+    <message>
+        <source>地址 %1 在 %2 ms 内无应答</source>
+        <translation>no answer from address %1 within %2 ms</translation>
+    </message>
+    <message>
+        <source>应答不完整：收到 %1/%2 字节</source>
+        <translation>answer incomplete: %1 of %2 bytes received</translation>
     </message>
 </context>
 <context>

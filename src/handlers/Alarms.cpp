@@ -3,6 +3,7 @@
 #include "alarms/EventCsv.h"
 #include "core/DelimitedText.h"
 #include "handlers/Measurement.h"
+#include "handlers/ModuleSettingsPanel.h"
 #include "handlers/ReadingLogging.h"
 #include "handlers/SensorNames.h"
 #include "handlers/WindowContext.h"
@@ -36,7 +37,8 @@ const char LimitsTemplate[] = "[defaults]\nhigh=30\nlow=-5\nrise=2\nrise_window=
 
 } // namespace
 
-Alarms::Alarms(WindowContext& window, Measurement& measurement, const SensorNames& names, const ReadingLogging& logging)
+Alarms::Alarms(WindowContext& window, Measurement& measurement, const SensorNames& names, const ReadingLogging& logging,
+               const ModuleSettingsPanel& settings)
     : m_window(window)
     , m_logging(logging)
     , m_table(m_list, alarms::AlarmTable::Part::Active)
@@ -48,6 +50,8 @@ Alarms::Alarms(WindowContext& window, Measurement& measurement, const SensorName
     connect(window.view.cmdAlarms, &QPushButton::clicked, this, &Alarms::Open);
     connect(&names, &SensorNames::groupCorrected, this, &Alarms::take);
     connect(&measurement, &Measurement::groupUnanswered, this, &Alarms::silence);
+    // The sensors of the old layout are no longer read: their states would stand for ever.
+    connect(&settings, &ModuleSettingsPanel::layoutChanged, this, [this] { startOver(m_judge.limits()); });
     LoadLimits();
 }
 
@@ -77,17 +81,22 @@ void Alarms::LoadLimits()
                                     ui::AppTitle(), ui::MsgIcon::Exclamation);
         }
     }
-    alarms::Judge judge(std::move(limits).value_or(alarms::Limits{}));
+    m_window.view.cmdAlarms->setToolTip(m_note);
+    if (m_view)
+        m_view->lblAlarmNote->setText(m_note);
+    // The states judged under the old limits are gone: the next readings judge afresh.
+    startOver(std::move(limits).value_or(alarms::Limits{}));
+}
+
+void Alarms::startOver(alarms::Limits limits)
+{
+    alarms::Judge judge(std::move(limits));
     judge.loadHistory(m_judge.saveHistory());
     m_judge = std::move(judge);
-    // The states judged under the old limits are gone: the next readings judge afresh.
     m_list.clearActive();
     for (const ui::ValueGroup* group : m_window.view.grid.FrameShow)
         for (ui::GridItem* box : group->boxes())
             box->setAlarmLook({}, {});
-    m_window.view.cmdAlarms->setToolTip(m_note);
-    if (m_view)
-        m_view->lblAlarmNote->setText(m_note);
     listChanged();
 }
 

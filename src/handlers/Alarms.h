@@ -5,7 +5,8 @@
 // into the events CSV beside the log. The count of active alarms, and of those not acknowledged, stands
 // beside the run lamp; it opens the alarm list, which opens the limits dialog. limits.ini is read at
 // start and after the dialog saves it; while it has mistakes its value limits are off (faults, suspect
-// values and silence are judged all the same), and the alarm list says so.
+// values and silence are judged all the same), and the alarm list says so. Saved module settings lay the
+// grid out anew: the alarms start over, as after new limits.
 
 #include "alarms/AlarmList.h"
 #include "alarms/AlarmTable.h"
@@ -30,13 +31,15 @@ namespace handlers {
 struct WindowContext;
 
 class Measurement;
+class ModuleSettingsPanel;
 class ReadingLogging;
 class SensorNames;
 
 class Alarms : public QObject {
     Q_OBJECT
 public:
-    Alarms(WindowContext& window, Measurement& measurement, const SensorNames& names, const ReadingLogging& logging);
+    Alarms(WindowContext& window, Measurement& measurement, const SensorNames& names, const ReadingLogging& logging,
+           const ModuleSettingsPanel& settings);
 
     void Open();           // Click of cmdAlarms
     void Acknowledge();    // Click of cmdAckAlarm: the selected active alarms
@@ -63,6 +66,9 @@ private:
     void silence(int address, int group, int count);
     // The group now shows the readings of this module: its boxes take that module's states.
     void showModule(int address, int group);
+    // Judges afresh under these limits: no state, no active alarm, plain boxes; the rate of rise keeps
+    // what it has seen.
+    void startOver(alarms::Limits limits);
     void record(const std::vector<alarms::Event>& events);
     void writeEvents(const std::vector<alarms::Event>& events);
     void paintState(const alarms::SensorKey& key);

@@ -2,6 +2,7 @@
 
 #include "handlers/Alarms.h"
 #include "handlers/Measurement.h"
+#include "handlers/ModuleSettingsPanel.h"
 #include "handlers/SensorNames.h"
 #include "handlers/TrendChart.h"
 #include "handlers/WindowContext.h"
@@ -21,7 +22,7 @@
 namespace handlers {
 
 CableView::CableView(WindowContext& window, Measurement& measurement, const Alarms& alarms, const SensorNames& names,
-                     TrendChart& trend)
+                     TrendChart& trend, const ModuleSettingsPanel& settings)
     : m_window(window)
     , m_alarms(alarms)
     , m_names(names)
@@ -33,6 +34,14 @@ CableView::CableView(WindowContext& window, Measurement& measurement, const Alar
     connect(&m_refresh, &QTimer::timeout, this, &CableView::Refresh);
     connect(&names, &SensorNames::groupCorrected, this, &CableView::take);
     connect(&measurement, &Measurement::groupUnanswered, this, &CableView::silence);
+    // The grid starts afresh in the new layout, and the alarms with it: so does the map.
+    connect(&settings, &ModuleSettingsPanel::layoutChanged, this, [this] {
+        m_map = report::CableMap(m_window.state.DeviceAddress, 0, 0);
+        prepare(m_window.state.DeviceAddress);
+        m_stale = true;
+        if (m_window.view.cableView->isVisible() && !m_refresh.isActive())
+            m_refresh.start();
+    });
     ui::CableViewPage* page = window.view.cableView;
     page->picCableMap->cellText = [this](int channel, int position) { return cellText(channel, position); };
     connect(page->picCableMap, &ui::CableMapView::cellClicked, this, &CableView::CellClicked);

@@ -4,7 +4,7 @@
 // its module; the map, its states from the alarms'
 // judge and its statistics are refreshed together once the readings of an event-loop turn are in, and
 // only while the tab shows. A click on a cell charts that sensor in the trend chart; "导出报告" writes
-// the report of what the map shows.
+// the report of what the map shows. Saved module settings start the map afresh in their layout.
 
 #include "report/CableMap.h"
 #include "report/ReportTables.h"
@@ -21,6 +21,7 @@ namespace handlers {
 struct WindowContext;
 class Alarms;
 class Measurement;
+class ModuleSettingsPanel;
 class SensorNames;
 class TrendChart;
 
@@ -28,7 +29,7 @@ class CableView : public QObject {
     Q_OBJECT
 public:
     CableView(WindowContext& window, Measurement& measurement, const Alarms& alarms, const SensorNames& names,
-              TrendChart& trend);
+              TrendChart& trend, const ModuleSettingsPanel& settings);
 
     void ExportReport(); // Click of cmdCableReport
     void CellClicked(int channel, int position); // Click on a cell of picCableMap

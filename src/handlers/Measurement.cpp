@@ -3,10 +3,12 @@
 #include "handlers/ReceivePath.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
+#include "serial/AnswerWait.h"
 #include "serial/BoxText.h"
 #include "serial/PauseMs.h"
 #include "serial/Protocol.h"
 #include "measure/Decoding.h"
+#include "monitor/FrameMeaning.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
 
@@ -21,8 +23,10 @@ namespace handlers {
 
 namespace {
 
-constexpr int SingleChannelWaitMs = 200;
-constexpr int AllChannelWaitMs = 300;
+// The least each read waits for its answer; a long answer at a slow speed is given its time on the
+// wire on top (serial::AnswerWaitMs).
+constexpr int SingleChannelFloorMs = 200;
+constexpr int AllChannelFloorMs = 300;
 
 // The bytes of the panel boxes under one rounding rule; nothing once a box is refused (with its message).
 template <std::size_t N>
@@ -59,13 +63,17 @@ Measurement::Measurement(WindowContext& window, ReceivePath& receive)
         StopAllCycle();
     });
 
-    receive.setHandler(PendingKinds::Measurement, [this](const serial::Bytes& answer) {
-        // The group is the channel box as it reads now, not the channel that was asked for. A text that
-        // names no byte names no group: the answer is still echoed.
-        const auto group = serial::ByteRounded(m_window.view.txtChannel->text());
-        DoData(answer, group.value_or(0), m_window.state.SensorsPerChannel);
-        return ReplyOutcome::Done;
-    });
+    receive.setHandler(
+        PendingKinds::Measurement,
+        [this](const serial::Bytes& answer) {
+            // The group is the channel box as it reads now, not the channel that was asked for. A text
+            // that names no byte names no group: the answer is still echoed.
+            const auto group = serial::ByteRounded(m_window.view.txtChannel->text());
+            m_answerCame = true;
+            DoData(answer, group.value_or(0), m_window.state.SensorsPerChannel);
+            return ReplyOutcome::Done;
+        },
+        [this](const QString&) { m_answerCame = true; }); // the receive path has said what was wrong
 }
 
 void Measurement::hold(HeldClick click)
@@ -146,16 +154,41 @@ void Measurement::ReadModule(std::uint8_t station, std::uint8_t function, std::u
     state.PendingKind = PendingKinds::Measurement;
     state.AwaitedAnswer = request.answer;
     m_decoded = false;
+    m_answerCame = false;
     comm.Output(frame);
     m_window.view.txtState->setPlainText(WaitingText());
     state.CommandText = QString::fromLatin1(serial::CommandText(frame));
     m_window.view.txtCommand->setText(state.CommandText);
 
     // The receive path decodes an answer complete within the wait. What is left then is the start of
-    // an answer too late to use: dropped, so its rest never reaches the threshold.
-    serial::PauseMs(SingleChannelWaitMs);
+    // an answer too late to use: said, and dropped, so its rest never reaches the threshold.
+    const int waitMs = serial::AnswerWaitMs(frame.size(), request.answer.length, comm.baudRate(), SingleChannelFloorMs);
+    serial::PauseMs(waitMs);
+    if (!m_answerCame && comm.PortOpen()) {
+        comm.setInputLen(0);
+        reportMissing(station, waitMs, comm.Input());
+    }
     comm.setInBufferCount(0);
     reportUnanswered(station, channel, length);
+}
+
+void Measurement::reportMissing(std::uint8_t address, int waitMs, const serial::Bytes& received)
+{
+    QTextEdit* status = m_window.view.txtState;
+    if (received.empty()) {
+        status->setPlainText(serial::NoAnswerText(address, waitMs));
+        emit answerMissing(waitMs);
+        return;
+    }
+    const serial::AnswerShape& shape = m_window.state.AwaitedAnswer;
+    QString why;
+    if (const serial::AnswerSearch found = serial::FindAnswer(shape, received); found.kind == serial::AnswerSearch::Kind::Exception)
+        why = monitor::ExceptionText(received[found.offset + 2]); // the module refused the request
+    else if (const serial::AnswerFault fault = serial::DiagnoseAnswer(shape, received); fault == serial::AnswerFault::TooShort)
+        why = serial::IncompleteAnswerText(received.size(), shape.length);
+    else
+        why = FaultText(fault);
+    status->setPlainText(QString::fromLatin1(serial::EchoText(received)) + QLatin1Char('\n') + why);
 }
 
 void Measurement::reportUnanswered(int address, int group, int requested)
@@ -254,14 +287,18 @@ void Measurement::readAllChannels()
         state.CommandText = QString::fromLatin1(serial::CommandText(frame));
         w.view.txtCommand->setText(state.CommandText);
 
-        serial::PauseMs(AllChannelWaitMs);
+        const int waitMs = serial::AnswerWaitMs(frame.size(), request.answer.length, comm.baudRate(), AllChannelFloorMs);
+        serial::PauseMs(waitMs);
         if (!comm.PortOpen())
             return;
         comm.setInputLen(0);
-        // All that came in the wait must be this channel's answer and no more: an answer still
-        // arriving, or the tail of an earlier one before it, is refused and its group stays red.
+        // All that came in the wait must be this channel's answer and no more: nothing or the start of
+        // one is said as such; the tail of an earlier one before it, or anything else, is refused. Its
+        // group stays red.
         const serial::Bytes answer = comm.Input();
-        if (answer.empty() || !RefuseBadAnswer(w, answer))
+        if (answer.size() < request.answer.length)
+            reportMissing(station, waitMs, answer);
+        else if (!RefuseBadAnswer(w, answer))
             DoData(answer, c, state.SensorsPerChannel);
         reportUnanswered(station, c, length);
     }

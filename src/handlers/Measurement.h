@@ -56,6 +56,8 @@ signals:
     // A read of group 1..10 from the module at `address` that gave no value: no answer, or one the
     // receive path refused. Positions 1..count were asked for. For the alarms: those sensors are silent.
     void groupUnanswered(int address, int group, int count);
+    // Not a byte of the answer to the request just sent came within its wait. For the bus monitor.
+    void answerMissing(int waitedMs);
 
 private:
     enum class HeldClick { ReadOnce, ReadAllChannels };
@@ -72,8 +74,9 @@ private:
         Measurement& m_owner;
     };
 
-    // One single-channel read, inside the caller's ReadScope: sends the frame, waits 200 ms for the
-    // receive path to decode the answer, then drops whatever is left. Ends silently on a closed port.
+    // One single-channel read, inside the caller's ReadScope: sends the frame, waits for the receive
+    // path to decode the answer (200 ms, or the answer's time on the wire and the module's turnaround
+    // when that is longer), then says what came instead and drops it. On a closed port it says so.
     void ReadModule(std::uint8_t station, std::uint8_t function, std::uint8_t start, std::uint8_t length,
                     std::uint8_t channel);
     void readAllChannels();
@@ -87,10 +90,14 @@ private:
     void endRead();
     // After a read of one group: says so when its answer was not decoded.
     void reportUnanswered(int address, int group, int requested);
+    // At the end of a wait that did not bring the answer: the status box says that nothing came from
+    // the address within the wait, or what came instead (the bytes of one cut short).
+    void reportMissing(std::uint8_t address, int waitMs, const serial::Bytes& received);
 
     WindowContext& m_window;
     bool m_reading = false;
     bool m_decoded = false; // a group was decoded since the read under way was sent
+    bool m_answerCame = false; // the receive path took an answer (good or refused) since then
     std::vector<HeldClick> m_held;
     std::vector<std::function<void()>> m_waiting;
 };

@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 
 namespace handlers {
@@ -51,14 +52,56 @@ void ModuleSettingsPanel::SaveModuleSettings()
         return;
     }
 
+    const serial::ModuleSettings settings{static_cast<qint16>(std::floor(address)), static_cast<qint16>(std::floor(channels)),
+                                          static_cast<qint16>(std::floor(sensors)), static_cast<qint16>(std::floor(modules))};
     QString error;
-    if (!serial::WriteModuleSettings(w.appFilePath(QStringLiteral("ModSet.set")), static_cast<qint64>(std::floor(address)),
-                             static_cast<qint64>(std::floor(channels)), static_cast<qint64>(std::floor(sensors)),
-                             static_cast<qint64>(std::floor(modules)), &error)) {
+    if (!serial::WriteModuleSettings(w.appFilePath(QStringLiteral("ModSet.set")), settings.deviceAddress, settings.channelCount,
+                                     settings.sensorsPerChannel, settings.moduleCount, &error)) {
         w.dialogs.message(tr("设备初始设置保存失败：%1").arg(error), tr("系统提示"), ui::MsgIcon::Exclamation, ui::MsgButtons::Ok);
         return;
     }
+    ApplyModuleSettings(w, settings);
+    emit layoutChanged();
     w.dialogs.message(tr("设备初始设置保存成功"), tr("系统提示"), ui::MsgIcon::None, ui::MsgButtons::Ok);
+}
+
+void ApplyModuleSettings(WindowContext& window, const serial::ModuleSettings& settings)
+{
+    AppState& state = window.state;
+    ui::MainWindow& view = window.view;
+    state.DeviceAddress = settings.deviceAddress;
+    state.ChannelCount = settings.channelCount;
+    state.SensorsPerChannel = settings.sensorsPerChannel;
+    state.ModuleCount = settings.moduleCount;
+
+    const QString address = QString::number(state.DeviceAddress);
+    for (QLineEdit* box : {view.txtStationID, view.txtObjStationID, view.txtSetID[0], view.txtSta, view.txtDoADDress,
+                           view.txtInputAddid, view.txtSearchAdd})
+        box->setText(address);
+    view.txtChnnelNum->setText(QString::number(state.ChannelCount));
+    view.txtMaxofSensor->setText(QString::number(state.SensorsPerChannel));
+    view.txtModuleNum->setText(QString::number(state.ModuleCount));
+    view.txtDataLength->setText(QString::number(state.SensorsPerChannel));
+    if (state.ChannelCount == 1) {
+        view.txtObjChnid->setText(QStringLiteral("1"));
+        view.txtChnId->setText(QStringLiteral("1"));
+    }
+    // The single read's channel is one the module has: a channel beyond them has no group to show
+    // its answer in.
+    const auto channel = serial::ByteRounded(view.txtChannel->text());
+    const int within = std::clamp(int(channel.value_or(1)), 1, std::max(1, int(state.ChannelCount)));
+    if (!channel || *channel != within)
+        view.txtChannel->setText(QString::number(within));
+
+    // Boxes laid out again start as at start-up: no reading, no alarm, no sensor named.
+    for (ui::ValueGroup* group : view.grid.FrameShow) {
+        ui::GridItem* first = group->box(0);
+        first->setText(QStringLiteral("0"));
+        first->setForeColor(Qt::black);
+        first->setAlarmLook({}, {});
+        first->setIdentity({}, {});
+    }
+    ui::BuildValueGrid(view.grid, 15375, state.ChannelCount, state.SensorsPerChannel);
 }
 
 } // namespace handlers

@@ -1,6 +1,7 @@
 #include "handlers/Startup.h"
 
 #include "serial/SettingsFiles.h"
+#include "handlers/ModuleSettingsPanel.h"
 #include "handlers/SerialPanel.h"
 #include "handlers/WindowContext.h"
 #include "login/UserFile.h"
@@ -21,29 +22,7 @@ void Load(WindowContext& window, SerialPanel& serialPanel)
     const serial::CommSettings comm = serial::ReadCommSettings(window.appFilePath(QStringLiteral("comm.set"))).value_or(serial::CommSettings{});
     state.CommPortNumber = comm.portNumber;
     state.BaudRate = comm.baudRate;
-    const serial::ModuleSettings module = serial::ReadModuleSettings(window.appFilePath(QStringLiteral("ModSet.set"))).value_or(serial::ModuleSettings{});
-    state.DeviceAddress = module.deviceAddress;
-    state.ChannelCount = module.channelCount;
-    state.SensorsPerChannel = module.sensorsPerChannel;
-    state.ModuleCount = module.moduleCount;
-
-    const QString address = QString::number(state.DeviceAddress);
-    for (QLineEdit* box : {view.txtStationID, view.txtObjStationID, view.txtSetID[0], view.txtSta})
-        box->setText(address);
-    view.txtChnnelNum->setText(QString::number(state.ChannelCount));
-    view.txtDoADDress->setText(address);
-    view.txtMaxofSensor->setText(QString::number(state.SensorsPerChannel));
-    view.txtModuleNum->setText(QString::number(state.ModuleCount));
-    view.txtDataLength->setText(QString::number(state.SensorsPerChannel));
-    for (QLineEdit* box : {view.txtStationID, view.txtInputAddid, view.txtSearchAdd, view.txtObjStationID, view.txtSta})
-        box->setText(address);
-
-    if (state.ChannelCount == 1) {
-        view.txtObjChnid->setText(QStringLiteral("1"));
-        view.txtChnId->setText(QStringLiteral("1"));
-    }
-
-    ui::BuildValueGrid(view.grid, 15375, state.ChannelCount, state.SensorsPerChannel);
+    ApplyModuleSettings(window, serial::ReadModuleSettings(window.appFilePath(QStringLiteral("ModSet.set"))).value_or(serial::ModuleSettings{}));
 
     window.MSComm1->setCommPort(state.CommPortNumber);
     window.MSComm1->setInputLen(0);

@@ -1,6 +1,7 @@
 #include "handlers/TrafficMonitor.h"
 
 #include "core/DelimitedText.h"
+#include "handlers/Measurement.h"
 #include "handlers/WindowContext.h"
 #include "monitor/FrameFields.h"
 #include "monitor/FrameText.h"
@@ -42,9 +43,10 @@ std::optional<QByteArray> HexPattern(const QString& text)
 
 } // namespace
 
-TrafficMonitor::TrafficMonitor(WindowContext& window, monitor::TrafficRecorder& recorder)
+TrafficMonitor::TrafficMonitor(WindowContext& window, monitor::TrafficRecorder& recorder, const Measurement& measurement)
     : m_window(window)
 {
+    connect(&measurement, &Measurement::answerMissing, &recorder, &monitor::TrafficRecorder::recordTimeout);
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(RefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &TrafficMonitor::Refresh);

@@ -2,7 +2,8 @@
 // The bus monitor: every frame the recorder cuts from the line is kept in a bounded ring from the
 // start, whether the window is open or not, so it shows what went over the wire before it was opened.
 // "总线监视" opens the window; its table follows the ring once a second unless paused. The detail pane
-// below shows the current row's frame whole, and is filled only when the current row changes.
+// below shows the current row's frame whole, and is filled only when the current row changes. A read
+// whose answer did not come within its wait gets a row of its own that says so.
 
 #include "monitor/FrameRing.h"
 
@@ -24,6 +25,7 @@ class TrafficMonitorWindow;
 namespace handlers {
 
 struct WindowContext;
+class Measurement;
 
 class TrafficMonitor : public QObject {
     Q_OBJECT
@@ -32,7 +34,7 @@ public:
     // so once a second keeps a 10 x 160 cycle within its decode-and-paint budget.
     static constexpr int RefreshMs = 1000;
 
-    TrafficMonitor(WindowContext& window, monitor::TrafficRecorder& recorder);
+    TrafficMonitor(WindowContext& window, monitor::TrafficRecorder& recorder, const Measurement& measurement);
     ~TrafficMonitor() override;
 
     void Open(); // Click of cmdMonitor

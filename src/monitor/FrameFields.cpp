@@ -227,6 +227,8 @@ void AnswerFields(Layout& l, const Frame& frame, Command command)
 
 std::vector<Field> Fields(const Frame& frame)
 {
+    if (frame.role == Role::Timeout)
+        return {}; // not a byte came
     if (frame.role == Role::Stray)
         return Layout(frame, std::nullopt).finish(QCoreApplication::translate("monitor", "杂散字节"), frame.checksum);
     const Command command = CommandOf(frame);
@@ -244,6 +246,7 @@ std::vector<Field> Fields(const Frame& frame)
         AnswerFields(layout, frame, command);
         break;
     case Role::Stray:
+    case Role::Timeout:
         break;
     }
     return layout.finish(QCoreApplication::translate("monitor", "其余字节"), frame.checksum);

@@ -1,6 +1,7 @@
 #include "monitor/FrameMeaning.h"
 
 #include "measure/Decoding.h"
+#include "serial/AnswerWait.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -278,6 +279,7 @@ Command CommandOf(const Frame& frame)
     case Role::Answer:
     case Role::Exception:
     case Role::Fragment:
+    case Role::Timeout:
         break;
     }
     if (!frame.request.empty()) {
@@ -335,6 +337,9 @@ QString Meaning(const Frame& frame)
     }
     case Role::Exception:
         return f.size() >= 3 ? ExceptionText(f[2]) : QCoreApplication::translate("monitor", "异常");
+    case Role::Timeout:
+        return frame.request.empty() ? QCoreApplication::translate("monitor", "无应答")
+                                     : serial::NoAnswerText(frame.request[0], int((frame.latencyUs + 500) / 1000));
     case Role::Request:
         if (const auto known = RecogniseRequest(f))
             return RequestText(f, known->command);

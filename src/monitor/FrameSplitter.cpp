@@ -177,6 +177,22 @@ void FrameSplitter::finish()
     cut(true);
 }
 
+void FrameSplitter::timedOut(std::int64_t waitUs, Stamp now)
+{
+    if (!m_request)
+        return;
+    Frame frame;
+    frame.direction = Direction::Received;
+    frame.role = Role::Timeout;
+    frame.monoUs = m_request->monoUs + waitUs;
+    frame.wallMs = now.wallMs - (now.monoUs - frame.monoUs) / 1000;
+    frame.answers = m_request->number;
+    frame.latencyUs = waitUs;
+    frame.request = m_request->bytes;
+    // The request stays the awaited one: an answer later still is shown as its answer.
+    deliver(std::move(frame));
+}
+
 // A gap that only the computer's scheduling made: the bytes complete the frame that was under way.
 bool FrameSplitter::continuesFrame(std::span<const std::uint8_t> bytes) const
 {

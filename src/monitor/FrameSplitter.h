@@ -45,6 +45,9 @@ public:
     void quiet(std::int64_t nowUs);
     // Ends what is pending (the port closes).
     void finish();
+    // The answer to the last request did not come within `waitUs` of it: a row saying so, stamped
+    // when that time was up (nothing when no request is known).
+    void timedOut(std::int64_t waitUs, Stamp now);
     bool hasPending() const { return !m_pending.empty(); }
 
 private:

@@ -18,6 +18,7 @@ const char* RoleWord(Role role)
     case Role::Answer: return "answer";
     case Role::Exception: return "exception";
     case Role::Fragment: return "fragment";
+    case Role::Timeout: return "timeout";
     case Role::Stray: break;
     }
     return "stray";

@@ -26,6 +26,7 @@ enum class Role : std::uint8_t {
     Exception, // a refusal: function code with 0x80, an exception code
     Fragment,  // the start of a frame that stopped short
     Stray,     // bytes that belong to no frame: noise, a flood, leftovers
+    Timeout,   // no bytes: the answer the request awaited did not come within its wait
 };
 
 struct Frame {

@@ -46,6 +46,11 @@ void TrafficRecorder::recordReceived(const QByteArray& bytes)
         m_quiet.stop();
 }
 
+void TrafficRecorder::recordTimeout(int waitMs)
+{
+    m_splitter.timedOut(std::int64_t(waitMs) * 1000, now());
+}
+
 void TrafficRecorder::finish()
 {
     m_quiet.stop();

@@ -22,6 +22,8 @@ public:
     void recordReceived(const QByteArray& bytes);
     // The line closed or went away: what is pending is a frame now.
     void finish();
+    // The answer to the last request sent did not come within `waitMs`.
+    void recordTimeout(int waitMs);
 
 signals:
     void frameRecorded(const monitor::Frame& frame);

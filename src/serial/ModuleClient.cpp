@@ -1,5 +1,6 @@
 #include "serial/ModuleClient.h"
 
+#include "serial/AnswerWait.h"
 #include "serial/SerialTransport.h"
 
 #include <QEventLoop>
@@ -11,12 +12,6 @@
 namespace serial {
 
 namespace {
-
-// Start bit, eight data bits, stop bit.
-int WireMs(std::size_t bytes, int baudRate)
-{
-    return static_cast<int>((static_cast<qint64>(bytes) * 10 * 1000 + baudRate - 1) / baudRate);
-}
 
 QString HexByte(std::uint8_t value)
 {

@@ -28,6 +28,8 @@ public:
     // "baud,N,8,1"; refused (false) for any other form.
     bool setSettings(const QString& settings);
     QString Settings() const;
+    // The speed of those settings: the line's while it is open (they are taken when it opens).
+    int baudRate() const { return m_baudRate; }
 
     bool PortOpen() const { return m_transport->isOpen(); }
     // Opening may fail (port in use, absent, no permission): false, and LastError() says why.

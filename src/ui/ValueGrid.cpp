@@ -522,6 +522,20 @@ void ValueGroup::addElement(double left, double top, double labelWidth)
     invalidateKeptLook();
 }
 
+void ValueGroup::removeAddedElements()
+{
+    for (std::size_t i = 1; i < m_boxes.size(); ++i) {
+        delete m_boxes[i];
+        delete m_labels[i];
+    }
+    m_boxes.resize(1);
+    m_labels.resize(1);
+    m_paintPending.resize(1);
+    std::erase_if(m_changedBoxes, [](int r) { return r > 0; });
+    invalidateKeptLook();
+    update();
+}
+
 void ValueGroup::ensureVisible(const QRect& rect)
 {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
@@ -782,8 +796,10 @@ void CreateValueGroups(ValueGrid& grid, QWidget* frame3)
 
 void BuildValueGrid(ValueGrid& grid, double frame3Width, int channelCount, int sensorsPerChannel)
 {
-    for (ValueGroup* group : grid.FrameShow)
+    for (ValueGroup* group : grid.FrameShow) {
         group->hide();
+        group->removeAddedElements();
+    }
 
     ValueGroup* first = grid.FrameShow[0];
     const int shownGroups = std::clamp(channelCount, 0, 10);

@@ -87,6 +87,8 @@ public:
     // Adds element i as a copy of element 0 (size, text) with its box at the given place and its
     // label, of the given width, ending where the box begins.
     void addElement(double left, double top, double labelWidth);
+    // Removes every element but element 0, for a layout made anew.
+    void removeAddedElements();
 
     const std::vector<GridItem*>& boxes() const { return m_boxes; }
     const std::vector<GridItem*>& labels() const { return m_labels; }
@@ -158,7 +160,8 @@ struct ValueGrid {
     GridItem* box(int group, int r) const;
 };
 
-// Lays out the groups for the configured channels and sensors per channel. frame3Width in twips.
+// Lays out the groups for the configured channels and sensors per channel, anew each time: the
+// elements a group had are replaced by copies of element 0. frame3Width in twips.
 void BuildValueGrid(ValueGrid& grid, double frame3Width, int channelCount, int sensorsPerChannel);
 
 // Creates the ten group frames with their design element 0 inside Frame3.

@@ -37,10 +37,10 @@ struct WindowHandlers {
         , readingLogging(window, measurement)
         , sensorNames(window, measurement)
         , trendChart(window, sensorNames)
-        , trafficMonitor(window, recorder)
-        , alarms(window, measurement, sensorNames, readingLogging)
+        , trafficMonitor(window, recorder, measurement)
+        , alarms(window, measurement, sensorNames, readingLogging, moduleSettings)
         , sensorIdentity(window, receive, measurement)
-        , cableView(window, measurement, alarms, sensorNames, trendChart)
+        , cableView(window, measurement, alarms, sensorNames, trendChart, moduleSettings)
     {
     }
 

@@ -99,21 +99,26 @@ private slots:
         QCOMPARE(GroupTexts(w, 4), QStringList({"25.00", "未接线"}));
     }
 
-    // The end of the 200 ms wait is a cut-off: an answer that only begins after it is still decoded,
-    // one that is arriving at that moment loses its start and never reaches the threshold.
+    // The end of the 200 ms wait is a cut-off: the status box says what came by then. An answer that
+    // only begins after it is still decoded, one that is arriving at that moment loses its start and
+    // never reaches the threshold.
     void answerAroundTheCutOff_data()
     {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QString>("colors");
-        QTest::newRow("starts after 200 ms") << QByteArray() << DesignAnswer << QStringList({"25.00", "未接线"}) << "KK";
-        QTest::newRow("half-received at 200 ms") << DesignAnswer.left(4) << DesignAnswer.mid(4) << QStringList({"", ""}) << "RR";
+        QTest::newRow("starts after 200 ms") << QByteArray() << DesignAnswer << "地址 2 在 200 ms 内无应答"
+                                             << QStringList({"25.00", "未接线"}) << "KK";
+        QTest::newRow("half-received at 200 ms") << DesignAnswer.left(4) << DesignAnswer.mid(4)
+                                                 << " 02 03 04 09\n应答不完整：收到 4/9 字节" << QStringList({"", ""}) << "RR";
     }
     void answerAroundTheCutOff()
     {
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
+        QFETCH(QString, status);
         QFETCH(QStringList, texts);
         QFETCH(QString, colors);
         TestWindow w("4,9600\r\n", FourChannelsOfTwo);
@@ -121,7 +126,7 @@ private slots:
             FeedAfter(w, 50, before);
         FeedAfter(w, 400, after);
         w->comDoOnce->click();
-        QCOMPARE(w->txtState->toPlainText(), handlers::WaitingText());
+        QCOMPARE(w->txtState->toPlainText(), status);
         // Until the later bytes are in: decoded, or waiting below the threshold.
         QTRY_VERIFY_WITH_TIMEOUT(w.comm()->InBufferCount() > 0 || !GroupTexts(w, 4).join("").isEmpty(), 1000);
         QCOMPARE(GroupTexts(w, 4), texts);
@@ -283,7 +288,7 @@ private slots:
         QCOMPARE(w->txtChannel->text(), QString("1"));
         QCOMPARE(w.state().PendingKind, handlers::PendingKinds::Measurement);
         QCOMPARE(ui::FrontLamp(w->Picture2), w->ImgYellow);
-        QCOMPARE(w->txtState->toPlainText(), handlers::WaitingText());
+        QCOMPARE(w->txtState->toPlainText(), QString("地址 2 在 300 ms 内无应答")); // nothing answers the line
     }
 
     // With the port closed nothing is sent; the status box says so with the port and the red lamp shows.

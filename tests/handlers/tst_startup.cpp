@@ -23,6 +23,7 @@ private slots:
         QCOMPARE(w->txtModuleNum->text(), QString("1"));
         QCOMPARE(w->txtObjChnid->text(), QString("1"));
         QCOMPARE(w->txtChnId->text(), QString("1"));
+        QCOMPARE(w->txtChannel->text(), QString("1")); // the design's channel 4 is not one of them
         QCOMPARE(w->Combo2->currentText(), QString("9600"));
         QCOMPARE(w->Combo1->currentText(), QString("COM4"));
         QVERIFY(w.comm()->PortOpen());
@@ -62,6 +63,7 @@ private slots:
         TestWindow two("25,19200\r\n", "7,2,10,3\r\n");
         QCOMPARE(two->txtChnId->text(), QString("01"));
         QCOMPARE(two->txtSta->text(), QString("7"));
+        QCOMPARE(two->txtChannel->text(), QString("2"));
         QCOMPARE(two->Combo1->currentText(), QString("COM25"));
         QCOMPARE(two->Combo2->currentText(), QString("19200"));
         QCOMPARE(two.line->openedPort, 25);

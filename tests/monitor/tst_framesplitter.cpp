@@ -1,5 +1,7 @@
 #include "serial/Protocol.h"
+#include "monitor/FrameFields.h"
 #include "monitor/FrameMeaning.h"
+#include "monitor/FrameText.h"
 #include "monitor/FrameSplitter.h"
 
 #include <QRandomGenerator>
@@ -247,6 +249,36 @@ private slots:
     }
 
     // Random bytes at full line speed without a pause: given out as they come, in bounded pieces, none lost.
+    // A wait that ended without the answer: a row tied to its request, stamped when the wait was up,
+    // saying from which address nothing came within how long; an answer later still answers the request.
+    void timeoutRow()
+    {
+        Line line;
+        line.splitter.timedOut(450'000, {line.nowUs, 0}); // nothing was asked: nothing to say
+        QVERIFY(line.frames.empty());
+
+        line.send(WithCrc(Hex("0103010100A0")));
+        line.nowUs += 452'000;
+        line.splitter.timedOut(450'000, {line.nowUs, 5'000});
+        QCOMPARE(line.frames.size(), std::size_t(2));
+        const Frame& timeout = line.frames[1];
+        QCOMPARE(timeout.role, Role::Timeout);
+        QCOMPARE(timeout.answers, line.frames[0].number);
+        QCOMPARE(timeout.latencyUs, std::int64_t(450'000));
+        QCOMPARE(timeout.monoUs, line.frames[0].monoUs + 450'000);
+        QCOMPARE(timeout.wallMs, std::int64_t(5'000 - 2));
+        QVERIFY(timeout.bytes.empty());
+        QCOMPARE(Meaning(timeout), QString("地址 1 在 450 ms 内无应答"));
+        QVERIFY(Fields(timeout).empty()); // the detail pane has no byte to lay out
+        QVERIFY(TextLine(timeout).contains("应答#1 450.0 ms"));
+
+        const Bytes answer = ValuesAnswer(1, 160);
+        line.receive(answer);
+        QCOMPARE(line.frames.size(), std::size_t(3));
+        QCOMPARE(line.frames[2].role, Role::Answer);
+        QCOMPARE(line.frames[2].answers, line.frames[0].number);
+    }
+
     void floodStaysBounded()
     {
         Line line;

@@ -1,6 +1,7 @@
 // The request/answer client against the simulated module in this process: the module's faults on
 // demand, and what the client makes of each after its retries.
 
+#include "serial/AnswerWait.h"
 #include "serial/ModuleClient.h"
 #include "sim/SimulatedTransport.h"
 #include "support/ScriptedTransport.h"
@@ -73,6 +74,30 @@ private slots:
                 QCOMPARE(exchange.answer.size(), kReadChannel1.answer.length);
                 QCOMPARE(serial::RegisterAt(exchange.answer, 0), std::uint16_t(2050)); // channel 1 reads 20.50 first
             }
+        }
+    }
+
+    // The timeout runs until an answer's first byte: a 160-value answer that takes longer on the wire
+    // than the timeout still comes whole, at the slowest speeds, once.
+    void longAnswerOutlastsTheTimeout_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::newRow("4800") << 4800;
+        QTest::newRow("9600") << 9600;
+    }
+    void longAnswerOutlastsTheTimeout()
+    {
+        QFETCH(int, baud);
+        const serial::Request request = serial::MeasurementRequest(1, 3, 1, 1, 160);
+        QVERIFY(serial::WireMs(request.answer.length, baud) > 200);
+        for (const bool sleeping : {false, true}) {
+            sim::SimulatedTransport line;
+            QVERIFY(line.open(1, {baud}, nullptr));
+            ModuleClient client(line, {200, 0, baud, sleeping});
+            const Exchange exchange = client.exchange(request);
+            QCOMPARE(int(exchange.result), int(ExchangeResult::Answered));
+            QCOMPARE(exchange.attempts, 1);
+            QCOMPARE(exchange.answer.size(), request.answer.length);
         }
     }
 

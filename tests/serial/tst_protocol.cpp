@@ -1,3 +1,4 @@
+#include "serial/AnswerWait.h"
 #include "serial/Protocol.h"
 
 #include <QtTest>
@@ -35,6 +36,31 @@ class TestProtocol : public QObject {
     Q_OBJECT
 private slots:
     // Every command's worked frame, and the length of a well-formed answer to it.
+    // A read's wait: the specified least wait, or the request and the answer on the wire at 10 bits a
+    // byte and the module's turnaround, in whole tens.
+    void answerWait_data()
+    {
+        QTest::addColumn<int>("values");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("floor");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("2 values at 9600") << 2 << 9600 << 200 << 200;
+        QTest::newRow("160 values at 9600, single") << 160 << 9600 << 200 << 450; // 9 + 100 + 339 ms
+        QTest::newRow("160 values at 9600, all") << 160 << 9600 << 300 << 450;
+        QTest::newRow("160 values at 19200, single") << 160 << 19200 << 200 << 280; // 5 + 100 + 170 ms
+        QTest::newRow("160 values at 19200, all") << 160 << 19200 << 300 << 300;
+        QTest::newRow("160 values at 4800") << 160 << 4800 << 300 << 800; // 17 + 100 + 678 ms
+    }
+    void answerWait()
+    {
+        QFETCH(int, values);
+        QFETCH(int, baud);
+        QFETCH(int, floor);
+        QFETCH(int, wait);
+        const serial::Request request = serial::MeasurementRequest(1, 3, 1, 1, std::uint8_t(values));
+        QCOMPARE(serial::AnswerWaitMs(request.frame.size(), request.answer.length, baud, floor), wait);
+    }
+
     void builders_data()
     {
         QTest::addColumn<Request>("request");
