@@ -121,6 +121,10 @@
         <source>重复</source>
         <translation>duplicate</translation>
     </message>
+    <message>
+        <source>有读数未存储</source>
+        <translation>reads, not stored</translation>
+    </message>
 </context>
 <context>
     <name>DefaultAccount</name>
@@ -425,6 +429,10 @@
     <message>
         <source>%1 不再响应，适配器可能已被拔出</source>
         <translation>%1 no longer responds; the adapter may have been unplugged</translation>
+    </message>
+    <message>
+        <source>%1 不是串口</source>
+        <translation>%1 is not a serial port</translation>
     </message>
 </context>
 <context>
@@ -915,8 +923,24 @@ Write the new serial number at this position?</translation>
         <translation>Position %1 reads back as %2, not %3: the sensor is not replaced and nothing was recorded.</translation>
     </message>
     <message>
-        <source>传感器已更换，但未能记录到“%1”：%2</source>
-        <translation>The sensor is replaced, but it could not be recorded in &quot;%1&quot;: %2</translation>
+        <source>正在与模块通信，请等这一步结束后再试。</source>
+        <translation>The module is busy with the step under way; try again when it has ended.</translation>
+    </message>
+    <message>
+        <source>请只在通道%1上接入新传感器，然后继续</source>
+        <translation>Attach only the new sensor to channel %1, then continue.</translation>
+    </message>
+    <message>
+        <source>传感器已更换（通道%1 位置 %2：%3 -&gt; %4），但未能记录到“%5”：%6</source>
+        <translation>The sensor is replaced (channel %1, position %2: %3 -&gt; %4), but it could not be recorded in &quot;%5&quot;: %6</translation>
+    </message>
+    <message>
+        <source>已更换通道%1 位置 %2 的传感器：
+%3 -&gt; %4
+新序列号已写入并读回核对，已记录到“%5”。</source>
+        <translation>Replaced the sensor at channel %1, position %2:
+%3 -&gt; %4
+The new serial number was written and read back; recorded in &quot;%5&quot;.</translation>
     </message>
 </context>
 <context>
@@ -1569,10 +1593,6 @@ Write the new serial number at this position?</translation>
         <translation>Alarm</translation>
     </message>
     <message>
-        <source>无</source>
-        <translation>none</translation>
-    </message>
-    <message>
         <source>报告文件名须以 .pdf、.png 或 .csv 结尾：%1</source>
         <translation>The report&apos;s file name must end in .pdf, .png or .csv: %1</translation>
     </message>
@@ -1801,6 +1821,10 @@ Write the new serial number at this position?</translation>
     <message>
         <source>未识别</source>
         <translation>no ID</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
     </message>
 </context>
 <context>
@@ -2432,6 +2456,22 @@ Write the new serial number at this position?</translation>
     <message>
         <source>所选位置缺失或读数为“未识别”时：只接入新传感器，读入并写到该位置</source>
         <translation>For a position that is missing or reads &quot;no ID&quot;: attach the new sensor alone; it is read in and written at that position</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>比较通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>只显示差异</source>
+        <translation>Only differences</translation>
+    </message>
+    <message>
+        <source>只列出状态不是“正常”的位置</source>
+        <translation>List only the positions whose state is not ok</translation>
     </message>
 </context>
 <context>

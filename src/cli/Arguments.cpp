@@ -92,7 +92,8 @@ const std::vector<CommandSpec>& Commands()
         {Command::Compare, "compare",
          "Compare a channel position by position: the serial numbers expected (a serial-number file), stored in "
          "the module and found (a stored sensor whose position reads a value, not a fault word), with a state "
-         "each: ok, missing, new, moved or duplicate. Exit 0 when all are ok, 7 when anything differs.", {},
+         "each: ok, missing, new, moved, duplicate or reads, not stored (a value read where nothing is stored). "
+         "Exit 0 when all are ok, 7 when anything differs.", {},
          {ChannelOption,
           {{"n", "count"}, "n", "Positions to compare, 1 to 160 (default: as many as the expected file holds, "
                                 "else 40)."},
@@ -140,6 +141,61 @@ const std::vector<CommandSpec>& Commands()
          {{{"check"}, {}, "Check the file (required)."}}},
     };
     return commands;
+}
+
+// One or two command lines for each command's help, as they are typed at a station.
+QStringList ExamplesOf(Command command)
+{
+    switch (command) {
+    case Command::Read:
+        return {"qxcli -p /dev/ttyUSB0 -b 19200 read --all -n 40           # one reading of ten channels",
+                "qxcli -p 4 -f csv read -c 1-4 -i 60000 >> temperatures.csv  # a reading a minute until Ctrl+C"};
+    case Command::Address: return {"qxcli -p /dev/ttyUSB0 address"};
+    case Command::SetAddress: return {"qxcli -p 4 -a 1 set-address 12"};
+    case Command::Search: return {"qxcli -p 4 -a 12 search -c 1-10"};
+    case Command::Serials:
+        return {"qxcli -p 4 serials -c 3 -n 40", "qxcli -p 4 serials -c 3 -n 40 -o channel3.txt"};
+    case Command::ReadIn: return {"qxcli -p 4 read-in -c 1 --position 7"};
+    case Command::Write: return {"qxcli -p 4 -a 12 write -c 5 --verify channel3.txt"};
+    case Command::Compare:
+        return {"qxcli -p 4 compare -c 3 -n 40", "qxcli -p 4 -f csv compare -c 3 --expected channel3.txt"};
+    case Command::Replace: return {"qxcli -p 4 replace -c 3 --position 7   # only the new sensor attached to channel 3"};
+    case Command::Sniff: return {"qxcli -p /dev/ttyUSB0 -b 19200 -f json sniff > bus.jsonl"};
+    case Command::Monitor:
+        return {"qxcli monitor --config /etc/qx/monitor.ini --check", "qxcli monitor --config /etc/qx/monitor.ini"};
+    case Command::Check: return {"qxcli -p 4 -a 12 check --limits /etc/qx/limits.ini --all -n 40"};
+    case Command::Serve:
+        return {"qxcli -p /dev/ttyUSB0 serve --listen tcp://127.0.0.1:5020",
+                "qxcli -p /dev/ttyUSB0 serve --listen tcp://127.0.0.1:5020 --modbus-tcp tcp://0.0.0.0:5502 --read-only"};
+    case Command::Limits: return {"qxcli limits --check /etc/qx/limits.ini"};
+    }
+    return {};
+}
+
+QString ExamplesHelp(Command command)
+{
+    QString text = QStringLiteral("\nExamples:\n");
+    for (const QString& example : ExamplesOf(command))
+        text += QStringLiteral("  %1\n").arg(example);
+    return text;
+}
+
+// Edits (insertions, deletions, substitutions) that turn one word into the other.
+qsizetype Distance(const QString& a, const QString& b)
+{
+    std::vector<qsizetype> row(std::size_t(b.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = qsizetype(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[std::size_t(j)];
+            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
 }
 
 QCommandLineOption ToOption(const OptionSpec& definition)
@@ -190,21 +246,21 @@ QString GeneralHelp()
 QString CommandHelp(const CommandSpec& c)
 {
     if (c.command == Command::Limits)
-        return QStringLiteral("Usage: qxcli limits --check <file>\n\n%1\n\nExit status: 0 no mistakes, 3 mistakes "
-                              "(each on standard error with its line).\n").arg(c.summary);
+        return QStringLiteral("Usage: qxcli limits --check <file>\n\n%1\n%2\nExit status: 0 no mistakes, 3 mistakes "
+                              "(each on standard error with its line).\n").arg(c.summary, ExamplesHelp(c.command));
     if (c.command == Command::Monitor) {
         std::vector<OptionSpec> options = c.options;
         options.push_back(*std::ranges::find(GlobalOptions(), QStringLiteral("app-folder"),
                                              [](const OptionSpec& o) { return o.names.back(); }));
-        return QStringLiteral("Usage: qxcli monitor --config <file> [--check] [--app-folder <dir>]\n\n%1\n\nOptions:\n%2\n%3")
-            .arg(c.summary, OptionsHelp(options), QString::fromLatin1(ExitCodeHelp));
+        return QStringLiteral("Usage: qxcli monitor --config <file> [--check] [--app-folder <dir>]\n\n%1\n\nOptions:\n%2%3\n%4")
+            .arg(c.summary, OptionsHelp(options), ExamplesHelp(c.command), QString::fromLatin1(ExitCodeHelp));
     }
     QString text = QStringLiteral("Usage: qxcli --port <port> [options] %1%2%3\n\n%4\n")
                        .arg(c.name, c.options.empty() ? QString() : QStringLiteral(" [command options]"),
                             c.positional.isEmpty() ? QString() : QLatin1Char(' ') + c.positional, c.summary);
     if (!c.options.empty())
         text += QStringLiteral("\nCommand options:\n") + OptionsHelp(c.options);
-    text += QStringLiteral("\nOptions:\n") + OptionsHelp(GlobalOptions());
+    text += QStringLiteral("\nOptions:\n") + OptionsHelp(GlobalOptions()) + ExamplesHelp(c.command);
     return text + QLatin1Char('\n') + QString::fromLatin1(ExitCodeHelp);
 }
 
@@ -420,6 +476,24 @@ ParsedArguments LimitsInvocation(const QCommandLineParser& parser, Invocation& i
 
 } // namespace
 
+QString NearestCommand(const QString& word)
+{
+    QStringList names;
+    for (const CommandSpec& c : Commands())
+        names << c.name;
+    names << QStringLiteral("report") << QStringLiteral("help");
+    QString nearest;
+    qsizetype best = 3; // further than two edits is no typing mistake
+    for (const QString& name : names) {
+        const qsizetype distance = Distance(word.toLower(), name);
+        if (distance < best) {
+            best = distance;
+            nearest = name;
+        }
+    }
+    return nearest;
+}
+
 ParsedArguments ParseArguments(const QStringList& arguments)
 {
     const QStringList withProgram = QStringList{QStringLiteral("qxcli")} + arguments;
@@ -458,7 +532,11 @@ ParsedArguments ParseArguments(const QStringList& arguments)
         }
         if (positionals.front() == QLatin1String("help") && positionals.size() == 1)
             return {std::nullopt, GeneralHelp(), Success};
-        return Refuse(QStringLiteral("unknown command '%1' (see qxcli --help)").arg(positionals.front()));
+        const QString& asked = positionals.front() == QLatin1String("help") && positionals.size() == 2 ? positionals[1]
+                                                                                                    : positionals.front();
+        if (const QString nearest = NearestCommand(asked); !nearest.isEmpty())
+            return Refuse(QStringLiteral("unknown command '%1'; did you mean '%2'?").arg(asked, nearest));
+        return Refuse(QStringLiteral("unknown command '%1' (see qxcli --help)").arg(asked));
     }
 
     // A monitoring system reads 2 as CRITICAL: a check it cannot run is UNKNOWN.

@@ -74,4 +74,7 @@ struct ParsedArguments {
 // `arguments` without the program's name.
 ParsedArguments ParseArguments(const QStringList& arguments);
 
+// The command (or "help", "report") at most two edits from `word`, the nearest; empty when none is.
+QString NearestCommand(const QString& word);
+
 } // namespace cli

@@ -242,17 +242,21 @@ private:
     void read()
     {
         loadDirectory();
-        bool csvHeader = true;
+        bool printed = false; // a reading: the CSV header is out, a table needs a blank line before the next
         QElapsedTimer clock;
         for (int round = 1; m_inv.repeat == 0 || round <= m_inv.repeat; ++round) {
             clock.start();
             const QString time = Now();
             const std::vector<ChannelReading> readings = readChannels();
             judge(readings);
-            if (round > 1 && m_inv.format == Format::Table)
-                m_console.out << '\n';
-            render(readingOutput(time, readings, csvHeader));
-            csvHeader = false;
+            // A reading in which no channel answered has nothing to show: its errors say it all.
+            const bool answered = std::ranges::any_of(readings, [](const ChannelReading& r) { return !r.raw.empty(); });
+            if (answered) {
+                if (printed && m_inv.format == Format::Table)
+                    m_console.out << '\n';
+                render(readingOutput(time, readings, !printed));
+                printed = true;
+            }
             // A port gone away does not come back by itself: reading on would only repeat the loss.
             if (m_lineLost || stopRequested() || (m_inv.repeat != 0 && round == m_inv.repeat))
                 break;
@@ -641,9 +645,7 @@ private:
         if (!rows)
             return;
         render(comparisonOutput(*rows, !comparing.expected().isEmpty()));
-        const auto differ = std::ranges::count_if(*rows, [](const sensors::PositionRow& r) {
-            return r.state != sensors::PositionState::Ok;
-        });
+        const int differ = sensors::DifferenceCount(*rows);
         if (differ > 0)
             fail(NotDone, QStringLiteral("%1 of %2 positions of channel %3 are not ok")
                               .arg(differ).arg(rows->size()).arg(m_inv.channel));
@@ -675,6 +677,9 @@ private:
 
     // ---- replace ----
 
+    // A serial number, or what stood where there was none.
+    static QString Shown(const QString& serial) { return serial.isEmpty() ? QStringLiteral("(none)") : serial; }
+
     bool confirmed(const QString& question)
     {
         if (m_inv.yes)
@@ -688,6 +693,11 @@ private:
     {
         using Outcome = procedures::ReplaceSensor::Outcome;
         const int p = m_inv.position;
+        // The module reads in whatever single sensor it finds on the channel.
+        if (!confirmed(QStringLiteral("attach only the new sensor to channel %1, then continue").arg(m_inv.channel))) {
+            fail(NotDone, QStringLiteral("cancelled: nothing was read in or written"));
+            return;
+        }
         procedures::ReplaceSensor replacing(address(), channel(), p, p);
         drive(replacing);
         if (replacing.outcome() == Outcome::AwaitingDecision) {
@@ -695,7 +705,7 @@ private:
             const QString& fresh = replacing.fresh();
             progress({{"address", m_inv.address}, {"channel", m_inv.channel}, {"position", p}, {"old", old}, {"new", fresh}},
                      QStringLiteral("channel %1 position %2: old %3, new %4")
-                         .arg(m_inv.channel).arg(p).arg(old.isEmpty() ? QStringLiteral("(none)") : old, fresh));
+                         .arg(m_inv.channel).arg(p).arg(Shown(old), fresh));
             const bool yes = confirmed(QStringLiteral("Write %1 at position %2?").arg(fresh).arg(p));
             if (!yes)
                 fail(NotDone, QStringLiteral("cancelled: position %1 is not replaced").arg(p));
@@ -743,7 +753,12 @@ private:
             fail(BadFile, QStringLiteral("replaced, but not recorded in %1: %2").arg(log, error));
             return;
         }
-        progress({{"replaced", true}, {"recorded", log}}, QStringLiteral("replaced and verified; recorded in %1").arg(log));
+        const QString old = replacing.old();
+        progress({{"replaced", true}, {"channel", m_inv.channel}, {"position", replacing.position()}, {"old", old},
+                  {"new", replacing.fresh()}, {"recorded", log}},
+                 QStringLiteral("channel %1 position %2: %3 -> %4 written and read back; recorded in %5")
+                     .arg(m_inv.channel).arg(replacing.position())
+                     .arg(Shown(old), replacing.fresh(), log));
     }
 
     // A line of the replacement's progress: an object of its own in JSON, a line of text otherwise.

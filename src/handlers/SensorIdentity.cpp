@@ -10,7 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QItemSelectionModel>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +43,12 @@ void SensorIdentity::CompareClick()
 {
     if (!m_view) {
         m_view = new ui::SensorCompareWindow(&m_table, sensors::ComparisonTable::StateRole, &m_window.view);
+        // At first the channel of the reading panel; from then on the window's own.
+        bool ok = false;
+        const int panelChannel = m_window.view.txtChnId->text().trimmed().toInt(&ok);
+        if (ok)
+            m_view->setChannel(panelChannel);
+        connect(m_view->cboCompareChannel, &QComboBox::currentIndexChanged, this, &SensorIdentity::Compare);
         connect(m_view->cmdCompareAgain, &QPushButton::clicked, this, &SensorIdentity::Compare);
         connect(m_view->cmdCompareExport, &QPushButton::clicked, this, &SensorIdentity::ExportClick);
         connect(m_view->cmdReplace, &QPushButton::clicked, this, &SensorIdentity::ReplaceClick);
@@ -52,20 +58,31 @@ void SensorIdentity::CompareClick()
     Compare();
 }
 
+void SensorIdentity::run(procedures::Procedure& procedure, std::function<void()> paused)
+{
+    m_busy = true;
+    procedure.keepListsWith([this](const procedures::StoredList& list) {
+        KeepKnownSerials(m_window, list.address, list.channel, list.serials);
+    });
+    m_runner.run(procedure, std::move(paused), [this](const QString& fault) { stopped(fault); });
+}
+
 void SensorIdentity::Compare()
 {
+    // The rows shown were of the channel before: none of them may be replaced on this one.
+    m_table.setComparisons({}, {});
+    if (m_busy) {
+        // An answer under way belongs to the procedure that asked; the comparison follows it.
+        m_compareWanted = true;
+        return;
+    }
     const auto address = ByteFromBox(m_window, m_window.view.txtSta, Rounding::IntegerPart);
     if (!address)
         return;
-    const auto channel = ByteFromBox(m_window, m_window.view.txtChnId, Rounding::IntegerPart);
-    if (!channel)
-        return;
     StopMeasurementCycles(m_window);
     m_address = *address;
-    m_channel = *channel;
+    m_channel = std::uint8_t(m_view->channel());
     m_count = std::clamp(int(m_window.state.SensorsPerChannel), 1, 160);
-    // The rows shown were of the channel before: none of them may be replaced on this one.
-    m_table.setComparisons({}, {});
     m_view->lblCompareNote->setText(tr("正在读取地址 %1 通道 %2 的 %3 个位置……").arg(m_address).arg(m_channel).arg(m_count));
     QStringList expected;
     // Entries beyond the positions read would only show as missing.
@@ -75,15 +92,25 @@ void SensorIdentity::Compare()
         expected << m_window.state.ImportedSerials[std::size_t(i)];
     m_replacing.reset();
     m_comparing.emplace(m_address, m_channel, m_count, expected);
-    m_comparing->keepListsWith([this](const procedures::StoredList& list) {
-        KeepKnownSerials(m_window, list.address, list.channel, list.serials);
-    });
-    m_runner.run(*m_comparing, [this] { showComparison(); }, [this](const QString& fault) { stopped(fault); });
+    run(*m_comparing, [this] { comparisonEnded(); });
 }
 
 void SensorIdentity::stopped(const QString& fault)
 {
+    m_busy = false;
     message(tr("模块的应答有误（%1），操作已停止。").arg(fault));
+    if (std::exchange(m_compareWanted, false))
+        Compare();
+}
+
+void SensorIdentity::comparisonEnded()
+{
+    m_busy = false;
+    if (std::exchange(m_compareWanted, false)) {
+        Compare();
+        return;
+    }
+    showComparison();
 }
 
 void SensorIdentity::showComparison()
@@ -92,10 +119,10 @@ void SensorIdentity::showComparison()
         return;
     const std::vector<sensors::PositionRow>& rows = *m_comparing->result();
     const QStringList& expected = m_comparing->expected();
-    const auto differ = std::ranges::count_if(rows, [](const sensors::PositionRow& r) {
-        return r.state != sensors::PositionState::Ok;
-    });
+    const int differ = sensors::DifferenceCount(rows);
     const sensors::SensorsReading known = sensors::ReadSensorsFile(m_window.appFilePath(QString::fromLatin1(sensors::SensorsFileName)));
+    // Anything that differs is what the technician looks for: it is shown alone at first.
+    m_view->chkCompareDifferences->setChecked(differ > 0);
     m_table.setComparisons({{m_channel, rows}}, known.sensors);
     QString note = tr("地址 %1 通道 %2：%3 个位置，%4 个不正常。").arg(m_address).arg(m_channel).arg(rows.size()).arg(differ);
     if (expected.isEmpty())
@@ -119,29 +146,33 @@ void SensorIdentity::ExportClick()
 
 void SensorIdentity::ReplaceClick()
 {
-    const QModelIndexList selected = m_view->lstCompare->selectionModel()->selectedRows();
-    const auto row = selected.isEmpty() ? std::nullopt : m_table.rowAt(selected.front().row());
+    const std::optional<int> selected = m_view->selectedRow();
+    const auto row = selected ? m_table.rowAt(*selected) : std::nullopt;
     if (!row || (row->second.state != sensors::PositionState::Missing && !row->second.found.isEmpty())) {
         message(tr("请先选择一个缺失或读数为“未识别”的位置。"));
         return;
     }
+    if (m_busy) {
+        message(tr("正在与模块通信，请等这一步结束后再试。"));
+        return;
+    }
     const int position = row->second.position;
+    // The module reads in whatever single sensor it finds on the channel.
+    if (m_window.dialogs.message(tr("请只在通道%1上接入新传感器，然后继续").arg(m_channel), ui::AppTitle(),
+                                 ui::MsgIcon::Information, ui::MsgButtons::OkCancel) != ui::MsgAnswer::Ok)
+        return;
     StopMeasurementCycles(m_window);
     m_view->lblCompareNote->setText(tr("正在读入通道 %1 上接入的传感器……").arg(m_channel));
     m_comparing.reset();
     m_replacing.emplace(m_address, m_channel, position, m_count);
-    m_replacing->keepListsWith([this](const procedures::StoredList& list) {
-        KeepKnownSerials(m_window, list.address, list.channel, list.serials);
-    });
-    m_runner.run(*m_replacing, [this] { replacementPaused(); }, [this](const QString& fault) { stopped(fault); });
+    run(*m_replacing, [this] { replacementPaused(); });
 }
 
 void SensorIdentity::replacementPaused()
 {
     using Outcome = procedures::ReplaceSensor::Outcome;
     const procedures::ReplaceSensor& r = *m_replacing;
-    switch (r.outcome()) {
-    case Outcome::AwaitingDecision: {
+    if (r.outcome() == Outcome::AwaitingDecision) {
         const QString question = tr("通道 %1 位置 %2\n旧序列号：%3\n新序列号：%4\n\n把新序列号写到这个位置？")
                                      .arg(m_channel).arg(r.position()).arg(Shown(r.old()), r.fresh());
         m_replacing->decide(m_window.dialogs.message(question, ui::AppTitle(), ui::MsgIcon::Question,
@@ -149,6 +180,9 @@ void SensorIdentity::replacementPaused()
         m_runner.resume();
         return;
     }
+    m_busy = false;
+    m_compareWanted = false; // compared below in any case
+    switch (r.outcome()) {
     case Outcome::NoSensor:
         message(tr("通道 %1 上未识别到传感器：请只接入新传感器（模块一次只能读入一个），未写入任何序列号。").arg(m_channel));
         break;
@@ -158,15 +192,11 @@ void SensorIdentity::replacementPaused()
     case Outcome::ReadBackDiffers:
         message(tr("位置 %1 读回的序列号是 %2，不是 %3：传感器没有更换，未记录。").arg(r.position()).arg(r.readBack(), r.fresh()));
         break;
-    case Outcome::Replaced: {
-        QString error;
-        const QString log = m_window.appFilePath(QString::fromLatin1(sensors::ReplacementsFileName));
-        if (!sensors::AppendReplacement(log, {QDateTime::currentDateTime(), m_address, m_channel, r.position(), r.old(), r.fresh()},
-                                        &error))
-            message(tr("传感器已更换，但未能记录到“%1”：%2").arg(QDir::toNativeSeparators(log), error));
+    case Outcome::Replaced:
+        replaced(r);
         break;
-    }
     case Outcome::Running:
+    case Outcome::AwaitingDecision:
     case Outcome::Failed:
     case Outcome::Cancelled:
     case Outcome::Restored:
@@ -174,6 +204,21 @@ void SensorIdentity::replacementPaused()
         break;
     }
     Compare();
+}
+
+void SensorIdentity::replaced(const procedures::ReplaceSensor& r)
+{
+    QString error;
+    const QString log = m_window.appFilePath(QString::fromLatin1(sensors::ReplacementsFileName));
+    const QString shownLog = QDir::toNativeSeparators(log);
+    if (!sensors::AppendReplacement(log, {QDateTime::currentDateTime(), m_address, m_channel, r.position(), r.old(), r.fresh()},
+                                    &error)) {
+        message(tr("传感器已更换（通道%1 位置 %2：%3 -> %4），但未能记录到“%5”：%6")
+                    .arg(m_channel).arg(r.position()).arg(Shown(r.old()), r.fresh(), shownLog, error));
+        return;
+    }
+    message(tr("已更换通道%1 位置 %2 的传感器：\n%3 -> %4\n新序列号已写入并读回核对，已记录到“%5”。")
+                .arg(m_channel).arg(r.position()).arg(Shown(r.old()), r.fresh(), shownLog));
 }
 
 } // namespace handlers

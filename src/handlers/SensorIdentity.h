@@ -1,9 +1,10 @@
 #pragma once
 // The comparison of a channel's positions and the replacement of a failed sensor, from the sensor
-// tab: reads the stored list and the values of the channel of the reading panel, compares them with
-// the imported list, and on request reads in the one attached sensor, asks, writes it at the chosen
-// position, reads the list back and records the replacement. The steps are the procedures'
-// (procedures/), run through the window's ProcedureRunner.
+// tab: reads the stored list and the values of the channel chosen in the comparison window (at first
+// the reading panel's) at the reading panel's address, compares them with the imported list, and on
+// request has only the new sensor attached, reads it in, asks, writes it at the chosen position,
+// reads the list back, says what was written and records the replacement. The steps are the
+// procedures' (procedures/), run through the window's ProcedureRunner, one at a time.
 
 #include "handlers/ProcedureRunner.h"
 #include "procedures/ChannelComparison.h"
@@ -28,7 +29,7 @@ public:
     SensorIdentity(WindowContext& window, ReceivePath& receive, Measurement& measurement);
 
     void CompareClick(); // Click of cmdCompare: opens the view and compares
-    void Compare();      // cmdCompareAgain
+    void Compare();      // cmdCompareAgain, and a channel chosen in cboCompareChannel
     void ExportClick();  // cmdCompareExport
     void ReplaceClick(); // cmdReplace, for the selected row
 
@@ -37,8 +38,11 @@ public:
     const sensors::ComparisonTable& table() const { return m_table; }
 
 private:
+    void run(procedures::Procedure& procedure, std::function<void()> paused);
+    void comparisonEnded();
     void showComparison();
     void replacementPaused();
+    void replaced(const procedures::ReplaceSensor& r);
     // An answer was refused: the procedure has stopped.
     void stopped(const QString& fault);
     void message(const QString& text);
@@ -49,6 +53,9 @@ private:
     ProcedureRunner m_runner;
     std::optional<procedures::CompareChannel> m_comparing;
     std::optional<procedures::ReplaceSensor> m_replacing;
+    // A procedure is on the line: another waits until it has ended.
+    bool m_busy = false;
+    bool m_compareWanted = false;
     // Of the comparison shown: the replacement works on them.
     std::uint8_t m_address = 0;
     std::uint8_t m_channel = 0;

@@ -3,11 +3,21 @@
 #include "core/DelimitedText.h"
 #include "measure/Decoding.h"
 
+#include <cstdlib>
+
 namespace measure {
 
 QString ReadingTime(const QDateTime& time)
 {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    // The offset in digits also where it is zero: "Z" would read as a time kept in UTC, not as the
+    // local time of a zone at UTC.
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))
+           + QStringLiteral("%1%2:%3")
+                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 namespace {

@@ -20,8 +20,9 @@ struct Reading {
     std::uint16_t raw = 0;
 };
 
-// Local time with milliseconds and its offset from UTC ("2024-05-01T08:30:00.250+02:00"): a log that
-// runs through a change of daylight-saving time stays unambiguous.
+// Local time with milliseconds and its offset from UTC ("2024-05-01T08:30:00.250+02:00", "+00:00" in
+// a zone at UTC): a log that runs through a change of daylight-saving time stays unambiguous. Readers
+// take "Z" and times without milliseconds too, as older files have them.
 QString ReadingTime(const QDateTime& time);
 
 // time, address, channel, position, raw, text (as the grid shows it), value (the number; empty for

@@ -1,6 +1,7 @@
 #include "monitor/FrameText.h"
 
 #include "core/DelimitedText.h"
+#include "measure/ReadingCsv.h"
 #include "monitor/FrameMeaning.h"
 
 #include <QDateTime>
@@ -36,7 +37,7 @@ const char* ChecksumWord(Checksum checksum)
 
 } // namespace
 
-QString WallText(std::int64_t wallMs)
+QDateTime WallTime(std::int64_t wallMs)
 {
     // The local zone is looked up again at every conversion (its file is checked each time), and the
     // monitor and --trace give every frame a time. Zones change their offsets on quarter hours only, so
@@ -47,18 +48,22 @@ QString WallText(std::int64_t wallMs)
         int offsetSeconds = 0;
     };
     static thread_local Quarter known;
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
     if (wallMs < known.from || wallMs >= known.until) {
         const auto offsetAt = [](std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc(); };
         const std::int64_t from = wallMs - ((wallMs % QuarterMs) + QuarterMs) % QuarterMs;
         const int offsetSeconds = offsetAt(from);
         if (offsetAt(from + QuarterMs - 1) != offsetSeconds) {
             known = {};
-            return QDateTime::fromMSecsSinceEpoch(wallMs).toString(format);
+            return QDateTime::fromMSecsSinceEpoch(wallMs);
         }
         known = {from, from + QuarterMs, offsetSeconds};
     }
-    return QDateTime::fromMSecsSinceEpoch(wallMs, Qt::OffsetFromUTC, known.offsetSeconds).toString(format);
+    return QDateTime::fromMSecsSinceEpoch(wallMs, Qt::OffsetFromUTC, known.offsetSeconds);
+}
+
+QString WallText(std::int64_t wallMs)
+{
+    return WallTime(wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 QString LatencyText(const Frame& frame)
@@ -118,7 +123,7 @@ void WriteCsvHeader(core::DelimitedWriter& writer)
 void WriteCsv(core::DelimitedWriter& writer, const Frame& frame)
 {
     writer.number(qint64(frame.number))
-        .text(WallText(frame.wallMs))
+        .text(measure::ReadingTime(WallTime(frame.wallMs)))
         .number(frame.monoUs)
         .text(DirectionText(frame.direction))
         .number(qint64(frame.bytes.size()))
@@ -134,7 +139,7 @@ void WriteCsv(core::DelimitedWriter& writer, const Frame& frame)
 QJsonObject JsonOf(const Frame& frame)
 {
     QJsonObject object{{"number", qint64(frame.number)},
-                       {"time", WallText(frame.wallMs)},
+                       {"time", measure::ReadingTime(WallTime(frame.wallMs))},
                        {"mono_us", qint64(frame.monoUs)},
                        {"direction", frame.direction == Direction::Sent ? "sent" : "received"},
                        {"role", RoleWord(frame.role)},

@@ -4,6 +4,7 @@
 
 #include "monitor/TrafficFrame.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
@@ -13,7 +14,10 @@ class DelimitedWriter;
 
 namespace monitor {
 
-// "2026-12-16 16:02:36.123"
+// The local time of a wall-clock time, with its zone's offset.
+QDateTime WallTime(std::int64_t wallMs);
+// "2026-12-16 16:02:36.123", as the table and the text lines show it; CSV and JSON give the time as
+// the reading log does ("2026-12-16T16:02:36.123+01:00").
 QString WallText(std::int64_t wallMs);
 // "15.2" milliseconds between a request and its answer; empty for none.
 QString LatencyText(const Frame& frame);

@@ -37,7 +37,8 @@ void CompareChannel::take(const serial::Exchange& done)
         return;
     }
     const std::vector<std::uint16_t> raw = serial::DecodeRegisters(done.answer, std::size_t(m_count));
-    m_rows = sensors::CompareChannel(m_expected, m_stored, sensors::FoundByMeasurement(m_stored, raw));
+    m_rows = sensors::CompareChannel(m_expected, m_stored, sensors::FoundByMeasurement(m_stored, raw),
+                                     sensors::ReadingPositions(raw));
     m_stage = Stage::Ended;
 }
 

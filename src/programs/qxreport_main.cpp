@@ -29,7 +29,7 @@ void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const
 
 int Fail(QTextStream& err, int status, const QString& message)
 {
-    err << "qxcli report: " << message << '\n' << Qt::flush;
+    err << "qxcli: " << message << '\n' << Qt::flush;
     return status;
 }
 
@@ -74,7 +74,11 @@ int main(int argc, char* argv[])
     if (!parser.parse(app.arguments()))
         return Fail(err, cli::BadArguments, parser.errorText());
     if (parser.isSet("help")) {
-        out << parser.helpText().replace(QStringLiteral("qxreport"), QStringLiteral("qxcli report")) << Qt::flush;
+        out << parser.helpText().replace(QStringLiteral("qxreport"), QStringLiteral("qxcli report"))
+            << "\nExamples:\n"
+               "  qxcli report --log hall2.csv -o hall2-report.pdf\n"
+               "  qxcli report --log hall2.csv --at \"2025-03-01 06:00\" --limits limits.ini -o morning.png\n"
+            << Qt::flush;
         return cli::Success;
     }
     if (parser.isSet("version")) {
@@ -109,7 +113,7 @@ int main(int argc, char* argv[])
     if (parser.isSet("limits")) {
         alarms::LimitsReading reading = alarms::ReadLimits(parser.value("limits"));
         if (!reading.limits)
-            return Fail(err, cli::BadFile, reading.errors.join(QStringLiteral("\nqxcli report: ")));
+            return Fail(err, cli::BadFile, reading.errors.join(QStringLiteral("\nqxcli: ")));
         limits = std::move(*reading.limits);
     }
     if (translator && *language == core::UiLanguage::Chinese)
@@ -130,6 +134,6 @@ int main(int argc, char* argv[])
     if (!paint::WriteReport(outputPath, {*cycle.map, statistics, scale, content}, &error))
         return Fail(err, cli::BadFile, QStringLiteral("cannot write %1: %2").arg(outputPath, error));
     if (cycle.map->damagedLines)
-        err << "qxcli report: " << cycle.map->damagedLines << " damaged lines of " << logPath << " were skipped\n" << Qt::flush;
+        err << "qxcli: " << cycle.map->damagedLines << " damaged lines of " << logPath << " were skipped\n" << Qt::flush;
     return cli::Success;
 }

@@ -44,6 +44,7 @@ QString StateName(PositionState state)
     case PositionState::Missing: return QStringLiteral("missing");
     case PositionState::New: return QStringLiteral("new");
     case PositionState::Moved: return QStringLiteral("moved");
+    case PositionState::ReadsNotStored: return QStringLiteral("reads, not stored");
     case PositionState::Duplicate: break;
     }
     return QStringLiteral("duplicate");
@@ -55,11 +56,11 @@ bool IsBlankSerial(const QString& serial)
 }
 
 std::vector<PositionRow> CompareChannel(const QStringList& expected, const QStringList& stored,
-                                        const QStringList& found)
+                                        const QStringList& found, const std::vector<bool>& reads)
 {
     const bool withExpected = !expected.isEmpty();
     const Positions expectedAt(expected), storedAt(stored), foundAt(found);
-    const int count = int(std::max({expected.size(), stored.size(), found.size()}));
+    const int count = int(std::max({expected.size(), stored.size(), found.size(), qsizetype(reads.size())}));
     std::vector<PositionRow> rows;
     rows.reserve(std::size_t(count));
     for (int p = 1; p <= count; ++p) {
@@ -78,6 +79,8 @@ std::vector<PositionRow> CompareChannel(const QStringList& expected, const QStri
             row.state = PositionState::Moved;
         else if ((!f.isEmpty() && !storedAt.anywhere(f)) || (withExpected && !s.isEmpty() && !expectedAt.anywhere(s)))
             row.state = PositionState::New;
+        else if (s.isEmpty() && f.isEmpty() && std::size_t(p) <= reads.size() && reads[std::size_t(p - 1)])
+            row.state = PositionState::ReadsNotStored;
         else if (!e.isEmpty() && !storedAt.anywhere(e) && !foundAt.anywhere(e))
             row.state = PositionState::Missing;
         rows.push_back(std::move(row));
@@ -87,17 +90,30 @@ std::vector<PositionRow> CompareChannel(const QStringList& expected, const QStri
 
 bool AllOk(const std::vector<PositionRow>& rows)
 {
-    return std::ranges::all_of(rows, [](const PositionRow& r) { return r.state == PositionState::Ok; });
+    return DifferenceCount(rows) == 0;
+}
+
+int DifferenceCount(const std::vector<PositionRow>& rows)
+{
+    return int(std::ranges::count_if(rows, [](const PositionRow& r) { return r.state != PositionState::Ok; }));
 }
 
 QStringList FoundByMeasurement(const QStringList& stored, std::span<const std::uint16_t> raw)
 {
+    const std::vector<bool> reads = ReadingPositions(raw);
     QStringList found;
-    for (qsizetype k = 0; k < stored.size(); ++k) {
-        const bool answers = std::size_t(k) < raw.size() && measure::FaultOf(raw[std::size_t(k)]) == measure::Fault::None;
-        found << (answers ? stored[k] : QString());
-    }
+    for (qsizetype k = 0; k < stored.size(); ++k)
+        found << (std::size_t(k) < reads.size() && reads[std::size_t(k)] ? stored[k] : QString());
     return found;
+}
+
+std::vector<bool> ReadingPositions(std::span<const std::uint16_t> raw)
+{
+    std::vector<bool> reads;
+    reads.reserve(raw.size());
+    for (const std::uint16_t value : raw)
+        reads.push_back(measure::FaultOf(value) == measure::Fault::None);
+    return reads;
 }
 
 } // namespace sensors

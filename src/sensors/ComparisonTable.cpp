@@ -25,6 +25,7 @@ QString ShownStateName(PositionState state)
     case PositionState::Missing: return QCoreApplication::translate("ComparisonTable", "缺失");
     case PositionState::New: return QCoreApplication::translate("ComparisonTable", "新增");
     case PositionState::Moved: return QCoreApplication::translate("ComparisonTable", "移位");
+    case PositionState::ReadsNotStored: return QCoreApplication::translate("ComparisonTable", "有读数未存储");
     case PositionState::Duplicate: break;
     }
     return QCoreApplication::translate("ComparisonTable", "重复");

@@ -16,4 +16,8 @@ std::vector<SerialDevice> PresentSerialDevices();
 // about it, naming the group that owns the device (dialout, uucp, ...).
 QString AccessHint(const QString& device);
 
+// Whether the device exists but is no terminal (/dev/null, a disk, a plain file): what opening it as a
+// port fails with then ("Inappropriate ioctl for device") does not say so.
+bool NotASerialPort(const QString& device);
+
 } // namespace serial

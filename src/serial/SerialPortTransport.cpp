@@ -42,7 +42,9 @@ bool SerialPortTransport::open(int, const LineSettings& settings, QString* error
         failure = QCoreApplication::translate("SerialPortTransport", "找不到设备 %1，请检查适配器是否已插好").arg(device);
         break;
     default:
-        failure = QCoreApplication::translate("SerialPortTransport", "%1：%2").arg(device, m_port.errorString());
+        failure = NotASerialPort(device)
+                      ? QCoreApplication::translate("SerialPortTransport", "%1 不是串口").arg(device)
+                      : QCoreApplication::translate("SerialPortTransport", "%1：%2").arg(device, m_port.errorString());
         break;
     }
     if (error)

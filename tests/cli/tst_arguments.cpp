@@ -159,6 +159,32 @@ private slots:
         QVERIFY(parsed.message.contains("Exit status"));
         QVERIFY(parsed.message.contains("  6  "));
     }
+
+    // A command mistyped: the nearest within two edits is suggested, no further.
+    void unknownCommand_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a letter missing") << "-p 3 red" << "unknown command 'red'; did you mean 'read'?";
+        QTest::newRow("a letter more") << "-p 3 addresss" << "unknown command 'addresss'; did you mean 'address'?";
+        QTest::newRow("a plural lost") << "-p 3 serial" << "unknown command 'serial'; did you mean 'serials'?";
+        QTest::newRow("two letters swapped") << "-p 3 wirte" << "unknown command 'wirte'; did you mean 'write'?";
+        QTest::newRow("a hyphen missing") << "-p 3 readin" << "unknown command 'readin'; did you mean 'read-in'?";
+        QTest::newRow("capitals") << "-p 3 Compare" << "unknown command 'Compare'; did you mean 'compare'?";
+        QTest::newRow("the report program") << "-p 3 reprt" << "unknown command 'reprt'; did you mean 'report'?";
+        QTest::newRow("help for a mistyped command") << "help chek" << "unknown command 'chek'; did you mean 'check'?";
+        QTest::newRow("three edits away") << "-p 3 rplc" << "unknown command 'rplc' (see qxcli --help)";
+        QTest::newRow("nothing like it") << "-p 3 frobnicate" << "unknown command 'frobnicate' (see qxcli --help)";
+    }
+    void unknownCommand()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(QString, message);
+        const ParsedArguments parsed = ParseArguments(arguments.split(' '));
+        QVERIFY(!parsed.invocation);
+        QCOMPARE(parsed.exitCode, int(BadArguments));
+        QCOMPARE(parsed.message, message);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestArguments)

@@ -137,6 +137,19 @@ private slots:
         QVERIFY2(readings >= 4 && readings % 2 == 0, qPrintable(untilStopped.out));
     }
 
+    // A round in which nothing answered prints nothing; the CSV header comes with the first round that did.
+    void repeatedReadingAfterASilentRound()
+    {
+        m_line->module().setFault({sim::FaultKind::NoAnswer, 0, false});
+        const Outcome o = Run(*m_line, "-b 19200 -r 0 -t 50 -f csv read -c 1 -n 2 -i 30 --repeat 2");
+        QCOMPARE(o.status, int(NoAnswer));
+        QVERIFY2(o.err.startsWith("qxcli: channel 1: no answer") && o.err.count('\n') == 1, qPrintable(o.err));
+        const QStringList rows = o.out.split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows[0].startsWith("\"time\","));
+        QVERIFY2(rows[1].contains(",1,1,1,"), qPrintable(o.out));
+    }
+
     // A channel that fails does not stop the others; the status tells of the failure.
     void readWithAFailingChannel()
     {

@@ -35,10 +35,15 @@ QString CliProgram()
     return QFileInfo(SimProgram()).dir().filePath(QStringLiteral("qxcli"));
 }
 
-// `input` is what standard input holds; it ends after it.
-Result Cli(const QStringList& arguments, const QByteArray& input = {})
+// `input` is what standard input holds; it ends after it. `zone`: the TZ the program runs in.
+Result Cli(const QStringList& arguments, const QByteArray& input = {}, const QString& zone = {})
 {
     QProcess process;
+    if (!zone.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TZ", zone);
+        process.setProcessEnvironment(environment);
+    }
     process.start(CliProgram(), arguments);
     process.write(input);
     process.closeWriteChannel();
@@ -196,6 +201,16 @@ private slots:
         QVERIFY(positions.at(6)["found"].toString().isEmpty());
         QCOMPARE(positions.at(5)["found"].toString(), positions.at(5)["stored"].toString());
 
+        // Channel 10's one sensor reads a value, its table is empty: not ok, in every format.
+        r = Cli(port + QStringList{"-f", "json", "compare", "-c", "10", "-n", "2"});
+        QCOMPARE(r.status, int(NotDone));
+        positions = Json(r.out)["positions"].toArray();
+        QCOMPARE(positions.at(0)["state"].toString(), QString("reads, not stored"));
+        QCOMPARE(positions.at(1)["state"].toString(), QString("ok"));
+        r = Cli(port + QStringList{"compare", "-c", "10", "-n", "2"});
+        QVERIFY2(r.out.contains(QRegularExpression("\\n\\s*1\\s+-\\s+-\\s+reads, not stored\\n")), qPrintable(r.out));
+        QVERIFY2(r.err.contains("1 of 2 positions of channel 10 are not ok"), qPrintable(r.err));
+
         // The expected file has positions 3 and 4 the other way round.
         const QString file = dir.filePath("expected.txt");
         QCOMPARE(Cli(port + QStringList{"serials", "-c", "1", "-n", "5", "-o", file}).status, int(Success));
@@ -259,8 +274,16 @@ private slots:
         QCOMPARE(before.size(), 3);
         const QString log = dir.filePath("replacements.csv");
 
-        // Cancelled: the table is as it was and nothing is recorded.
+        // Not ready to attach the new sensor: nothing is read in.
         Result r = Cli(port + QStringList{"replace", "-c", "10", "--position", "2"}, "n\n");
+        QCOMPARE(r.status, int(NotDone));
+        QVERIFY2(r.err.startsWith("attach only the new sensor to channel 10, then continue [y/N] "), qPrintable(r.err));
+        QVERIFY2(r.err.contains("qxcli: cancelled: nothing was read in or written"), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(table(), before);
+
+        // Cancelled after the read-in: the table is as it was and nothing is recorded.
+        r = Cli(port + QStringList{"replace", "-c", "10", "--position", "2"}, "y\nn\n");
         QCOMPARE(r.status, int(NotDone));
         QVERIFY2(r.out.contains("channel 10 position 2: old " + before[1] + ", new 28 "), qPrintable(r.out));
         QVERIFY2(r.err.contains("cancelled"), qPrintable(r.err));
@@ -268,13 +291,17 @@ private slots:
         QVERIFY(!QFile::exists(log));
 
         // Confirmed on standard input.
-        r = Cli(port + QStringList{"-f", "json", "replace", "-c", "10", "--position", "2"}, "y\n");
+        r = Cli(port + QStringList{"-f", "json", "replace", "-c", "10", "--position", "2"}, "y\ny\n");
         QCOMPARE(r.status, int(Success));
         const QStringList said = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(said.size(), 2);
         QCOMPARE(Json(said[0])["old"].toString(), before[1]);
         QCOMPARE(Json(said[1])["replaced"].toBool(), true);
         const QStringList after = table();
+        // What was written where.
+        QCOMPARE(Json(said[1])["old"].toString(), before[1]);
+        QCOMPARE(Json(said[1])["new"].toString(), after[1]);
+        QCOMPARE(Json(said[1])["position"].toInt(), 2);
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[2], before[2]);
         QVERIFY(after[1] != before[1] && after[1].startsWith("28 "));
@@ -284,6 +311,15 @@ private slots:
         QCOMPARE(lines.size(), 3); // header, one replacement, the last line end
         QVERIFY2(lines[1].contains(",1,10,2,\"" + before[1].toLatin1() + "\",\"" + after[1].toLatin1() + "\""),
                  lines[1].constData());
+
+        // As text: the old and the new serial number and the position.
+        QCOMPARE(Cli(port + QStringList{"write", "-c", "10", file}).status, int(Success));
+        r = Cli(port + QStringList{"replace", "-c", "10", "--position", "2", "--yes"});
+        QCOMPARE(r.status, int(Success));
+        QVERIFY2(r.out.contains("channel 10 position 2: " + before[1] + " -> " + after[1] + " written and read back; recorded in "
+                                + log),
+                 qPrintable(r.out));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
 
         // Forty sensors on channel 1: the read-in finds no single one and nothing is written.
         const QString fifth = Json(Cli(port + QStringList{"-f", "json", "serials", "-c", "1", "-n", "5"}).out)["serials"]
@@ -296,7 +332,7 @@ private slots:
 
         QCOMPARE(Cli(port + QStringList{"replace", "-c", "10"}).status, int(BadArguments));
         recorded.seek(0);
-        QCOMPARE(recorded.readAll().count('\n'), 2);
+        QCOMPARE(recorded.readAll().count('\n'), 3);
     }
 
     // A write that is echoed but does not take: the read-back says so and nothing is recorded.
@@ -354,6 +390,67 @@ private slots:
             QCOMPARE(values[2]["text"].toString(), QString("-5.25"));
     }
 
+    // A module that does not answer: the error on standard error and nothing on standard output, in
+    // every format, not a table of "-".
+    void noAnswerPrintsNothing_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("table") << "table";
+        QTest::newRow("csv") << "csv";
+        QTest::newRow("json") << "json";
+    }
+    void noAnswerPrintsNothing()
+    {
+        QFETCH(QString, format);
+        sim::SimProcess sim;
+        const QString device = sim.start(SimProgram(), {"--baud", "19200", "--fault", "no-answer"});
+        QVERIFY(device.startsWith("/dev/"));
+        const Result r = Cli({"-p", device, "-b", "19200", "-t", "50", "-r", "0", "-f", format, "read"});
+        QCOMPARE(r.status, int(NoAnswer));
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        QVERIFY2(r.err.startsWith("qxcli: channel 1: no answer") && r.err.count('\n') == 1, qPrintable(r.err));
+    }
+
+    // Times are local with the zone's offset, in digits also at UTC; the reading log reader takes them.
+    void timesWithTheirOffset_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("offset");
+        QTest::newRow("central Europe, winter") << "CET-1" << "+01:00";
+        QTest::newRow("UTC") << "UTC0" << "+00:00";
+        QTest::newRow("half an hour west") << "NST3:30" << "-03:30";
+    }
+    void timesWithTheirOffset()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QString, offset);
+        sim::SimProcess sim;
+        QTemporaryDir dir;
+        const QStringList port = SimPort(sim, dir);
+        QVERIFY(!port.isEmpty());
+        const QRegularExpression iso("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}" + QRegularExpression::escape(offset) + "$");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+        Result r = Cli(port + QStringList{"-f", "json", "read", "-n", "2"}, {}, zone);
+        QCOMPARE(r.status, int(Success));
+        const QString json = Json(r.out)["time"].toString();
+        QVERIFY2(iso.match(json).hasMatch(), qPrintable(json));
+        const QDateTime time = QDateTime::fromString(json, Qt::ISODateWithMs);
+        QVERIFY(time >= before && time <= QDateTime::currentDateTime());
+
+        r = Cli(port + QStringList{"-f", "csv", "read", "-n", "2"}, {}, zone);
+        const QString csv = r.out.split("\r\n").value(1).section(',', 0, 0).remove('"');
+        QVERIFY2(iso.match(csv).hasMatch(), qPrintable(r.out));
+
+        r = Cli(port + QStringList{"read", "-n", "2"}, {}, zone);
+        QVERIFY2(iso.match(r.out.section('\n', 0, 0)).hasMatch(), qPrintable(r.out));
+
+        // The log so written makes a report.
+        const QString log = WriteTestFile(dir, "log.csv", Cli(port + QStringList{"-f", "csv", "read", "-n", "3"}, {}, zone).out.toUtf8());
+        r = Cli({"report", "--log", log, "-o", dir.filePath("report.csv")});
+        QVERIFY2(r.status == int(Success) && r.err.isEmpty(), qPrintable(r.err));
+    }
+
     void portProblems()
     {
         sim::SimProcess sim;
@@ -376,6 +473,14 @@ private slots:
         QCOMPARE(r.status, int(PortUnavailable));
         QVERIFY(r.err.contains("/dev/no-such-port"));
         QCOMPARE(r.err.count('\n'), 1);
+
+        // Devices and files that are no serial port say so.
+        for (const QString& notAPort : {QString("/dev/null"), WriteTestFile(folder, "notes.txt", "text\n")}) {
+            r = Cli({"-p", notAPort, "address"});
+            QCOMPARE(r.status, int(PortUnavailable));
+            QCOMPARE(r.err, QString("qxcli: cannot open %1: %1 is not a serial port\n").arg(notAPort));
+            QVERIFY(r.out.isEmpty());
+        }
 
         // Busy: another program holds the port.
         QSerialPort holder(device);
@@ -653,6 +758,27 @@ private slots:
         QVERIFY(r.out.contains("--interval"));
         QVERIFY(r.out.contains("Exit status"));
         QVERIFY(r.err.isEmpty());
+    }
+
+    // Every command the general help lists has examples of its own, each a command line of that command.
+    void helpExamplesOfEveryCommand()
+    {
+        const Result general = Cli({"--help"});
+        QCOMPARE(general.status, int(Success));
+        const QString commands = general.out.section("Commands:\n", 1).section("\n\n", 0, 0);
+        QStringList names;
+        for (const QString& line : commands.split('\n', Qt::SkipEmptyParts))
+            names << line.simplified().section(' ', 0, 0);
+        QVERIFY2(names.size() == 15 && names.contains("compare") && names.contains("report"), qPrintable(names.join(' ')));
+        for (const QString& name : names) {
+            const Result r = Cli({name, "--help"});
+            QCOMPARE(r.status, int(Success));
+            const QStringList examples = r.out.section("\nExamples:\n", 1).section("\n\n", 0, 0).split('\n', Qt::SkipEmptyParts);
+            QVERIFY2(!examples.isEmpty() && examples.size() <= 2, qPrintable(name + ":\n" + r.out));
+            for (const QString& example : examples)
+                QVERIFY2(example.startsWith("  qxcli ") && example.section('#', 0, 0).split(' ', Qt::SkipEmptyParts).contains(name),
+                         qPrintable(name + ": " + example));
+        }
     }
 
 #ifdef Q_OS_UNIX

@@ -27,11 +27,13 @@ QString RomText(const sim::Rom& rom)
     return QString::fromStdString(serial::SerialText(rom));
 }
 
-// Channel 1: four sensors stored and attached, position 2 reading "未识别".
+// Channel 1: four sensors stored and attached, position 2 reading "未识别"; channel 3: three attached,
+// the first two stored; channel 4: two stored and attached.
 sim::ModuleState CableState()
 {
     std::string error;
-    auto state = sim::ParseState("channel 1 sensors 4 from 20.00\nvalue 1 2 not-recognised\n", &error);
+    auto state = sim::ParseState("channel 1 sensors 4 from 20.00\nchannel 3 sensors 3 from 21.00 stored 2\n"
+                                 "channel 4 sensors 2 from 22.00\nvalue 1 2 not-recognised\n", &error);
     Q_ASSERT_X(state, "CableState", error.c_str());
     return *state;
 }
@@ -58,15 +60,29 @@ public:
             view()->cmdCompareAgain->click();
         else
             w->cmdCompare->click();
+        return compared();
+    }
+    bool compared()
+    {
         return QTest::qWaitFor([this] { return view()->lblCompareNote->text().contains("不正常"); }, 5000);
     }
+    // The rows the list shows, through the filter: their positions.
+    QList<int> shownPositions()
+    {
+        QList<int> positions;
+        const QAbstractItemModel* shown = view()->lstCompare->model();
+        for (int row = 0; row < shown->rowCount(); ++row)
+            positions << shown->index(row, ComparisonTable::PositionColumn).data().toInt();
+        return positions;
+    }
 
-    // The new sensor alone on the wire, and the replacement of position 2 asked for.
+    // The new sensor alone on the wire, and the replacement of position 2 asked for: the instruction
+    // to attach it is answered OK, the question that follows the read-in with `answer`.
     void replacePosition2(ui::MsgAnswer answer)
     {
         channel().attached = {Fresh};
-        view()->lstCompare->selectRow(1);
-        w.dialogs.answers = {answer};
+        view()->selectRow(1);
+        w.dialogs.answers = {ui::MsgAnswer::Ok, answer};
         view()->cmdReplace->click();
     }
 
@@ -93,6 +109,7 @@ private slots:
         QCOMPARE(b.cell(4, ComparisonTable::StateColumn), QString("正常")); // nothing there, nothing expected
         QVERIFY(b.view()->lblCompareNote->text().contains("1 个不正常"));
         // The missing row is coloured, the ok one not.
+        b.view()->chkCompareDifferences->setChecked(false);
         const QAbstractItemModel* shown = b.view()->lstCompare->model();
         QVERIFY(shown->index(1, 0).data(Qt::BackgroundRole).isValid());
         QVERIFY(!shown->index(0, 0).data(Qt::BackgroundRole).isValid());
@@ -108,6 +125,62 @@ private slots:
 
         // Every read of the stored list is kept in the settings folder.
         QVERIFY(b.w.readFile("known-serials.csv").contains("1,1,4,\"" + RomText(b.channel().stored[3]).toLatin1() + "\""));
+    }
+
+    // The window compares the channel chosen in it, whatever the sensor tab says; the filter leaves the
+    // positions that are not ok, and is on by default only when there are any.
+    void channelChoiceAndFilter()
+    {
+        Bench b;
+        b.w->txtChnId->setText("4");
+        QVERIFY(b.compare());
+        QCOMPARE(b.view()->channel(), 4); // at first the sensor tab's
+        QCOMPARE(b.cell(0, ComparisonTable::ChannelColumn), QString("4"));
+        QVERIFY(!b.view()->chkCompareDifferences->isChecked()); // all ok: every row shown
+        QCOMPARE(b.shownPositions().size(), b.w.state().SensorsPerChannel);
+
+        b.view()->setChannel(1);
+        QVERIFY(b.compared());
+        QCOMPARE(b.cell(0, ComparisonTable::ChannelColumn), QString("1"));
+        QVERIFY(b.view()->lblCompareNote->text().contains("通道 1："));
+        QVERIFY(b.view()->chkCompareDifferences->isChecked());
+        QCOMPARE(b.shownPositions(), QList<int>{2});
+        QCOMPARE(b.view()->lstCompare->model()->index(0, ComparisonTable::StateColumn).data().toString(), QString("缺失"));
+        b.view()->chkCompareDifferences->setChecked(false);
+        QCOMPARE(b.shownPositions().size(), b.w.state().SensorsPerChannel);
+        b.view()->chkCompareDifferences->setChecked(true);
+
+        // The sensor tab's channel changes; the window keeps its own.
+        b.w->txtChnId->setText("4");
+        QVERIFY(b.compare());
+        QCOMPARE(b.cell(0, ComparisonTable::ChannelColumn), QString("1"));
+        // A row chosen through the filter is the table's row.
+        b.view()->selectRow(1);
+        QCOMPARE(b.view()->selectedRow(), std::optional(1));
+        b.view()->selectRow(0); // hidden by the filter
+        QCOMPARE(b.view()->selectedRow(), std::nullopt);
+
+        // A channel chosen while a comparison is on the line is compared after it, not over it.
+        b.view()->setChannel(4);
+        b.view()->setChannel(3);
+        QVERIFY(b.compared());
+        QTest::qWait(300);
+        QCOMPARE(b.cell(0, ComparisonTable::ChannelColumn), QString("3"));
+        QVERIFY(b.w.dialogs.messages.isEmpty());
+    }
+
+    // A position that reads a value with nothing stored is not ok.
+    void readsNotStored()
+    {
+        Bench b;
+        QVERIFY(b.compare());
+        b.view()->setChannel(3);
+        QVERIFY(b.compared());
+        QCOMPARE(b.shownPositions(), QList<int>{3});
+        QCOMPARE(b.cell(2, ComparisonTable::StateColumn), QString("有读数未存储"));
+        QVERIFY(b.cell(2, ComparisonTable::StoredColumn).isEmpty());
+        QVERIFY(b.view()->lstCompare->model()->index(0, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(b.view()->lblCompareNote->text().contains("1 个不正常"));
     }
 
     void exportThroughTheDialogs()
@@ -133,13 +206,22 @@ private slots:
         b.replacePosition2(ui::MsgAnswer::Ok);
         QTRY_VERIFY(QFile::exists(b.w.path("replacements.csv")));
         QCOMPARE(b.channel().stored[1], Fresh);
-        const QString question = b.w.dialogs.messages.at(0).text;
-        QVERIFY2(question.contains(RomText(old)) && question.contains(RomText(Fresh)), qPrintable(question));
+        // First what to attach, before anything is read in; then the question with both serial numbers.
+        QCOMPARE(b.w.dialogs.messages.at(0).text, QString("请只在通道1上接入新传感器，然后继续"));
         QCOMPARE(b.w.dialogs.messages.at(0).buttons, ui::MsgButtons::OkCancel);
+        const QString question = b.w.dialogs.messages.at(1).text;
+        QVERIFY2(question.contains(RomText(old)) && question.contains(RomText(Fresh)), qPrintable(question));
+        QCOMPARE(b.w.dialogs.messages.at(1).buttons, ui::MsgButtons::OkCancel);
         QVERIFY(b.w.readFile("replacements.csv").contains(",1,1,2,\"" + RomText(old).toLatin1() + "\",\""
                                                           + RomText(Fresh).toLatin1() + "\"\r\n"));
         QVERIFY(QTest::qWaitFor([&] { return b.view()->lblCompareNote->text().contains("不正常"); }, 5000));
-        QCOMPARE(b.w.dialogs.messages.size(), 1);
+        // Then what was written where.
+        QCOMPARE(b.w.dialogs.messages.size(), 3);
+        const QString done = b.w.dialogs.messages.at(2).text;
+        QVERIFY2(done.contains("通道1 位置 2") && done.contains(RomText(old) + " -> " + RomText(Fresh))
+                     && done.contains("replacements.csv"),
+                 qPrintable(done));
+        QCOMPARE(b.w.dialogs.messages.at(2).buttons, ui::MsgButtons::Ok);
     }
 
     // The read-in took the sensor in; a cancel puts the old entry back and records nothing.
@@ -149,7 +231,7 @@ private slots:
         QVERIFY(b.compare());
         const auto before = b.channel().stored;
         b.replacePosition2(ui::MsgAnswer::Cancel);
-        QTRY_COMPARE(b.w.dialogs.messages.size(), 1);
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 2);
         QVERIFY(QTest::qWaitFor([&] { return b.view()->lblCompareNote->text().contains("不正常"); }, 5000));
         QCOMPARE(b.channel().stored, before);
         QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
@@ -161,9 +243,9 @@ private slots:
         QVERIFY(b.compare());
         b.line->module().setFault({sim::FaultKind::TableLocked, 0, true});
         b.replacePosition2(ui::MsgAnswer::Ok);
-        QTRY_COMPARE(b.w.dialogs.messages.size(), 2);
-        QVERIFY2(b.w.dialogs.messages[1].text.contains("读回的序列号是 " + RomText(b.channel().stored[1])),
-                 qPrintable(b.w.dialogs.messages[1].text));
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 3);
+        QVERIFY2(b.w.dialogs.messages[2].text.contains("读回的序列号是 " + RomText(b.channel().stored[1])),
+                 qPrintable(b.w.dialogs.messages[2].text));
         QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
     }
 
@@ -172,18 +254,29 @@ private slots:
         Bench b;
         QVERIFY(b.compare());
         const auto before = b.channel().stored;
-        b.view()->lstCompare->selectRow(1);
+        b.view()->selectRow(1);
         b.view()->cmdReplace->click();
-        QTRY_COMPARE(b.w.dialogs.messages.size(), 1);
-        QVERIFY2(b.w.dialogs.messages[0].text.contains("只接入新传感器"), qPrintable(b.w.dialogs.messages[0].text));
+        QTRY_COMPARE(b.w.dialogs.messages.size(), 2);
+        QVERIFY2(b.w.dialogs.messages[1].text.contains("只接入新传感器"), qPrintable(b.w.dialogs.messages[1].text));
         QCOMPARE(b.channel().stored, before);
         QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
+        QVERIFY(b.compared()); // compared again after the attempt
 
         // A position in order is not offered for replacement.
-        b.view()->lstCompare->selectRow(0);
+        b.view()->chkCompareDifferences->setChecked(false);
+        b.view()->selectRow(0);
         b.view()->cmdReplace->click();
-        QCOMPARE(b.w.dialogs.messages.size(), 2);
-        QVERIFY(b.w.dialogs.messages[1].text.contains("请先选择"));
+        QCOMPARE(b.w.dialogs.messages.size(), 3);
+        QVERIFY(b.w.dialogs.messages[2].text.contains("请先选择"));
+
+        // Told to attach the new sensor, the technician cancels: nothing goes out.
+        b.view()->selectRow(1);
+        b.w.dialogs.answers = {ui::MsgAnswer::Cancel};
+        b.view()->cmdReplace->click();
+        QTest::qWait(200);
+        QCOMPARE(b.w.dialogs.messages.size(), 4);
+        QVERIFY(b.w.dialogs.messages[3].text.startsWith("请只在通道1上接入新传感器"));
+        QVERIFY2(b.view()->lblCompareNote->text().contains("不正常"), qPrintable(b.view()->lblCompareNote->text()));
     }
 
     // A comparison of another channel that fails leaves no rows of the earlier one to replace on it.
@@ -191,12 +284,11 @@ private slots:
     {
         Bench b;
         QVERIFY(b.compare());
-        b.w->txtChnId->setText("2");
         b.line->module().setFault({sim::FaultKind::BadCrc, 0, false});
-        b.view()->cmdCompareAgain->click();
+        b.view()->setChannel(2);
         QTRY_COMPARE(b.w.dialogs.messages.size(), 1);
         b.channel().attached = {Fresh};
-        b.view()->lstCompare->selectRow(1);
+        b.view()->selectRow(1);
         b.view()->cmdReplace->click();
         QTest::qWait(300);
         QCOMPARE(b.w.dialogs.messages.size(), 2);

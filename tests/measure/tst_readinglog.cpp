@@ -81,13 +81,31 @@ private slots:
         QCOMPARE(QString::fromUtf8(writer.data()), line + "\r\n");
     }
 
-    // The time of the machine's own zone carries its offset and reads back to the same moment.
+    // The time of the machine's own zone carries its offset, in digits also at UTC, and reads back to
+    // the same moment.
+    void localTimeReadsBack_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text"); // of 2026-12-18 05:10:00.250 UTC
+        QTest::newRow("central Europe, winter") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << "2026-12-18T06:10:00.250+01:00";
+        QTest::newRow("UTC") << QByteArray("UTC0") << "2026-12-18T05:10:00.250+00:00";
+        QTest::newRow("half an hour west") << QByteArray("NST3:30") << "2026-12-18T01:40:00.250-03:30";
+        QTest::newRow("three quarters east") << QByteArray("NPT-5:45") << "2026-12-18T10:55:00.250+05:45";
+    }
     void localTimeReadsBack()
     {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        const QByteArray saved = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        const auto restore = qScopeGuard([&] { hadZone ? qputenv("TZ", saved) : qunsetenv("TZ"); });
+        const QDateTime moment = QDateTime::fromString("2026-12-18T05:10:00.250Z", Qt::ISODateWithMs).toLocalTime();
+        QCOMPARE(measure::ReadingTime(moment), text);
+        QCOMPARE(QDateTime::fromString(text, Qt::ISODateWithMs).toMSecsSinceEpoch(), moment.toMSecsSinceEpoch());
         const QDateTime now = QDateTime::currentDateTime();
-        const QString text = measure::ReadingTime(now);
-        QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}([+-]\d\d:\d\d|Z)$)").match(text).hasMatch(), qPrintable(text));
-        QCOMPARE(QDateTime::fromString(text, Qt::ISODateWithMs).toMSecsSinceEpoch(), now.toMSecsSinceEpoch());
+        QCOMPARE(QDateTime::fromString(measure::ReadingTime(now), Qt::ISODateWithMs).toMSecsSinceEpoch(),
+                 now.toMSecsSinceEpoch());
     }
 
     // Titles once at the top of a new file, none when appending to a file that has lines already; each

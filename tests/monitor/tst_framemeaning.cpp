@@ -1,6 +1,7 @@
 #include "core/DelimitedText.h"
 #include "serial/Protocol.h"
 #include "monitor/FrameMeaning.h"
+#include "measure/ReadingCsv.h"
 #include "monitor/FrameText.h"
 #include "support/FrameBytes.h"
 
@@ -167,9 +168,13 @@ private slots:
                                              "异常 02 非法数据地址 | 01 83 02 C0 F1"));
         core::DelimitedWriter csv;
         WriteCsv(csv, f);
-        QCOMPARE(QString::fromUtf8(csv.data()),
-                 QStringLiteral("13,\"2026-12-16 16:02:36.123\",1234567,\"接收\",5,\"校验正确\",12,15.2,\"读测量值\",\"异常 02 非法数据地址\",\"01 83 02 C0 F1\"\r\n"));
         const QJsonObject json = JsonOf(f);
+        // CSV and JSON give the time as the reading log does: local, with its offset.
+        const QString iso = measure::ReadingTime(QDateTime::fromMSecsSinceEpoch(f.wallMs));
+        QVERIFY2(iso.startsWith("2026-12-16T16:02:36.123") && iso.size() == 29, qPrintable(iso));
+        QCOMPARE(json.value("time").toString(), iso);
+        QCOMPARE(QString::fromUtf8(csv.data()),
+                 "13,\"" + iso + QStringLiteral("\",1234567,\"接收\",5,\"校验正确\",12,15.2,\"读测量值\",\"异常 02 非法数据地址\",\"01 83 02 C0 F1\"\r\n"));
         QCOMPARE(json.value("function").toInt(), 0x83);
         QCOMPARE(json.value("checksum").toString(), QStringLiteral("good"));
         QCOMPARE(json.value("role").toString(), QStringLiteral("exception"));
@@ -213,8 +218,10 @@ private slots:
             }
             ++changes;
             for (qint64 quarter = day; quarter <= day + Day; quarter += Quarter)
-                for (const qint64 ms : {quarter - 1, quarter, quarter + 1, quarter + Quarter / 2})
+                for (const qint64 ms : {quarter - 1, quarter, quarter + 1, quarter + Quarter / 2}) {
                     QCOMPARE(WallText(ms), expected(ms));
+                    QCOMPARE(measure::ReadingTime(WallTime(ms)), measure::ReadingTime(QDateTime::fromMSecsSinceEpoch(ms)));
+                }
         }
 #ifdef Q_OS_WIN
         // Windows' C runtime takes only the offset and the summer time's name from TZ, not its rules;

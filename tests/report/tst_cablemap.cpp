@@ -2,6 +2,7 @@
 // summary of faults.
 
 #include "core/Language.h"
+#include "measure/ReadingCsv.h"
 #include "paint/MapPainter.h"
 #include "report/CableMap.h"
 #include "report/LogCycle.h"
@@ -191,6 +192,35 @@ private slots:
         QVERIFY(!Read(log, report::ParseTime("2025-03-01T09:00:00+01:00")).map);
         QVERIFY(!Read(Header).map);
         QVERIFY(!report::ParseTime(QStringLiteral("yesterday")));
+    }
+
+    // Every form of time a log has held reads: the offset in digits (also +00:00), "Z" and no
+    // milliseconds from older files; a time without any zone is local.
+    void timesOfEveryForm_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<qint64>("ms"); // since the epoch; -1: local time of 2026-12-18 06:10:00.250
+        const qint64 moment = QDateTime::fromString("2026-12-18T05:10:00.250Z", Qt::ISODateWithMs).toMSecsSinceEpoch();
+        QTest::newRow("offset") << "2026-12-18T06:10:00.250+01:00" << moment;
+        QTest::newRow("zero offset in digits") << "2026-12-18T05:10:00.250+00:00" << moment;
+        QTest::newRow("negative offset") << "2026-12-18T01:40:00.250-03:30" << moment;
+        QTest::newRow("UTC as Z") << "2026-12-18T05:10:00.250Z" << moment;
+        QTest::newRow("without milliseconds") << "2026-12-18T06:10:00+01:00" << moment - 250;
+        QTest::newRow("without a zone") << "2026-12-18T06:10:00.250" << qint64(-1);
+        QTest::newRow("as written now") << measure::ReadingTime(QDateTime::fromMSecsSinceEpoch(moment)) << moment;
+    }
+    void timesOfEveryForm()
+    {
+        QFETCH(QString, time);
+        QFETCH(qint64, ms);
+        const QByteArray stamp = time.toLatin1();
+        const report::LogCycle cycle = Read(QByteArray(Header) + Line(stamp.constData(), 1, 1, 20) + Line(stamp.constData(), 2, 1, 21));
+        QVERIFY(cycle.map);
+        QCOMPARE(cycle.map->damagedLines, 0);
+        QCOMPARE(cycle.cycles, 1);
+        const qint64 expected = ms >= 0 ? ms : QDateTime(QDate(2026, 12, 18), QTime(6, 10, 0, 250)).toMSecsSinceEpoch();
+        QCOMPARE(cycle.map->time.toMSecsSinceEpoch(), expected);
+        QCOMPARE(report::ParseTime(time)->toMSecsSinceEpoch(), expected);
     }
 
     // The companion writes one time for every channel of a round; the alarms are those of the cycle's time.

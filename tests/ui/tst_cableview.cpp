@@ -277,7 +277,7 @@ private slots:
         QVERIFY(w->readFile(QStringLiteral("damaged.csv.csv")).contains("记录中损坏的行（已跳过）：2"));
         const auto [status, message] = runCompanion(QStringLiteral("/nonexistent-folder/report.pdf"));
         QCOMPARE(status, 3);
-        QVERIFY2(message.startsWith(QStringLiteral("qxcli report: cannot write /nonexistent-folder/report.pdf: ")), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("qxcli: cannot write /nonexistent-folder/report.pdf: ")), qPrintable(message));
     }
 };
 
