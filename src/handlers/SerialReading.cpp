@@ -3,8 +3,8 @@
 #include "core/DelimitedText.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
+#include "sensors/SerialListFile.h"
 #include "serial/BoxText.h"
-#include "serials/SerialListFile.h"
 #include "ui/Dialogs.h"
 #include "ui/ObservationWindow.h"
 
@@ -136,8 +136,8 @@ void SerialReading::SaveClick()
     if (!chosen)
         return;
 
-    const QString fileName = serials::SerialListFileName(*chosen);
-    const QByteArray text = serials::SerialListText(static_cast<qint64>(*count),
+    const QString fileName = sensors::SerialListFileName(*chosen);
+    const QByteArray text = sensors::SerialListText(static_cast<qint64>(*count),
                                            std::span(m_window.state.ReadSerials).first(std::size_t(*entries)));
     QString error;
     if (!core::WriteWholeFile(fileName, text, &error))

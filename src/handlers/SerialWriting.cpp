@@ -3,8 +3,8 @@
 #include "handlers/ImportCommand.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
+#include "sensors/ImportFile.h"
 #include "serial/BoxText.h"
-#include "serials/ImportFile.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
 
@@ -108,13 +108,13 @@ std::optional<RefusedBox> SerialWriting::WriteOneSerial()
 bool SerialWriting::writeEntry(double n, bool report)
 {
     WindowContext& w = m_window;
-    if (n < 1 || n > serials::MaxImportedEntries) {
+    if (n < 1 || n > sensors::MaxImportedEntries) {
         if (report)
             RefuseBox(w, w.view.txtObjSensorid, tr("不在导入的序列号 1 到 128 之间"));
         return false;
     }
     const QString& entry = w.state.ImportedSerials[static_cast<std::size_t>(n)];
-    const QStringList fields = serials::SerialFields(entry);
+    const QStringList fields = sensors::SerialFields(entry);
     if (fields.size() < 8) {
         if (report)
             ui::ShowAppMessage(w.dialogs, tr("导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。")

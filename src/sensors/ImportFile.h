@@ -9,7 +9,7 @@
 
 class QIODevice;
 
-namespace serials {
+namespace sensors {
 
 // The list holds entries 1 to 128.
 constexpr int MaxImportedEntries = 128;
@@ -66,4 +66,4 @@ struct ImportReading {
 // The window's list holds 128; the command-line companion writes up to a channel's 160 positions.
 ImportReading ReadImportFile(QIODevice* device, int maxEntries = MaxImportedEntries);
 
-} // namespace serials
+} // namespace sensors

@@ -1,4 +1,4 @@
-#include "serials/ImportFile.h"
+#include "sensors/ImportFile.h"
 #include "support/ImportedList.h"
 #include "ui/ObservationWindow.h"
 
@@ -9,8 +9,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
-using serials::EntryMark;
-using serials::ImportFault;
+using sensors::EntryMark;
+using sensors::ImportFault;
 
 namespace {
 
@@ -77,7 +77,7 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(EntryMark, mark);
-        QCOMPARE(serials::MarkOf(entry), mark);
+        QCOMPARE(sensors::MarkOf(entry), mark);
     }
 
     void reading_data()
@@ -116,7 +116,7 @@ private slots:
         QFETCH(ImportFault, fault);
         QBuffer buffer(&content);
         buffer.open(QIODevice::ReadOnly);
-        const serials::ImportReading reading = serials::ReadImportFile(&buffer);
+        const sensors::ImportReading reading = sensors::ReadImportFile(&buffer);
         QCOMPARE(reading.count.has_value(), count != -99999);
         if (reading.count)
             QCOMPARE(*reading.count, count);
@@ -133,7 +133,7 @@ private slots:
             content += line;
         QBuffer buffer(&content);
         buffer.open(QIODevice::ReadOnly);
-        const serials::ImportReading reading = serials::ReadImportFile(&buffer);
+        const sensors::ImportReading reading = sensors::ReadImportFile(&buffer);
         QCOMPARE(reading.fault, ImportFault::TooManyEntries);
         QCOMPARE(reading.entries.size(), 128);
         QVERIFY(buffer.pos() < 130 * line.size());

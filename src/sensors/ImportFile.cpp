@@ -1,8 +1,8 @@
-#include "serials/ImportFile.h"
+#include "sensors/ImportFile.h"
 
 #include "core/DelimitedText.h"
 
-namespace serials {
+namespace sensors {
 
 QStringList SerialFields(const QString& entry)
 {
@@ -61,4 +61,4 @@ ImportReading ReadImportFile(QIODevice* device, int maxEntries)
     return reading;
 }
 
-} // namespace serials
+} // namespace sensors
