@@ -21,7 +21,6 @@
 #include "sensors/SensorDirectory.h"
 #include "sensors/SensorsFile.h"
 #include "sensors/SerialListFile.h"
-#include "serial/BoxText.h"
 #include "serial/ModuleClient.h"
 #include "serial/SerialTransport.h"
 
@@ -544,7 +543,7 @@ private:
             serial::SerialNumber bytes{};
             bool valid = fields.size() == qsizetype(bytes.size());
             for (std::size_t b = 0; valid && b < bytes.size(); ++b) {
-                const auto byte = serial::HexByte(fields[qsizetype(b)]);
+                const auto byte = sensors::HexByte(fields[qsizetype(b)]);
                 valid = byte && fields[qsizetype(b)].size() == 2;
                 bytes[b] = byte.value_or(0);
             }

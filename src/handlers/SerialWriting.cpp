@@ -67,7 +67,7 @@ std::optional<RefusedBox> SerialWriting::WriteOneSerial()
     }
     serial::SerialNumber serialNumber{};
     for (std::size_t i = 0; i < serialNumber.size(); ++i) {
-        const auto byte = serial::HexByte(w.view.txtSenseSn[i]->text());
+        const auto byte = sensors::HexByte(w.view.txtSenseSn[i]->text());
         if (!byte)
             return RefusedBox{w.view.txtSenseSn[i], tr("不是 00 到 FF 之间的十六进制数")};
         serialNumber[i] = *byte;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 class QIODevice;
@@ -21,6 +22,10 @@ constexpr qsizetype MaxEntryLength = 1024;
 // An entry's bytes: the text split at every single space (two spaces in a row give an empty field;
 // an empty entry gives none).
 QStringList SerialFields(const QString& entry);
+
+// One byte of a serial-number text (upper or lower case, leading zeros allowed, blanks around it
+// trimmed), as read from a list entry or typed into the window's serial-number boxes.
+std::optional<std::uint8_t> HexByte(const QString& text);
 
 enum class EntryMark {
     Valid,

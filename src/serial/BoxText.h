@@ -23,9 +23,6 @@ std::optional<std::uint8_t> ByteOfIntegerPart(const QString& text);
 // The byte rounded half to even, or nothing when it is not within 0..255.
 std::optional<std::uint8_t> ByteRounded(const QString& text);
 
-// A hexadecimal byte (upper or lower case, leading zeros allowed, blanks around it trimmed).
-std::optional<std::uint8_t> HexByte(const QString& text);
-
 double RoundHalfEven(double value);
 
 // The number formatted with at least two digits (1 -> "01", 123 -> "123");

@@ -55,6 +55,17 @@ QString numberColumn(int entries)
 class TestImportFile : public QObject {
     Q_OBJECT
 private slots:
+    void hexBytes()
+    {
+        QCOMPARE(sensors::HexByte("28").value(), std::uint8_t(0x28));
+        QCOMPARE(sensors::HexByte(" ff ").value(), std::uint8_t(0xFF));
+        QCOMPARE(sensors::HexByte("0A").value(), std::uint8_t(0x0A));
+        QVERIFY(!sensors::HexByte("100"));
+        QVERIFY(!sensors::HexByte("G1"));
+        QVERIFY(!sensors::HexByte(""));
+        QVERIFY(!sensors::HexByte("-1"));
+    }
+
     void marks_data()
     {
         QTest::addColumn<QString>("entry");

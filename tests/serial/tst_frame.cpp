@@ -101,16 +101,8 @@ private slots:
         QCOMPARE(b ? int(*b) : -1, roundedByte);
     }
 
-    void hexAndTwoDigitForms()
+    void twoDigitForms()
     {
-        QCOMPARE(HexByte("28").value(), std::uint8_t(0x28));
-        QCOMPARE(HexByte(" ff ").value(), std::uint8_t(0xFF));
-        QCOMPARE(HexByte("0A").value(), std::uint8_t(0x0A));
-        QVERIFY(!HexByte("100"));
-        QVERIFY(!HexByte("G1"));
-        QVERIFY(!HexByte(""));
-        QVERIFY(!HexByte("-1"));
-
         QCOMPARE(TwoDigitForm("1"), QString("01"));
         QCOMPARE(TwoDigitForm("01"), QString("01"));
         QCOMPARE(TwoDigitForm("12"), QString("12"));
