@@ -1,9 +1,9 @@
 #include "handlers/ImportCommand.h"
 
+#include "handlers/BoxText.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
 #include "sensors/ImportFile.h"
-#include "serial/BoxText.h"
 #include "ui/Dialogs.h"
 
 #include <QDir>
@@ -90,7 +90,7 @@ void ImportCommand::OpenFile()
         const sensors::ImportedEntry& entry = reading.entries[n];
         const int i = static_cast<int>(n) + 1;
         state.ImportedSerials[static_cast<std::size_t>(i)] = entry.text;
-        m_showId.Append(serial::TwoDigitForm(QString::number(i)) + QStringLiteral("\r\n"));
+        m_showId.Append(TwoDigitForm(QString::number(i)) + QStringLiteral("\r\n"));
         if (entry.mark == EntryMark::Malformed)
             break;
         const QString mark = entry.mark == EntryMark::Invalid ? tr(" [无效]") : QString();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace serial {
+namespace handlers {
 
 // The number of a text: read in the user's locale, blanks around it allowed, a fraction counts.
 std::optional<double> NumberOfText(const QString& text);
@@ -29,4 +29,4 @@ double RoundHalfEven(double value);
 // a text that is no number is returned unchanged.
 QString TwoDigitForm(const QString& text);
 
-} // namespace serial
+} // namespace handlers

@@ -1,9 +1,9 @@
-#include "serial/BoxText.h"
+#include "handlers/BoxText.h"
 
 #include <QLocale>
 #include <cmath>
 
-namespace serial {
+namespace handlers {
 
 std::optional<double> NumberOfText(const QString& text)
 {
@@ -69,4 +69,4 @@ QString TwoDigitForm(const QString& text)
     return rounded < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-} // namespace serial
+} // namespace handlers
