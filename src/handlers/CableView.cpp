@@ -6,7 +6,7 @@
 #include "handlers/TrendChart.h"
 #include "handlers/WindowContext.h"
 #include "paint/ReportDocument.h"
-#include "ui/CableView.h"
+#include "ui/CableViewPage.h"
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "report/ReportTables.h"
 #include "sim/SimulatedTransport.h"
 #include "support/TestWindow.h"
-#include "ui/CableView.h"
+#include "ui/CableViewPage.h"
 #include "ui/TrendChartWindow.h"
 
 #include <QAccessible>
