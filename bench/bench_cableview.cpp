@@ -7,7 +7,7 @@
 #include "handlers/CableView.h"
 #include "paint/ReportDocument.h"
 #include "sim/SimulatedTransport.h"
-#include "ui/CableView.h"
+#include "ui/CableViewPage.h"
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 #include "window/ToolWindow.h"

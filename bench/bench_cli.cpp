@@ -13,7 +13,7 @@
 #include "serial/ModuleClient.h"
 #include "serial/Protocol.h"
 #include "serial/SerialPortTransport.h"
-#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,7 +111,7 @@ int main(int argc, char* argv[])
         state.write(QByteArray("channel ") + QByteArray::number(c) + " sensors 160\n");
     state.close();
 
-    sim::SimProcess sim;
+    SimProcess sim;
     const QString device = sim.start(simProgram, {"--baud", QString::number(Baud), "--state", state.fileName()});
     if (!device.startsWith(QLatin1Char('/'))) {
         std::fprintf(stderr, "bench_cli: qxsim (%s) did not start\n", qPrintable(simProgram));

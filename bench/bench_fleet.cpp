@@ -14,8 +14,8 @@
 
 #include "BenchSupport.h"
 #include "serial/Protocol.h"
-#include "sim/SimProcess.h"
 #include "support/MqttBroker.h"
+#include "support/SimProcess.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -112,7 +112,7 @@ int main(int argc, char* argv[])
 
     QString config = QStringLiteral("[broker]\nport=%1\n[station]\nname=bench\n[spool]\nfile=spool.dat\n")
                          .arg(broker.port());
-    std::vector<std::unique_ptr<sim::SimProcess>> buses;
+    std::vector<std::unique_ptr<SimProcess>> buses;
     std::vector<int> firstAddress;
     int address = 1;
     for (std::size_t b = 0; b < ModulesPerBus.size(); ++b) {
@@ -131,7 +131,7 @@ int main(int argc, char* argv[])
             arguments << "--state" << state.fileName();
             config += QStringLiteral("m%1/address=%1\nm%1/channels=%2\nm%1/sensors=%3\n").arg(address).arg(Channels).arg(Sensors);
         }
-        buses.push_back(std::make_unique<sim::SimProcess>());
+        buses.push_back(std::make_unique<SimProcess>());
         const QString device = buses.back()->start(simProgram, arguments);
         if (!device.startsWith(QLatin1Char('/')))
             return Fail("qxsim did not start");

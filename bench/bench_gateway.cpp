@@ -19,7 +19,7 @@
 #include "monitor/FrameSplitter.h"
 #include "serial/NamedLine.h"
 #include "serial/Protocol.h"
-#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -253,7 +253,7 @@ int main(int argc, char* argv[])
     writeFile(dir.filePath(QStringLiteral("state.txt")), "channel 1 sensors 40\n");
     const QStringList state{"--state", dir.filePath(QStringLiteral("state.txt"))};
 
-    sim::SimProcess straightSim, gatewaySim, pacedSim;
+    SimProcess straightSim, gatewaySim, pacedSim;
     const QString straight = straightSim.start(simProgram, state + QStringList{"--baud", QString::number(UnpacedBaud), "--turnaround", "0"});
     const QString behind = gatewaySim.start(simProgram, state + QStringList{"--baud", QString::number(UnpacedBaud), "--turnaround", "0"});
     const QString paced = pacedSim.start(simProgram, state + QStringList{"--baud", QString::number(PacedBaud), "--turnaround",

@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 #include "fleet/BusPoller.h"
 #include "sensors/ComparisonTable.h"
-#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
 #include "ui/SensorCompareWindow.h"
 
 #include <QApplication>
@@ -101,7 +101,7 @@ void BenchFleet(int rounds)
     for (int c = 1; c <= Channels; ++c)
         state.write(QStringLiteral("channel %1 sensors %2\n").arg(c).arg(Positions).toLatin1());
     state.close();
-    sim::SimProcess simulator;
+    SimProcess simulator;
     const QString device = simulator.start(builtProgram(QStringLiteral("qxsim")),
                                            {"--baud", "19200", "--turnaround", "5", "--state", state.fileName()});
     if (!device.startsWith(QLatin1String("/dev/"))) {

@@ -10,7 +10,7 @@
 #include "serial/ModuleClient.h"
 #include "serial/NamedLine.h"
 #include "serial/Protocol.h"
-#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,8 +71,8 @@ int main(int argc, char* argv[])
     state.close();
 
     const QStringList unpaced{"--baud", QString::number(UnpacedBaud), "--state", state.fileName()};
-    sim::SimProcess ptySim;
-    sim::SimProcess tcpSim;
+    SimProcess ptySim;
+    SimProcess tcpSim;
     const QString pty = ptySim.start(simProgram, unpaced);
     const QString tcp = tcpSim.start(simProgram, unpaced + QStringList{"--listen", "tcp://127.0.0.1:0"});
     if (!pty.startsWith(QLatin1Char('/')) || !tcp.startsWith(QLatin1String("tcp://"))) {

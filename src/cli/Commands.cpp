@@ -14,16 +14,15 @@
 #include "procedures/SensorReplacement.h"
 #include "procedures/StoredListReading.h"
 #include "procedures/WriteList.h"
-#include "serial/BoxText.h"
-#include "serial/ModuleClient.h"
-#include "serial/SerialTransport.h"
-#include "serials/ImportFile.h"
-#include "serials/SerialListFile.h"
 #include "sensors/ComparisonTable.h"
+#include "sensors/ImportFile.h"
 #include "sensors/KnownSerials.h"
 #include "sensors/Replacements.h"
 #include "sensors/SensorDirectory.h"
 #include "sensors/SensorsFile.h"
+#include "sensors/SerialListFile.h"
+#include "serial/ModuleClient.h"
+#include "serial/SerialTransport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -465,7 +464,7 @@ private:
             return;
         if (!m_inv.outputFile.isEmpty()) {
             QString error;
-            if (!core::WriteWholeFile(m_inv.outputFile, serials::SerialListText(entries->size(), *entries), &error))
+            if (!core::WriteWholeFile(m_inv.outputFile, sensors::SerialListText(entries->size(), *entries), &error))
                 fail(BadFile, QStringLiteral("cannot write %1: %2").arg(m_inv.outputFile, error));
             return;
         }
@@ -513,28 +512,28 @@ private:
             fail(BadFile, QStringLiteral("cannot read %1: %2").arg(name, file.errorString()));
             return std::nullopt;
         }
-        const serials::ImportReading reading = serials::ReadImportFile(&file, serial::PositionCount);
+        const sensors::ImportReading reading = sensors::ReadImportFile(&file, serial::PositionCount);
         if (reading.count && *reading.count > serial::PositionCount) {
             fail(BadFile, QStringLiteral("%1 holds %2 serial numbers; a channel has %3 positions")
                               .arg(name).arg(*reading.count).arg(serial::PositionCount));
             return std::nullopt;
         }
         switch (reading.fault) {
-        case serials::ImportFault::None:
+        case sensors::ImportFault::None:
             break;
-        case serials::ImportFault::NoCount:
+        case sensors::ImportFault::NoCount:
             fail(BadFile, QStringLiteral("%1 is not a serial-number file: it does not begin with a count").arg(name));
             return std::nullopt;
-        case serials::ImportFault::NegativeCount:
+        case sensors::ImportFault::NegativeCount:
             fail(BadFile, QStringLiteral("%1 line %2: the count %3 is negative")
                               .arg(name).arg(reading.countLine).arg(*reading.count));
             return std::nullopt;
-        case serials::ImportFault::FileEnded:
+        case sensors::ImportFault::FileEnded:
             fail(BadFile, QStringLiteral("%1 ends after %2 of its %3 serial numbers")
                               .arg(name).arg(reading.entries.size()).arg(*reading.count));
             return std::nullopt;
-        case serials::ImportFault::TooManyEntries: // refused above, by its count
-        case serials::ImportFault::MalformedEntry:
+        case sensors::ImportFault::TooManyEntries: // refused above, by its count
+        case sensors::ImportFault::MalformedEntry:
             break; // named below with the other entries that are no serial number
         }
         if (*reading.count == 0) {
@@ -544,11 +543,11 @@ private:
         std::vector<serial::SerialNumber> serials;
         for (qsizetype i = 0; i < reading.entries.size(); ++i) {
             const QString& entry = reading.entries[i].text;
-            const QStringList fields = serials::SerialFields(entry);
+            const QStringList fields = sensors::SerialFields(entry);
             serial::SerialNumber bytes{};
             bool valid = fields.size() == qsizetype(bytes.size());
             for (std::size_t b = 0; valid && b < bytes.size(); ++b) {
-                const auto byte = serial::HexByte(fields[qsizetype(b)]);
+                const auto byte = sensors::HexByte(fields[qsizetype(b)]);
                 valid = byte && fields[qsizetype(b)].size() == 2;
                 bytes[b] = byte.value_or(0);
             }

@@ -1,13 +1,10 @@
 #include "handlers/CableView.h"
 
-#include "handlers/Alarms.h"
-#include "handlers/Measurement.h"
-#include "handlers/ModuleSettingsPanel.h"
-#include "handlers/SensorNames.h"
-#include "handlers/TrendChart.h"
+#include "alarms/Judge.h"
 #include "handlers/WindowContext.h"
 #include "paint/ReportDocument.h"
-#include "ui/CableView.h"
+#include "sensors/SensorDirectory.h"
+#include "ui/CableViewPage.h"
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -21,27 +18,15 @@
 
 namespace handlers {
 
-CableView::CableView(WindowContext& window, Measurement& measurement, const Alarms& alarms, const SensorNames& names,
-                     TrendChart& trend, const ModuleSettingsPanel& settings)
+CableView::CableView(WindowContext& window, const alarms::Judge& judge, const sensors::SensorDirectory& directory)
     : m_window(window)
-    , m_alarms(alarms)
-    , m_names(names)
-    , m_trend(trend)
+    , m_judge(judge)
+    , m_directory(directory)
 {
     // After the turn of the event loop, so that the judge has taken the same readings.
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &CableView::Refresh);
-    connect(&names, &SensorNames::groupCorrected, this, &CableView::take);
-    connect(&measurement, &Measurement::groupUnanswered, this, &CableView::silence);
-    // The grid starts afresh in the new layout, and the alarms with it: so does the map.
-    connect(&settings, &ModuleSettingsPanel::layoutChanged, this, [this] {
-        m_map = report::CableMap(m_window.state.DeviceAddress, 0, 0);
-        prepare(m_window.state.DeviceAddress);
-        m_stale = true;
-        if (m_window.view.cableView->isVisible() && !m_refresh.isActive())
-            m_refresh.start();
-    });
     ui::CableViewPage* page = window.view.cableView;
     page->picCableMap->cellText = [this](int channel, int position) { return cellText(channel, position); };
     connect(page->picCableMap, &ui::CableMapView::cellClicked, this, &CableView::CellClicked);
@@ -96,22 +81,21 @@ void CableView::Refresh()
     m_refresh.stop();
     m_stale = false;
     prepare(m_map.address());
-    const alarms::Judge& judge = m_alarms.judge();
     m_map.alarms.clear();
     for (int c = 1; c <= m_map.channels(); ++c)
         for (int p = 1; p <= m_map.positions(); ++p) {
             report::Cell& cell = *m_map.cell(c, p);
-            const alarms::Status* status = judge.status({m_map.address(), c, p});
+            const alarms::Status* status = m_judge.status({m_map.address(), c, p});
             cell.state = status && cell.kind != report::CellKind::NotRead ? status->state : alarms::State::Normal;
             cell.severity = status && cell.kind != report::CellKind::NotRead ? status->severity : alarms::Severity::None;
         }
-    for (const auto& [key, status] : judge.active())
+    for (const auto& [key, status] : m_judge.active())
         if (key.address == m_map.address())
             m_map.alarms.push_back({key, status});
     m_statistics = report::ComputeStatistics(m_map, margin());
     ui::CableViewPage* page = m_window.view.cableView;
     if (page->chkScaleAuto->isChecked())
-        m_scale = report::ChooseScale(m_map, m_statistics, judge.limits());
+        m_scale = report::ChooseScale(m_map, m_statistics, m_judge.limits());
     else
         m_scale = {int(std::lround(std::min(page->spnScaleLow->value(), page->spnScaleHigh->value() - 0.1) * 100)),
                    int(std::lround(page->spnScaleHigh->value() * 100))};
@@ -129,25 +113,31 @@ QString CableView::cellText(int channel, int position) const
     QString text = report::PlaceText(channel, position) + QStringLiteral(", ") + report::CellText(*cell);
     if (cell->kind != report::CellKind::NotRead && cell->state != alarms::State::Normal)
         text += QStringLiteral(", ") + alarms::ShownStateText(cell->state);
-    const sensors::SensorDirectory& directory = m_names.directory();
-    const QString serial = directory.serialAt(m_map.address(), channel, position);
+    const QString serial = m_directory.serialAt(m_map.address(), channel, position);
     if (!serial.isEmpty())
         text += QStringLiteral(", ") + tr("序列号 %1").arg(serial);
-    if (const auto named = directory.at(m_map.address(), channel, position); named && !named->sensor.alias.isEmpty())
+    if (const auto named = m_directory.at(m_map.address(), channel, position); named && !named->sensor.alias.isEmpty())
         text += QStringLiteral(", ") + named->sensor.alias;
     return text;
 }
 
 void CableView::CellClicked(int channel, int position)
 {
-    m_trend.Open();
-    if (!m_trend.store().contains({channel, position}))
-        m_trend.Toggle({channel, position});
+    emit sensorChosen({channel, position});
 }
 
 report::ReportContent CableView::reportContent() const
 {
     return report::MakeReport(m_map, m_statistics, margin(), m_window.view.cableView->txtReportStation->text().trimmed());
+}
+
+void CableView::restart()
+{
+    m_map = report::CableMap(m_window.state.DeviceAddress, 0, 0);
+    prepare(m_window.state.DeviceAddress);
+    m_stale = true;
+    if (m_window.view.cableView->isVisible() && !m_refresh.isActive())
+        m_refresh.start();
 }
 
 void CableView::ExportReport()

@@ -1,9 +1,9 @@
 #include "handlers/ImportCommand.h"
 
+#include "handlers/BoxText.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "serial/BoxText.h"
-#include "serials/ImportFile.h"
+#include "sensors/ImportFile.h"
 #include "ui/Dialogs.h"
 
 #include <QDir>
@@ -14,7 +14,7 @@
 
 namespace handlers {
 
-using serials::EntryMark;
+using sensors::EntryMark;
 
 ImportCommand::ImportCommand(WindowContext& window)
     : m_window(window)
@@ -70,14 +70,14 @@ void ImportCommand::OpenFile()
         fail();
         return;
     }
-    const serials::ImportReading reading = serials::ReadImportFile(&file);
+    const sensors::ImportReading reading = sensors::ReadImportFile(&file);
     file.close();
     if (!reading.count) {
         fail();
         return;
     }
     // Refused before anything is listed: "本次共导入-2个序列号" would be nonsense.
-    if (reading.fault == serials::ImportFault::NegativeCount) {
+    if (reading.fault == sensors::ImportFault::NegativeCount) {
         fail(tr("%1 第%2行：序列号个数为%3，不能为负数")
                  .arg(QDir::toNativeSeparators(*fileName)).arg(reading.countLine).arg(*reading.count));
         return;
@@ -87,22 +87,22 @@ void ImportCommand::OpenFile()
     m_sn.SetBaseBold(false);
     m_sn.Append(tr("本次共导入%1个序列号").arg(state.ImportedCount) + QStringLiteral("\r\n"));
     for (qsizetype n = 0; n < reading.entries.size(); ++n) {
-        const serials::ImportedEntry& entry = reading.entries[n];
+        const sensors::ImportedEntry& entry = reading.entries[n];
         const int i = static_cast<int>(n) + 1;
         state.ImportedSerials[static_cast<std::size_t>(i)] = entry.text;
-        m_showId.Append(serial::TwoDigitForm(QString::number(i)) + QStringLiteral("\r\n"));
+        m_showId.Append(TwoDigitForm(QString::number(i)) + QStringLiteral("\r\n"));
         if (entry.mark == EntryMark::Malformed)
             break;
         const QString mark = entry.mark == EntryMark::Invalid ? tr(" [无效]") : QString();
         m_sn.Append(QLatin1Char('"') + entry.text + QLatin1Char('"') + mark + QStringLiteral("\r\n"));
         m_sn.FormatRange(1, std::nullopt, QColor(Qt::black), std::nullopt);
     }
-    if (reading.fault != serials::ImportFault::None) {
+    if (reading.fault != sensors::ImportFault::None) {
         fail();
         return;
     }
 
-    if (!FillCheckBoxes(w, serials::SerialFields(state.ImportedSerials[1])))
+    if (!FillCheckBoxes(w, sensors::SerialFields(state.ImportedSerials[1])))
         fail();
 }
 

@@ -1,8 +1,8 @@
 #include "handlers/ManualReadIn.h"
 
+#include "handlers/BoxText.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "serial/BoxText.h"
 #include "ui/ObservationWindow.h"
 
 #include <QLineEdit>
@@ -43,7 +43,7 @@ void ManualReadIn::ReadInClick()
     m_position = *position;
 
     // Moves on whether or not the frame went out, so the next sensor gets the next position.
-    const double number = serial::NumberOfText(m_window.view.txtSensorReadID->text()).value_or(0);
+    const double number = NumberOfText(m_window.view.txtSensorReadID->text()).value_or(0);
     m_window.view.txtSensorReadID->setText(number >= m_window.state.SensorsPerChannel ? QStringLiteral("1")
                                                                                    : QString::number(number + 1));
 }
@@ -69,8 +69,8 @@ ui::ObservationWindow ManualReadIn::showResult(bool recognised)
     sn.SetBaseBold(true);
     sn.Append(DeviceHeaderLine(m_window.view.txtObjStationID->text()));
     sn.FormatRange(0, DeviceHeaderLength(), QColor(Qt::black), false);
-    sn.Append(tr("通道 ") + serial::TwoDigitForm(m_window.view.txtObjChnid->text()) + tr(" 编号")
-              + serial::TwoDigitForm(QString::number(m_position)) + tr(" ->序列号：")
+    sn.Append(tr("通道 ") + TwoDigitForm(m_window.view.txtObjChnid->text()) + tr(" 编号")
+              + TwoDigitForm(QString::number(m_position)) + tr(" ->序列号：")
               + (recognised ? tr("识别  [成功]") : tr("识别  [失败]")) + QStringLiteral("\r\n"));
     if (!recognised)
         sn.FormatRange(DeviceHeaderLength() + 1, std::nullopt, QColor(255, 0, 0), std::nullopt);

@@ -1,10 +1,10 @@
 #include "handlers/Measurement.h"
 
+#include "handlers/BoxText.h"
 #include "handlers/ReceivePath.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
 #include "serial/AnswerWait.h"
-#include "serial/BoxText.h"
 #include "serial/PauseMs.h"
 #include "serial/Protocol.h"
 #include "measure/Decoding.h"
@@ -68,7 +68,7 @@ Measurement::Measurement(WindowContext& window, ReceivePath& receive)
         [this](const serial::Bytes& answer) {
             // The group is the channel box as it reads now, not the channel that was asked for. A text
             // that names no byte names no group: the answer is still echoed.
-            const auto group = serial::ByteRounded(m_window.view.txtChannel->text());
+            const auto group = ByteRounded(m_window.view.txtChannel->text());
             m_answerCame = true;
             DoData(answer, group.value_or(0), m_window.state.SensorsPerChannel);
             return ReplyOutcome::Done;
@@ -332,7 +332,7 @@ void Measurement::DoData(const serial::Bytes& answer, int group, int count)
 
 std::optional<int> Measurement::intervalFromBox(QLineEdit* box)
 {
-    const auto interval = serial::RoundedOfText(box->text());
+    const auto interval = RoundedOfText(box->text());
     if (interval && *interval >= 0 && *interval <= 65535)
         return static_cast<int>(*interval);
     ui::ShowAppMessage(m_window.dialogs, tr("“%1”中的“%2”不是 0 到 65535 之间的毫秒数，循环未启动。")

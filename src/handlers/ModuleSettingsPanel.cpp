@@ -1,9 +1,9 @@
 #include "handlers/ModuleSettingsPanel.h"
 
+#include "handlers/BoxText.h"
 #include "serial/SettingsFiles.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "serial/BoxText.h"
 #include "ui/Dialogs.h"
 
 #include <QLineEdit>
@@ -27,7 +27,7 @@ void ModuleSettingsPanel::SaveModuleSettings()
     double numbers[4] = {};
     const QLineEdit* boxes[4] = {w.view.txtDoADDress, w.view.txtChnnelNum, w.view.txtMaxofSensor, w.view.txtModuleNum};
     for (int i = 0; i < 4; ++i) {
-        const auto number = serial::NumberOfText(boxes[i]->text());
+        const auto number = NumberOfText(boxes[i]->text());
         if (!number || std::floor(*number) < -32768 || std::floor(*number) > 32767) {
             RefuseBox(w, boxes[i], tr("不是 -32768 到 32767 之间的数"));
             return;
@@ -88,7 +88,7 @@ void ApplyModuleSettings(WindowContext& window, const serial::ModuleSettings& se
     }
     // The single read's channel is one the module has: a channel beyond them has no group to show
     // its answer in.
-    const auto channel = serial::ByteRounded(view.txtChannel->text());
+    const auto channel = ByteRounded(view.txtChannel->text());
     const int within = std::clamp(int(channel.value_or(1)), 1, std::max(1, int(state.ChannelCount)));
     if (!channel || *channel != within)
         view.txtChannel->setText(QString::number(within));

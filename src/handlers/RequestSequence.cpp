@@ -1,8 +1,8 @@
 #include "handlers/RequestSequence.h"
 
+#include "handlers/BoxText.h"
 #include "handlers/WindowContext.h"
 #include "sensors/KnownSerials.h"
-#include "serial/BoxText.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
 
@@ -66,7 +66,7 @@ QString DeviceWord()
 
 QString DeviceHeaderLine(const QString& addressText)
 {
-    return serial::TwoDigitForm(addressText) + DeviceWord() + QStringLiteral("\r\n");
+    return TwoDigitForm(addressText) + DeviceWord() + QStringLiteral("\r\n");
 }
 
 int DeviceHeaderLength()
@@ -76,7 +76,7 @@ int DeviceHeaderLength()
 
 std::optional<std::uint8_t> ByteFromBox(WindowContext& window, const QLineEdit* box, Rounding rounding)
 {
-    const auto byte = rounding == Rounding::IntegerPart ? serial::ByteOfIntegerPart(box->text()) : serial::ByteRounded(box->text());
+    const auto byte = rounding == Rounding::IntegerPart ? ByteOfIntegerPart(box->text()) : ByteRounded(box->text());
     if (!byte)
         RefuseBox(window, box, QCoreApplication::translate("RequestSequence", "不是 0 到 255 之间的数"));
     return byte;
@@ -97,7 +97,7 @@ bool SendRequest(WindowContext& window, const Command& command)
     state.CommandText.clear();
 
     if (command.channelCheck) {
-        const auto channel = serial::IntegerPartOfText(window.view.txtObjChnid->text());
+        const auto channel = IntegerPartOfText(window.view.txtObjChnid->text());
         if (!channel) {
             RefuseBox(window, window.view.txtObjChnid, QCoreApplication::translate("RequestSequence", "不是数"));
             return false;

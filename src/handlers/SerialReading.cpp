@@ -1,10 +1,10 @@
 #include "handlers/SerialReading.h"
 
 #include "core/DelimitedText.h"
+#include "handlers/BoxText.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "serial/BoxText.h"
-#include "serials/SerialListFile.h"
+#include "sensors/SerialListFile.h"
 #include "ui/Dialogs.h"
 #include "ui/ObservationWindow.h"
 
@@ -72,7 +72,7 @@ ui::ObservationWindow SerialReading::showHeader()
     sn.Clear();
     const QString device = tr("#设备,通道");
     const QString below = tr("下：");
-    sn.Append(serial::TwoDigitForm(m_window.view.txtSta->text()) + device + serial::TwoDigitForm(m_window.view.txtChnId->text())
+    sn.Append(TwoDigitForm(m_window.view.txtSta->text()) + device + TwoDigitForm(m_window.view.txtChnId->text())
               + below + QStringLiteral("\r\n") + m_window.view.TXTsensorID->text() + QStringLiteral("\r\n"));
     // The first line without its line end, counting two digits for the address and the channel.
     sn.FormatRange(0, 2 + int(device.size()) + 2 + int(below.size()), QColor(Qt::black), false);
@@ -87,7 +87,7 @@ ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
 
     // The box is read again now; it may have changed since the request went out. Positions
     // beyond the table are never listed.
-    const double asked = serial::IntegerPartOfText(m_window.view.TXTsensorID->text()).value_or(0);
+    const double asked = IntegerPartOfText(m_window.view.TXTsensorID->text()).value_or(0);
     const int positions = static_cast<int>(std::clamp(asked, 0.0, double(m_window.state.ReadSerials.size())));
     for (int i = 0; i < positions; ++i) {
         numbers.Append(QStringLiteral("%1\r\n").arg(i + 1, 2, 10, QLatin1Char('0')));
@@ -105,8 +105,8 @@ ReplyOutcome SerialReading::ShowSerials(const serial::Bytes& answer)
             QString::fromLatin1(serial::SerialText(std::span(answer).subspan(first, serial::SerialSize)));
         sn.Append(line + QStringLiteral("\"\r\n"));
     }
-    const auto address = serial::ByteOfIntegerPart(m_window.view.txtSta->text());
-    const auto channel = serial::ByteOfIntegerPart(m_window.view.txtChnId->text());
+    const auto address = ByteOfIntegerPart(m_window.view.txtSta->text());
+    const auto channel = ByteOfIntegerPart(m_window.view.txtChnId->text());
     if (address && channel)
         KeepKnownSerials(m_window, *address, *channel,
                          QStringList(m_window.state.ReadSerials.begin(), m_window.state.ReadSerials.begin() + positions));
@@ -118,8 +118,8 @@ void SerialReading::SaveClick()
     StopMeasurementCycles(m_window);
 
     const QString countText = m_window.view.TXTsensorID->text();
-    const auto count = serial::IntegerPartOfText(countText);
-    const auto entries = serial::RoundedOfText(countText);
+    const auto count = IntegerPartOfText(countText);
+    const auto entries = RoundedOfText(countText);
     const double maxPositions = double(m_window.state.ReadSerials.size());
     if (!count || !entries || *count < 0 || *entries < 0 || *count > maxPositions || *entries > maxPositions) {
         ui::ShowAppMessage(m_window.dialogs, tr("“%1”中的“%2”不是 0 到 %3 之间的数，序列号未保存。")
@@ -136,8 +136,8 @@ void SerialReading::SaveClick()
     if (!chosen)
         return;
 
-    const QString fileName = serials::SerialListFileName(*chosen);
-    const QByteArray text = serials::SerialListText(static_cast<qint64>(*count),
+    const QString fileName = sensors::SerialListFileName(*chosen);
+    const QByteArray text = sensors::SerialListText(static_cast<qint64>(*count),
                                            std::span(m_window.state.ReadSerials).first(std::size_t(*entries)));
     QString error;
     if (!core::WriteWholeFile(fileName, text, &error))

@@ -1,8 +1,8 @@
 #include "handlers/SerialSearch.h"
 
+#include "handlers/BoxText.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "serial/BoxText.h"
 #include "ui/ObservationWindow.h"
 
 #include <QLineEdit>
@@ -58,8 +58,8 @@ ReplyOutcome SerialSearch::ShowCounts(const serial::Bytes& answer)
 
     // The boxes are read again now. Only the count bytes that arrived are listed, and never the
     // checksum: the request asked for ExpectedLength - 5 counts.
-    const auto firstChannel = serial::NumberOfText(m_window.view.txtSearchChannel->text());
-    const double asked = serial::IntegerPartOfText(m_window.view.txtSearchNum->text()).value_or(0);
+    const auto firstChannel = NumberOfText(m_window.view.txtSearchChannel->text());
+    const double asked = IntegerPartOfText(m_window.view.txtSearchNum->text()).value_or(0);
     const int present = std::min(int(answer.size()) - int(serial::FirstDataByte), int(m_window.state.ExpectedLength) - 5);
     const int lines = firstChannel ? int(std::clamp(asked, 0.0, double(std::max(present, 0)))) : 0;
     for (int k = 0; k < lines; ++k) {

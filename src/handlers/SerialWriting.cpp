@@ -1,10 +1,10 @@
 #include "handlers/SerialWriting.h"
 
+#include "handlers/BoxText.h"
 #include "handlers/ImportCommand.h"
 #include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
-#include "serial/BoxText.h"
-#include "serials/ImportFile.h"
+#include "sensors/ImportFile.h"
 #include "ui/Dialogs.h"
 #include "ui/StatusLamps.h"
 
@@ -60,14 +60,14 @@ std::optional<RefusedBox> SerialWriting::WriteOneSerial()
     std::array<std::uint8_t, 3> target{};
     const std::array<const QLineEdit*, 3> targetBoxes{w.view.txtInputAddid, w.view.txtObjChannelID, w.view.txtObjSensorid};
     for (std::size_t i = 0; i < targetBoxes.size(); ++i) {
-        const auto byte = serial::ByteOfIntegerPart(targetBoxes[i]->text());
+        const auto byte = ByteOfIntegerPart(targetBoxes[i]->text());
         if (!byte)
             return RefusedBox{targetBoxes[i], tr("不是 0 到 255 之间的数")};
         target[i] = *byte;
     }
     serial::SerialNumber serialNumber{};
     for (std::size_t i = 0; i < serialNumber.size(); ++i) {
-        const auto byte = serial::HexByte(w.view.txtSenseSn[i]->text());
+        const auto byte = sensors::HexByte(w.view.txtSenseSn[i]->text());
         if (!byte)
             return RefusedBox{w.view.txtSenseSn[i], tr("不是 00 到 FF 之间的十六进制数")};
         serialNumber[i] = *byte;
@@ -108,13 +108,13 @@ std::optional<RefusedBox> SerialWriting::WriteOneSerial()
 bool SerialWriting::writeEntry(double n, bool report)
 {
     WindowContext& w = m_window;
-    if (n < 1 || n > serials::MaxImportedEntries) {
+    if (n < 1 || n > sensors::MaxImportedEntries) {
         if (report)
             RefuseBox(w, w.view.txtObjSensorid, tr("不在导入的序列号 1 到 128 之间"));
         return false;
     }
     const QString& entry = w.state.ImportedSerials[static_cast<std::size_t>(n)];
-    const QStringList fields = serials::SerialFields(entry);
+    const QStringList fields = sensors::SerialFields(entry);
     if (fields.size() < 8) {
         if (report)
             ui::ShowAppMessage(w.dialogs, tr("导入的第 %1 个序列号“%2”不足 8 个字节，命令未发送。")
@@ -149,7 +149,7 @@ void SerialWriting::WriteNext()
     const AppState& state = w.state;
     StopMeasurementCycles(w);
 
-    const auto number = serial::NumberOfText(w.view.txtObjSensorid->text());
+    const auto number = NumberOfText(w.view.txtObjSensorid->text());
     if (!number) {
         RefuseBox(w, w.view.txtObjSensorid, tr("不是数"));
         return;
@@ -179,7 +179,7 @@ void SerialWriting::WriteAllSn()
 {
     WindowContext& w = m_window;
     // The platform timer takes 0 to 65535 ms; anything else leaves the batch as it is.
-    const auto interval = serial::RoundedOfText(w.view.txtTimer5->text());
+    const auto interval = RoundedOfText(w.view.txtTimer5->text());
     if (!interval || *interval < 0 || *interval > 65535) {
         RefuseBox(w, w.view.txtTimer5, tr("不是 0 到 65535 之间的毫秒数"));
         return;
@@ -215,7 +215,7 @@ void SerialWriting::BatchTick()
     const AppState& state = w.state;
     const int pastLast = state.SensorsPerChannel + 1;
 
-    const auto number = serial::NumberOfText(w.view.txtObjSensorid->text());
+    const auto number = NumberOfText(w.view.txtObjSensorid->text());
     if (!number || std::floor(*number) >= pastLast) {
         endBatch();
         return;
@@ -244,7 +244,7 @@ void SerialWriting::reportWrite(bool written)
     WindowContext& w = m_window;
     const int start = m_sn.Length();
     m_sn.Append(tr("导入到 %1通道 %2#位置 %3")
-                    .arg(serial::TwoDigitForm(w.view.txtObjChannelID->text()), serial::TwoDigitForm(w.view.txtObjSensorid->text()),
+                    .arg(TwoDigitForm(w.view.txtObjChannelID->text()), TwoDigitForm(w.view.txtObjSensorid->text()),
                          written ? tr("[成功]") : tr("[失败]"))
                 + QStringLiteral("\r\n"));
     if (written)

@@ -120,6 +120,13 @@ bool TrendChart::Toggle(measure::SensorKey sensor)
     return true;
 }
 
+void TrendChart::Show(measure::SensorKey sensor)
+{
+    Open();
+    if (!m_store.contains(sensor))
+        Toggle(sensor);
+}
+
 void TrendChart::add(int address, int group, const std::vector<std::uint16_t>& raw, const std::vector<int>& offsets)
 {
     const qint64 ms = m_clock().toMSecsSinceEpoch();

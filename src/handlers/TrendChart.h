@@ -36,6 +36,8 @@ public:
     void Open(); // Click of cmdTrend
     // Charts the sensor, or takes it off the chart when it is charted; false when the chart is full.
     bool Toggle(measure::SensorKey sensor);
+    // Opens the chart with the sensor on it (charted unless it already is).
+    void Show(measure::SensorKey sensor);
     // Redraws now what the axes show (otherwise a little after new readings, coalesced).
     void Redraw();
 

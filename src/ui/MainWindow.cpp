@@ -1,9 +1,9 @@
 #include "ui/MainWindow.h"
 
+#include "ui/CableViewPage.h"
 #include "ui/Dialogs.h"
 #include "core/BuildInfo.h"
 #include "ui/AlarmLook.h"
-#include "ui/CableView.h"
 #include "serial/SerialTransport.h"
 #include "ui/StatusLamps.h"
 #include "ui/Twips.h"

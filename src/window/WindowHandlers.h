@@ -40,8 +40,13 @@ struct WindowHandlers {
         , trafficMonitor(window, recorder, measurement)
         , alarms(window, measurement, sensorNames, readingLogging, moduleSettings)
         , sensorIdentity(window, receive, measurement)
-        , cableView(window, measurement, alarms, sensorNames, trendChart, moduleSettings)
+        , cableView(window, alarms.judge(), sensorNames.directory())
     {
+        // The cable view maps the values as the other views take them, and a click on it charts the sensor.
+        QObject::connect(&sensorNames, &handlers::SensorNames::groupCorrected, &cableView, &handlers::CableView::take);
+        QObject::connect(&measurement, &handlers::Measurement::groupUnanswered, &cableView, &handlers::CableView::silence);
+        QObject::connect(&cableView, &handlers::CableView::sensorChosen, &trendChart, &handlers::TrendChart::Show);
+        QObject::connect(&moduleSettings, &handlers::ModuleSettingsPanel::layoutChanged, &cableView, &handlers::CableView::restart);
     }
 
     handlers::ReceivePath receive;

@@ -6,7 +6,6 @@
 #include "cli/ExitCodes.h"
 #include "cli/Gateway.h"
 #include "serial/Protocol.h"
-#include "sim/SimProcess.h"
 #include "support/GatewayBus.h"
 #include "support/ScriptedTransport.h"
 #include "support/SimProcess.h"
@@ -683,7 +682,7 @@ private slots:
         QVERIFY(holder.listen(QHostAddress::LocalHost));
         if (endpoint == "taken")
             endpoint = QStringLiteral("tcp://127.0.0.1:%1").arg(holder.serverPort());
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(SimProgram(), {});
         int status = -1;
         const QString output = Run(CliProgram(), {"-p", device, "serve", "--listen", endpoint}, &status);

@@ -3,7 +3,7 @@
 // endpoints that cannot be opened, and the file round trip.
 
 #include "cli/ExitCodes.h"
-#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
 #include "support/TcpFixtures.h"
 #include "support/TestFiles.h"
 
@@ -23,17 +23,6 @@ struct Result {
     QString out;
     QString err;
 };
-
-QString SimProgram()
-{
-    return qEnvironmentVariable("QXTOOL_SIM");
-}
-
-// qxcli is built beside qxsim.
-QString CliProgram()
-{
-    return QFileInfo(SimProgram()).dir().filePath(QStringLiteral("qxcli"));
-}
 
 // `input` is what standard input holds; it ends after it. `zone`: the TZ the program runs in.
 Result Cli(const QStringList& arguments, const QByteArray& input = {}, const QString& zone = {})
@@ -56,7 +45,7 @@ Result Cli(const QStringList& arguments, const QByteArray& input = {}, const QSt
 }
 
 // qxsim on a pseudo-terminal, or serving TCP at a free port of the loopback; the device or endpoint.
-QString StartSim(sim::SimProcess& sim, const QString& line, QStringList arguments)
+QString StartSim(SimProcess& sim, const QString& line, QStringList arguments)
 {
     if (line == "tcp")
         arguments << "--listen" << "tcp://127.0.0.1:0";
@@ -72,7 +61,7 @@ void Lines()
 
 // qxsim on a pseudo-terminal at 19200 bit/s, and qxcli's options for it with the settings folder `dir`;
 // nothing when it did not start.
-QStringList SimPort(sim::SimProcess& sim, const QTemporaryDir& dir, const QStringList& simArguments = {})
+QStringList SimPort(SimProcess& sim, const QTemporaryDir& dir, const QStringList& simArguments = {})
 {
     const QString device = sim.start(SimProgram(), QStringList{"--baud", "19200"} + simArguments);
     if (!device.startsWith("/dev/"))
@@ -110,7 +99,7 @@ private slots:
     void everyCommand()
     {
         QFETCH(QString, line);
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = StartSim(sim, line, {"--baud", "19200"});
         QVERIFY2(device.startsWith("/dev/") || device.startsWith("tcp://"), qPrintable(device));
         const QStringList port{"-p", device, "-b", "19200"};
@@ -155,7 +144,7 @@ private slots:
     void fileRoundTrip()
     {
         QFETCH(QString, line);
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = StartSim(sim, line, {"--baud", "19200"});
         QVERIFY(device.startsWith("/dev/") || device.startsWith("tcp://"));
         const QStringList port{"-p", device, "-b", "19200"};
@@ -180,7 +169,7 @@ private slots:
     // Positions side by side: a sensor that reads "未识别" is missing, one the file expects elsewhere moved.
     void compare()
     {
-        sim::SimProcess sim;
+        SimProcess sim;
         QTemporaryDir dir;
         const QStringList port = SimPort(sim, dir);
         QVERIFY(!port.isEmpty());
@@ -255,7 +244,7 @@ private slots:
     // it must not be recorded.
     void replace()
     {
-        sim::SimProcess sim;
+        SimProcess sim;
         QTemporaryDir dir;
         const QStringList port = SimPort(sim, dir);
         QVERIFY(!port.isEmpty());
@@ -338,7 +327,7 @@ private slots:
     // A write that is echoed but does not take: the read-back says so and nothing is recorded.
     void replaceThatDoesNotTake()
     {
-        sim::SimProcess sim;
+        SimProcess sim;
         QTemporaryDir dir;
         const QStringList port = SimPort(sim, dir, {"--fault", "table-locked"});
         QVERIFY(!port.isEmpty());
@@ -375,7 +364,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, err);
         QFETCH(int, readings);
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(SimProgram(), simArguments << "--baud" << "9600");
         QVERIFY(device.startsWith("/dev/"));
         const Result r = Cli({"-p", device, "-t", "200", "-f", "json", "read", "-c", "9", "-n", "5"});
@@ -402,7 +391,7 @@ private slots:
     void noAnswerPrintsNothing()
     {
         QFETCH(QString, format);
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(SimProgram(), {"--baud", "19200", "--fault", "no-answer"});
         QVERIFY(device.startsWith("/dev/"));
         const Result r = Cli({"-p", device, "-b", "19200", "-t", "50", "-r", "0", "-f", format, "read"});
@@ -424,7 +413,7 @@ private slots:
     {
         QFETCH(QString, zone);
         QFETCH(QString, offset);
-        sim::SimProcess sim;
+        SimProcess sim;
         QTemporaryDir dir;
         const QStringList port = SimPort(sim, dir);
         QVERIFY(!port.isEmpty());
@@ -453,7 +442,7 @@ private slots:
 
     void portProblems()
     {
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(SimProgram(), {"--baud", "9600"});
         QVERIFY(device.startsWith("/dev/"));
         QTemporaryDir folder;
@@ -523,7 +512,7 @@ private slots:
     // The simulator goes away in the middle of a run of readings: the connection is lost, exit 4.
     void connectionLostWhileReading()
     {
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString endpoint = StartSim(sim, "tcp", {"--baud", "19200"});
         QVERIFY(endpoint.startsWith("tcp://"));
         QProcess cli;
@@ -606,7 +595,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, performance);
         QTemporaryDir dir;
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(SimProgram(), {"--state", SensorsState(dir, values)});
         QVERIFY(device.startsWith("/dev/"));
 
@@ -693,7 +682,7 @@ private slots:
         const QByteArray serial = "28 1C 7A 5B 06 00 00 75";
         QVERIFY(!WriteTestFile(dir, "known-serials.csv", "address,channel,position,serial\r\n1,1,1,\"" + serial + "\"\r\n").isEmpty());
         QVERIFY(!WriteTestFile(dir, "sensors.csv", serial + ",door," + offset + "\n").isEmpty());
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(SimProgram(), {"--state", SensorsState(dir, "value 1 1 " + value + "\n")});
         QVERIFY(device.startsWith("/dev/"));
         const QStringList common{"-p", device, "--app-folder", dir.path()};
@@ -726,7 +715,7 @@ private slots:
     void readWithStates()
     {
         QTemporaryDir dir;
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(SimProgram(), {"--state", SensorsState(dir, "value 1 2 31.20\nvalue 1 3 not-wired\n")});
         QVERIFY(device.startsWith("/dev/"));
         const QStringList read{"-p", device, "read", "--limits", WriteTestFile(dir, "limits.ini", "[defaults]\nhigh=30\n"),
@@ -785,7 +774,7 @@ private slots:
     // Reading until interrupted: SIGTERM (or Ctrl+C) ends it after the reading under way, with success.
     void readsUntilInterrupted()
     {
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(SimProgram(), {"--baud", "19200"});
         QVERIFY(device.startsWith("/dev/"));
         QProcess cli;
@@ -806,7 +795,7 @@ private slots:
     // among them; --trace prints the client's own exchanges in the same words.
     void sniffAndTrace()
     {
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(SimProgram(), {"--baud", "19200", "--tap", "--fault", "exception:2", "--fault-once"});
         QVERIFY(device.startsWith("/dev/"));
         QTRY_VERIFY(sim.process().canReadLine());

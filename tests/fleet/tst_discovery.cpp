@@ -8,7 +8,6 @@
 #include "cli/ExitCodes.h"
 #include "serial/Protocol.h"
 #include "sim/ModuleState.h"
-#include "sim/SimProcess.h"
 #include "support/MonitorProcess.h"
 #include "support/MqttBroker.h"
 #include "support/SimProcess.h"
@@ -107,7 +106,7 @@ private slots:
         QVERIFY(broker.start());
         MqttSubscriber watch;
         QVERIFY(watch.start(broker.port(), "homeassistant/#", "watch", {"-t", "qx/lab/#"}));
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = bus.start(
             SimProgram(), {"--baud", "19200", "--state",
                            WriteFile(dir.filePath("m1.txt"), "address 1\nchannel 1 sensors 3 from 21.00 step 1.5\n"
@@ -276,7 +275,7 @@ private slots:
         QVERIFY(broker.start());
         MqttSubscriber watch;
         QVERIFY(watch.start(broker.port(), "homeassistant/#", "watch", {"-t", "qx/lab/1/1"}));
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state",
                                                         WriteFile(dir.filePath("m1.txt"), "address 1\nchannel 1 sensors 3 from 21.00 step 1.5\n"
                                                                                           "channel 2 sensors 3 from 24.00\n")});

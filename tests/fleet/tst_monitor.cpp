@@ -8,7 +8,6 @@
 #include "cli/ExitCodes.h"
 #include "serial/Frame.h"
 #include "sim/ModuleState.h"
-#include "sim/SimProcess.h"
 #include "support/MonitorProcess.h"
 #include "support/MqttBroker.h"
 #include "support/SimProcess.h"
@@ -58,7 +57,7 @@ QString SimState(const QTemporaryDir& dir, int address, const QByteArray& channe
 }
 
 // qxsim with module 1 (by default channel 1, two sensors) on a pseudo-terminal: the device, or empty.
-QString OneModuleBus(sim::SimProcess& bus, const QTemporaryDir& dir, const QByteArray& channels = "channel 1 sensors 2\n")
+QString OneModuleBus(SimProcess& bus, const QTemporaryDir& dir, const QByteArray& channels = "channel 1 sensors 2\n")
 {
     return bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, channels)});
 }
@@ -155,7 +154,7 @@ private slots:
         MqttSubscriber watch;
         QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
 
-        sim::SimProcess busOne, busTwo;
+        SimProcess busOne, busTwo;
         const std::string_view defaults = sim::DefaultStateText(); // address 1, with both fault words
         const QString one = busOne.start(
             SimProgram(), {"--baud", "19200", "--state",
@@ -228,7 +227,7 @@ private slots:
         MqttSubscriber before, after;
         QVERIFY(before.start(broker.port(), "qx/lab/+/+", "durable"));
 
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n"),
                                                         "--state", SimState(dir, 2, "channel 1 sensors 2\n")});
         QVERIFY(device.startsWith("/dev/"));
@@ -273,7 +272,7 @@ private slots:
         MqttBroker broker;
         QVERIFY(broker.requirePassword("qx", "right"));
         QVERIFY(broker.start());
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state", SimState(dir, 1, "channel 1 sensors 2\n")});
         QVERIFY(device.startsWith("/dev/"));
         const QList<TestBus> buses{{device, {{1, 1, 2}}}};
@@ -321,7 +320,7 @@ private slots:
                 spool += QByteArray("qx/lab/#/1 {\"values\":[]}\n") + QByteArrayLiteral("\0\xff\xfe junk\n");
         }
         WriteFile(dir.filePath("spool.dat"), spool);
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = OneModuleBus(bus, dir);
         QVERIFY(device.startsWith("/dev/"));
         const QDateTime start = QDateTime::currentDateTime();
@@ -351,7 +350,7 @@ private slots:
         QVERIFY(broker.start());
         MqttSubscriber before, after;
         QVERIFY(before.start(broker.port(), "qx/lab/1/1", "durable"));
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = OneModuleBus(bus, dir);
         QVERIFY(device.startsWith("/dev/"));
         const QString config = WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}}}});
@@ -405,7 +404,7 @@ private slots:
         QVERIFY(broker.start());
         MqttSubscriber watch;
         QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = OneModuleBus(bus, dir);
         QVERIFY(device.startsWith("/dev/"));
         MonitorProcess monitor;
@@ -426,7 +425,7 @@ private slots:
         QVERIFY(broker.start());
         MqttSubscriber watch;
         QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = OneModuleBus(bus, dir, "channel 1 sensors 4 from 22.00\nchannel 2 sensors 4 from 11.00\n"
                                                       "value 2 1 5.00\nvalue 1 2 31.25\nvalue 1 3 35.50\nvalue 1 4 not-wired\n");
         QVERIFY(device.startsWith("/dev/"));
@@ -484,7 +483,7 @@ private slots:
         QVERIFY(broker.start());
         MqttSubscriber watch;
         QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = OneModuleBus(bus, dir, "channel 1 sensors 3\nchannel 2 sensors 2\n");
         QVERIFY(device.startsWith("/dev/"));
         // The last run knew another sensor at channel 1, position 2.
@@ -540,7 +539,7 @@ private slots:
         QVERIFY(broker.start());
         MqttSubscriber before, after;
         QVERIFY(before.start(broker.port(), "qx/lab/1/events", "durable"));
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = OneModuleBus(bus, dir, "channel 1 sensors 2\nvalue 1 2 31.00\n");
         QVERIFY(device.startsWith("/dev/"));
         MonitorProcess monitor;
@@ -591,7 +590,7 @@ private slots:
         const QString limits = LimitsLine(dir, "[defaults]\nrise=5\nrise_window=1h\n");
         const QList<QList<int>> modules{{1, 1, 1}};
 
-        sim::SimProcess cool;
+        SimProcess cool;
         const QString first = OneModuleBus(cool, dir, "channel 1 sensors 1 from 20.00\n");
         QVERIFY(first.startsWith("/dev/"));
         MqttSubscriber watch;
@@ -605,7 +604,7 @@ private slots:
         QVERIFY(Payloads(watch.lines(), "qx/lab/1/alarms").last()["alarms"].toArray().isEmpty());
         cool.stop();
 
-        sim::SimProcess warm;
+        SimProcess warm;
         const QString second = OneModuleBus(warm, dir, "channel 1 sensors 1 from 26.00\n");
         QVERIFY(second.startsWith("/dev/"));
         MonitorProcess secondRun;
@@ -627,7 +626,7 @@ private slots:
         QVERIFY(broker.start());
         MqttSubscriber watch;
         QVERIFY(watch.start(broker.port(), "qx/lab/#", "watch"));
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = OneModuleBus(bus, dir);
         QVERIFY(device.startsWith("/dev/"));
         const QString config = WriteConfig(dir, broker.port(), {{device, {{1, 1, 2}}}}, {},

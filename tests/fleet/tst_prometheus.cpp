@@ -7,7 +7,6 @@
 #include "fleet/MetricsServer.h"
 #include "serial/Protocol.h"
 #include "sim/ModuleState.h"
-#include "sim/SimProcess.h"
 #include "support/MonitorProcess.h"
 #include "support/MqttBroker.h"
 #include "support/ProcessFigures.h"
@@ -105,7 +104,7 @@ private slots:
         QTemporaryDir dir;
         MqttBroker broker;
         QVERIFY(broker.start());
-        sim::SimProcess busOne, busTwo;
+        SimProcess busOne, busTwo;
         const QString one = busOne.start(
             SimProgram(), {"--baud", "19200", "--state",
                            WriteFile(dir.filePath("m1.txt"), "address 1\nchannel 1 sensors 4 from 22.00 step 0.5\n"
@@ -188,7 +187,7 @@ private slots:
         QTemporaryDir dir;
         MqttBroker broker;
         QVERIFY(broker.start());
-        sim::SimProcess bus;
+        SimProcess bus;
         const QString device = bus.start(SimProgram(), {"--baud", "19200", "--state",
                                                         WriteFile(dir.filePath("m1.txt"), "address 1\nchannel 1 sensors 3 from 22.00 step 0.5\n")});
         QVERIFY(device.startsWith("/dev/"));

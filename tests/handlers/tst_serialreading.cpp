@@ -1,6 +1,6 @@
 #include "support/TestWindow.h"
 
-#include "serials/ImportFile.h"
+#include "sensors/ImportFile.h"
 #include "ui/ObservationWindow.h"
 #include "ui/StatusLamps.h"
 
@@ -253,11 +253,11 @@ private slots:
         QBuffer buffer;
         buffer.setData(file);
         buffer.open(QIODevice::ReadOnly);
-        const serials::ImportReading reading = serials::ReadImportFile(&buffer);
+        const sensors::ImportReading reading = sensors::ReadImportFile(&buffer);
         QCOMPARE(reading.count, std::optional<qint16>(qint16(countLine)));
         // Positions never read are saved empty, and the import stops at an empty entry.
         if (countLine == entries && entries <= 3) {
-            QCOMPARE(reading.fault, serials::ImportFault::None);
+            QCOMPARE(reading.fault, sensors::ImportFault::None);
             QCOMPARE(reading.entries.size(), entries);
             for (int k = 0; k < 3 && k < entries; ++k)
                 QCOMPARE(reading.entries[k].text, w.state().ReadSerials[k]);

@@ -3,8 +3,8 @@
 
 #include "core/BuildInfo.h"
 #include "core/SettingsFolder.h"
+#include "sensors/ImportFile.h"
 #include "serial/PortMap.h"
-#include "serials/ImportFile.h"
 #include "sim/ModuleState.h"
 
 #include <QDir>
@@ -188,11 +188,11 @@ private slots:
 
         QFile serials(examples.filePath("serials.txt"));
         QVERIFY(serials.open(QIODevice::ReadOnly));
-        const serials::ImportReading reading = serials::ReadImportFile(&serials);
-        QCOMPARE(reading.fault, serials::ImportFault::None);
+        const sensors::ImportReading reading = sensors::ReadImportFile(&serials);
+        QCOMPARE(reading.fault, sensors::ImportFault::None);
         QCOMPARE(reading.entries.size(), 4);
-        for (const serials::ImportedEntry& entry : reading.entries)
-            QCOMPARE(entry.mark, serials::EntryMark::Valid);
+        for (const sensors::ImportedEntry& entry : reading.entries)
+            QCOMPARE(entry.mark, sensors::EntryMark::Valid);
 
         const auto ports = serial::ReadPortMap(examples.filePath("ports.map"));
         QVERIFY(ports && ports->problem.isEmpty());

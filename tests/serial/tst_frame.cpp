@@ -1,7 +1,5 @@
-#include "serial/BoxText.h"
 #include "serial/Frame.h"
 
-#include <QLocale>
 #include <QtTest>
 
 using namespace serial;
@@ -9,8 +7,6 @@ using namespace serial;
 class TestFrame : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
-
     void crcCheckValues()
     {
         const Bytes digits{'1', '2', '3', '4', '5', '6', '7', '8', '9'};
@@ -62,60 +58,6 @@ private slots:
         QCOMPARE(CommandText(frame), std::string("01 03 00 00 00 01 84 0A "));
         QCOMPARE(EchoText(Bytes{0x01, 0x03, 0x04}), std::string(" 01 03 04"));
         QCOMPARE(SerialText(Bytes{0x28, 0xFF, 0x64, 0x1E, 0x0F, 0x16, 0x03, 0x9A}), std::string("28 FF 64 1E 0F 16 03 9A"));
-    }
-
-    // A box text through the three conversions; -1 stands for "refused".
-    void conversions_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("number");
-        QTest::addColumn<int>("integerByte");
-        QTest::addColumn<int>("roundedByte");
-        const double none = qQNaN();
-        QTest::newRow("2.7") << "2.7" << 2.7 << 2 << 3;
-        QTest::newRow("-0.5") << "-0.5" << -0.5 << -1 << 0; // floor is -1: refused; -0.5 rounds to even 0
-        QTest::newRow("2.5") << "2.5" << 2.5 << 2 << 2;
-        QTest::newRow("3.5") << "3.5" << 3.5 << 3 << 4;
-        QTest::newRow("blanks") << " 7 " << 7.0 << 7 << 7;
-        QTest::newRow("empty") << "" << none << -1 << -1;
-        QTest::newRow("letters") << "abc" << none << -1 << -1;
-        QTest::newRow("256") << "256" << 256.0 << -1 << -1;
-        QTest::newRow("255.9") << "255.9" << 255.9 << 255 << -1;
-        QTest::newRow("-1") << "-1" << -1.0 << -1 << -1;
-        QTest::newRow("leading zero") << "01" << 1.0 << 1 << 1;
-        QTest::newRow("infinity") << "inf" << none << -1 << -1;
-    }
-    void conversions()
-    {
-        QFETCH(QString, text);
-        QFETCH(double, number);
-        QFETCH(int, integerByte);
-        QFETCH(int, roundedByte);
-        const auto n = NumberOfText(text);
-        QCOMPARE(n.has_value(), !qIsNaN(number));
-        if (n)
-            QCOMPARE(*n, number);
-        const auto a = ByteOfIntegerPart(text);
-        QCOMPARE(a ? int(*a) : -1, integerByte);
-        const auto b = ByteRounded(text);
-        QCOMPARE(b ? int(*b) : -1, roundedByte);
-    }
-
-    void hexAndTwoDigitForms()
-    {
-        QCOMPARE(HexByte("28").value(), std::uint8_t(0x28));
-        QCOMPARE(HexByte(" ff ").value(), std::uint8_t(0xFF));
-        QCOMPARE(HexByte("0A").value(), std::uint8_t(0x0A));
-        QVERIFY(!HexByte("100"));
-        QVERIFY(!HexByte("G1"));
-        QVERIFY(!HexByte(""));
-        QVERIFY(!HexByte("-1"));
-
-        QCOMPARE(TwoDigitForm("1"), QString("01"));
-        QCOMPARE(TwoDigitForm("01"), QString("01"));
-        QCOMPARE(TwoDigitForm("12"), QString("12"));
-        QCOMPARE(TwoDigitForm("123"), QString("123"));
-        QCOMPARE(TwoDigitForm("x1"), QString("x1"));
     }
 };
 

@@ -5,7 +5,6 @@
 #include "serial/PortTransport.h"
 #include "sim/ModuleState.h"
 #include "sim/PseudoTerminal.h"
-#include "sim/SimProcess.h"
 #include "support/ImportedList.h"
 #include "support/SimProcess.h"
 #include "support/TestWindow.h"
@@ -69,7 +68,7 @@ private slots:
     {
         if (const QString why = SimUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString device = sim.start(qEnvironmentVariable("QXTOOL_SIM"), {"--baud", "19200"});
         QVERIFY2(device.startsWith('/'), qPrintable(sim.process().readAllStandardError()));
 
@@ -133,7 +132,7 @@ private slots:
         if (const QString why = SimUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
         auto portMap = [](const QString& device) { return "5,\"" + device.toLocal8Bit() + "\"\r\n"; };
-        auto simulator = std::make_unique<sim::SimProcess>();
+        auto simulator = std::make_unique<SimProcess>();
         const QString device = simulator->start(qEnvironmentVariable("QXTOOL_SIM"), {"--baud", "9600"});
         QVERIFY2(device.startsWith('/'), qPrintable(simulator->process().readAllStandardError()));
 
@@ -176,7 +175,7 @@ private slots:
         QCOMPARE(ui::FrontLamp(w->Picture2), w->imgNotConnected);
         QVERIFY(!w.state().PortOpened);
 
-        sim::SimProcess back;
+        SimProcess back;
         const QString again = back.start(qEnvironmentVariable("QXTOOL_SIM"), {"--baud", "9600"});
         QVERIFY2(again.startsWith('/'), qPrintable(back.process().readAllStandardError()));
         w.writeFile("ports.map", portMap(again));

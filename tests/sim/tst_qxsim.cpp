@@ -4,8 +4,8 @@
 
 #include "serial/Frame.h"
 #include "sim/ModuleState.h"
-#include "sim/SimProcess.h"
 #include "sim/SimulatedModule.h"
+#include "support/SimProcess.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,11 +19,6 @@
 #endif
 
 namespace {
-
-QString SimProgram()
-{
-    return qEnvironmentVariable("QXTOOL_SIM");
-}
 
 QByteArray Exchange(QIODevice& port, const QByteArray& request, int answerLength)
 {
@@ -104,7 +99,7 @@ void TestQxsim::mbpollReadsTheModule()
     QFETCH(int, start);
     QFETCH(int, count);
 
-    sim::SimProcess sim;
+    SimProcess sim;
     const QString device = sim.start(SimProgram(), {"--baud", QString::number(baud)});
     QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
 
@@ -150,7 +145,7 @@ void TestQxsim::mbpollSeesExceptionsAndFaults()
     QFETCH(int, reference);
     QFETCH(QString, error);
 
-    sim::SimProcess sim;
+    SimProcess sim;
     const QString device = sim.start(SimProgram(), simArguments << "--baud" << "19200");
     QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
     QProcess mbpoll;
@@ -164,7 +159,7 @@ void TestQxsim::mbpollSeesExceptionsAndFaults()
 
 void TestQxsim::servesTheToolsOwnRequests()
 {
-    sim::SimProcess sim;
+    SimProcess sim;
     const QString device = sim.start(SimProgram(), {"--baud", "4800", "--fault", "stray:2", "--fault-once"});
     QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
     QSerialPort port(device);
@@ -198,7 +193,7 @@ void TestQxsim::servesTheToolsOwnRequests()
 // next one's requests wait until the first has gone.
 void TestQxsim::servesOneTcpClientAtATime()
 {
-    sim::SimProcess sim;
+    SimProcess sim;
     const QString endpoint = sim.start(SimProgram(), {"--listen", "tcp://127.0.0.1:0", "--baud", "19200", "--fault",
                                                       "stray:2", "--fault-once"});
     QVERIFY2(endpoint.startsWith("tcp://127.0.0.1:"), qPrintable(endpoint));
@@ -240,7 +235,7 @@ void TestQxsim::stopsCleanlyOnSignals()
 {
 #ifdef Q_OS_UNIX
     QFETCH(int, signal);
-    sim::SimProcess sim;
+    SimProcess sim;
     const QString device = sim.start(SimProgram(), {});
     QVERIFY2(device.startsWith("/dev/"), qPrintable(device));
     QVERIFY(QFile::exists(device));

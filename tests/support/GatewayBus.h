@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
 
 class GatewayBus {
 public:
@@ -53,7 +53,7 @@ private:
     QString m_state;
     QStringList m_simOptions;
     QString m_link;
-    sim::SimProcess m_sim;
+    SimProcess m_sim;
     QProcess m_gateway;
     QString m_log;
 };

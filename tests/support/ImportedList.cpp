@@ -1,6 +1,6 @@
 #include "support/ImportedList.h"
 
-#include "serials/SerialListFile.h"
+#include "sensors/SerialListFile.h"
 
 #include <QPushButton>
 
@@ -11,7 +11,7 @@ QString ListSerial(int n)
 
 QByteArray ListFile(int count, const QStringList& entries)
 {
-    return serials::SerialListText(count, std::span<const QString>(entries.constData(), static_cast<std::size_t>(entries.size())));
+    return sensors::SerialListText(count, std::span<const QString>(entries.constData(), static_cast<std::size_t>(entries.size())));
 }
 
 QByteArray ListFile(const QStringList& entries)

@@ -7,7 +7,7 @@
 #include "sim/SimulatedTransport.h"
 #include "support/SimProcess.h"
 #include "support/TestWindow.h"
-#include "ui/CableView.h"
+#include "ui/CableViewPage.h"
 #include "ui/TrendChartWindow.h"
 
 #include <QAccessible>

@@ -7,7 +7,7 @@
 #include "handlers/CableView.h"
 #include "sim/SimulatedTransport.h"
 #include "support/TestWindow.h"
-#include "ui/CableView.h"
+#include "ui/CableViewPage.h"
 #include "ui/Dialogs.h"
 #include "ui/LimitsWindow.h"
 #include "ui/NumberedTextEdit.h"

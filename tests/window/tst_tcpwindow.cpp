@@ -3,7 +3,6 @@
 // drops in the middle of a cycle, and endpoints that cannot be opened.
 
 #include "serial/PortTransport.h"
-#include "sim/SimProcess.h"
 #include "support/SimProcess.h"
 #include "support/TcpFixtures.h"
 #include "support/TestWindow.h"
@@ -53,7 +52,7 @@ private slots:
 
     void readsOverTcp()
     {
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString endpoint = sim.start(qEnvironmentVariable("QXTOOL_SIM"),
                                            {"--listen", "tcp://127.0.0.1:0", "--baud", "19200"});
         QVERIFY2(endpoint.startsWith("tcp://"), qPrintable(sim.process().readAllStandardError()));
@@ -94,7 +93,7 @@ private slots:
     void droppedDuringACycle()
     {
         QFETCH(QString, cycle);
-        sim::SimProcess sim;
+        SimProcess sim;
         const QString endpoint = sim.start(qEnvironmentVariable("QXTOOL_SIM"),
                                            {"--listen", "tcp://127.0.0.1:0", "--baud", "19200"});
         QVERIFY(endpoint.startsWith("tcp://"));

@@ -5,11 +5,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 class QIODevice;
 
-namespace serials {
+namespace sensors {
 
 // The list holds entries 1 to 128.
 constexpr int MaxImportedEntries = 128;
@@ -21,6 +22,10 @@ constexpr qsizetype MaxEntryLength = 1024;
 // An entry's bytes: the text split at every single space (two spaces in a row give an empty field;
 // an empty entry gives none).
 QStringList SerialFields(const QString& entry);
+
+// One byte of a serial-number text (upper or lower case, leading zeros allowed, blanks around it
+// trimmed), as read from a list entry or typed into the window's serial-number boxes.
+std::optional<std::uint8_t> HexByte(const QString& text);
 
 enum class EntryMark {
     Valid,
@@ -66,4 +71,4 @@ struct ImportReading {
 // The window's list holds 128; the command-line companion writes up to a channel's 160 positions.
 ImportReading ReadImportFile(QIODevice* device, int maxEntries = MaxImportedEntries);
 
-} // namespace serials
+} // namespace sensors

@@ -1,4 +1,4 @@
-#include "serials/ImportFile.h"
+#include "sensors/ImportFile.h"
 #include "support/ImportedList.h"
 #include "ui/ObservationWindow.h"
 
@@ -9,8 +9,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
-using serials::EntryMark;
-using serials::ImportFault;
+using sensors::EntryMark;
+using sensors::ImportFault;
 
 namespace {
 
@@ -55,6 +55,17 @@ QString numberColumn(int entries)
 class TestImportFile : public QObject {
     Q_OBJECT
 private slots:
+    void hexBytes()
+    {
+        QCOMPARE(sensors::HexByte("28").value(), std::uint8_t(0x28));
+        QCOMPARE(sensors::HexByte(" ff ").value(), std::uint8_t(0xFF));
+        QCOMPARE(sensors::HexByte("0A").value(), std::uint8_t(0x0A));
+        QVERIFY(!sensors::HexByte("100"));
+        QVERIFY(!sensors::HexByte("G1"));
+        QVERIFY(!sensors::HexByte(""));
+        QVERIFY(!sensors::HexByte("-1"));
+    }
+
     void marks_data()
     {
         QTest::addColumn<QString>("entry");
@@ -77,7 +88,7 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(EntryMark, mark);
-        QCOMPARE(serials::MarkOf(entry), mark);
+        QCOMPARE(sensors::MarkOf(entry), mark);
     }
 
     void reading_data()
@@ -116,7 +127,7 @@ private slots:
         QFETCH(ImportFault, fault);
         QBuffer buffer(&content);
         buffer.open(QIODevice::ReadOnly);
-        const serials::ImportReading reading = serials::ReadImportFile(&buffer);
+        const sensors::ImportReading reading = sensors::ReadImportFile(&buffer);
         QCOMPARE(reading.count.has_value(), count != -99999);
         if (reading.count)
             QCOMPARE(*reading.count, count);
@@ -133,7 +144,7 @@ private slots:
             content += line;
         QBuffer buffer(&content);
         buffer.open(QIODevice::ReadOnly);
-        const serials::ImportReading reading = serials::ReadImportFile(&buffer);
+        const sensors::ImportReading reading = sensors::ReadImportFile(&buffer);
         QCOMPARE(reading.fault, ImportFault::TooManyEntries);
         QCOMPARE(reading.entries.size(), 128);
         QVERIFY(buffer.pos() < 130 * line.size());

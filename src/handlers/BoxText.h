@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace serial {
+namespace handlers {
 
 // The number of a text: read in the user's locale, blanks around it allowed, a fraction counts.
 std::optional<double> NumberOfText(const QString& text);
@@ -23,13 +23,10 @@ std::optional<std::uint8_t> ByteOfIntegerPart(const QString& text);
 // The byte rounded half to even, or nothing when it is not within 0..255.
 std::optional<std::uint8_t> ByteRounded(const QString& text);
 
-// A hexadecimal byte (upper or lower case, leading zeros allowed, blanks around it trimmed).
-std::optional<std::uint8_t> HexByte(const QString& text);
-
 double RoundHalfEven(double value);
 
 // The number formatted with at least two digits (1 -> "01", 123 -> "123");
 // a text that is no number is returned unchanged.
 QString TwoDigitForm(const QString& text);
 
-} // namespace serial
+} // namespace handlers

@@ -6,7 +6,7 @@
 #include <QString>
 #include <span>
 
-namespace serials {
+namespace sensors {
 
 // The count line, then the given entries, each quoted on a line of its own.
 QByteArray SerialListText(qint64 count, std::span<const QString> entries);
@@ -14,4 +14,4 @@ QByteArray SerialListText(qint64 count, std::span<const QString> entries);
 // The name the list is saved under: ".txt" is added unless the name already ends in exactly that.
 QString SerialListFileName(const QString& chosen);
 
-} // namespace serials
+} // namespace sensors

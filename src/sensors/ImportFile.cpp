@@ -1,8 +1,10 @@
-#include "serials/ImportFile.h"
+#include "sensors/ImportFile.h"
 
 #include "core/DelimitedText.h"
 
-namespace serials {
+#include <cctype>
+
+namespace sensors {
 
 QStringList SerialFields(const QString& entry)
 {
@@ -10,6 +12,21 @@ QStringList SerialFields(const QString& entry)
     if (entry.isEmpty())
         return {};
     return entry.split(QLatin1Char(' '));
+}
+
+std::optional<std::uint8_t> HexByte(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 8)
+        return std::nullopt;
+    for (QChar c : trimmed)
+        if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())) || c.unicode() > 127)
+            return std::nullopt;
+    bool ok = false;
+    const uint value = trimmed.toUInt(&ok, 16);
+    if (!ok || value > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(value);
 }
 
 EntryMark MarkOf(const QString& entry)
@@ -61,4 +78,4 @@ ImportReading ReadImportFile(QIODevice* device, int maxEntries)
     return reading;
 }
 
-} // namespace serials
+} // namespace sensors

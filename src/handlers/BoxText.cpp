@@ -1,9 +1,9 @@
-#include "serial/BoxText.h"
+#include "handlers/BoxText.h"
 
 #include <QLocale>
 #include <cmath>
 
-namespace serial {
+namespace handlers {
 
 std::optional<double> NumberOfText(const QString& text)
 {
@@ -58,21 +58,6 @@ std::optional<std::uint8_t> ByteRounded(const QString& text)
     return asByte(RoundedOfText(text));
 }
 
-std::optional<std::uint8_t> HexByte(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > 8)
-        return std::nullopt;
-    for (QChar c : trimmed)
-        if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())) || c.unicode() > 127)
-            return std::nullopt;
-    bool ok = false;
-    const uint value = trimmed.toUInt(&ok, 16);
-    if (!ok || value > 255)
-        return std::nullopt;
-    return static_cast<std::uint8_t>(value);
-}
-
 QString TwoDigitForm(const QString& text)
 {
     const auto number = NumberOfText(text);
@@ -84,4 +69,4 @@ QString TwoDigitForm(const QString& text)
     return rounded < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-} // namespace serial
+} // namespace handlers

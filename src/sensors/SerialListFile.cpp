@@ -1,8 +1,8 @@
-#include "serials/SerialListFile.h"
+#include "sensors/SerialListFile.h"
 
 #include "core/DelimitedText.h"
 
-namespace serials {
+namespace sensors {
 
 QByteArray SerialListText(qint64 count, std::span<const QString> entries)
 {
@@ -19,4 +19,4 @@ QString SerialListFileName(const QString& chosen)
     return chosen.endsWith(suffix, Qt::CaseSensitive) ? chosen : chosen + suffix;
 }
 
-} // namespace serials
+} // namespace sensors

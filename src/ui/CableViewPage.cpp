@@ -1,4 +1,4 @@
-#include "ui/CableView.h"
+#include "ui/CableViewPage.h"
 
 #include "report/ReportTables.h"
 
