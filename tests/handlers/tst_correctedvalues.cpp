@@ -71,7 +71,7 @@ private slots:
 
         const measure::TrendStatistics& statistics = trend.store().series().at(0).statistics;
         QCOMPARE(statistics.values > 0 ? statistics.minimum : -1, charted);
-        QCOMPARE(int(qint16(trend.channelFigures().at(1)[2].back().raw)), channelHigh);
+        QCOMPARE(int(qint16(trend.channelFigures().at(1).figures[2].back().raw)), channelHigh);
 
         handlers::CableView& cable = w.handlers().cableView;
         cable.Refresh();
