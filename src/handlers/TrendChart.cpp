@@ -161,16 +161,16 @@ std::vector<ui::TrendLine> TrendChart::channelLines(qint64 fromMs, qint64 toMs, 
             measure::TrendDrawing drawing = measure::Decimate(history.figures[k], fromMs, toMs, buckets);
             if (k == 1)
                 drawing.marks = measure::Decimate(history.suspect, fromMs, toMs, buckets).marks;
-            lines.push_back({QStringLiteral("channel %1 %2").arg(channel).arg(k), k == 1 ? report::CableText(channel) : QString(),
+            lines.push_back({QStringLiteral("channel %1 %2").arg(channel).arg(k), k == 1 ? report::CableText(channel) : QString(), {},
                              std::move(drawing), ui::TrendChartWindow::paletteColour(channel - 1), ui::TrendStyleKey::Styles[k]});
         }
     return lines;
 }
 
-QString TrendChart::legendOf(const measure::TrendSeries& series) const
+QString TrendChart::figuresOf(const measure::TrendSeries& series) const
 {
     const measure::TrendStatistics& s = series.statistics;
-    QString text = report::PlaceText(series.sensor.group, series.sensor.position);
+    QString text;
     if (s.values)
         text += tr("  最小 %1  最大 %2  平均 %3")
                     .arg(measure::FormatHundredths(s.minimum), measure::FormatHundredths(s.maximum),
@@ -181,7 +181,7 @@ QString TrendChart::legendOf(const measure::TrendSeries& series) const
         text += tr("  故障 %n 次", nullptr, int(s.faults));
     if (s.suspect)
         text += tr("  可疑 %n 次", nullptr, int(s.suspect));
-    return text;
+    return text.trimmed();
 }
 
 void TrendChart::Redraw()
@@ -211,7 +211,8 @@ void TrendChart::Redraw()
     const int buckets = std::max(m_view->plotWidth() / 4, 100);
     std::vector<ui::TrendLine> lines = channels ? channelLines(from, to, buckets) : std::vector<ui::TrendLine>{};
     for (const measure::TrendSeries& series : m_store.series())
-        lines.push_back({QStringLiteral("sensor %1 %2").arg(series.sensor.group).arg(series.sensor.position), legendOf(series),
+        lines.push_back({QStringLiteral("sensor %1 %2").arg(series.sensor.group).arg(series.sensor.position),
+                         report::PlaceText(series.sensor.group, series.sensor.position), figuresOf(series),
                          measure::Decimate(series.samples, from, to, buckets)});
     // Suspect values are not on the lines: they take no part in the axis.
     const auto [low, high] = m_follow ? ValueSpan(lines, from, to) : m_view->valueRange();

@@ -69,7 +69,8 @@ private:
     void ResetView();
     void ExportPng();
     void ExportCsv();
-    QString legendOf(const measure::TrendSeries& series) const;
+    // The sensor's figures for its legend entry: minimum, maximum and mean, faults and suspect values.
+    QString figuresOf(const measure::TrendSeries& series) const;
 
     WindowContext& m_window;
     measure::TrendStore m_store;

@@ -108,8 +108,9 @@ void TrendArchive::pack(Run& run)
         run.starts.push_back(std::uint32_t(run.codes.size()));
         run.codes.insert(run.codes.end(), codes.begin(), codes.end());
     }
-    run.filling = {};
-    run.fillingNibbles = {};
+    // Swapped out, not cleared: a cleared vector keeps its room.
+    std::vector<std::vector<std::uint8_t>>().swap(run.filling);
+    std::vector<std::uint32_t>().swap(run.fillingNibbles);
     run.times.shrink_to_fit();
     run.addresses.shrink_to_fit();
 }

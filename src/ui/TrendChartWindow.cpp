@@ -187,7 +187,7 @@ TrendChartWindow::TrendChartWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmTrend"));
     setWindowTitle(tr("趋势图"));
-    resize(1100, 650);
+    resize(1200, 800);
 
     chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -364,7 +364,7 @@ TrendChartWindow::Pen& TrendChartWindow::penFor(const TrendLine& line)
                 color = candidate;
                 break;
             }
-    Pen pen{line.key, color, line.style, {}, {}};
+    Pen pen{line.key, color, line.style, {}, {}, {}};
     pen.segments.push_back(new QLineSeries);
     pen.segments[0]->setPen(QPen(color, 2, line.style));
     attach(pen.segments[0], !line.legend.isEmpty());
@@ -420,8 +420,12 @@ void TrendChartWindow::draw(const std::vector<TrendLine>& lines, qint64 fromMs, 
             else if (pen.segments[i]->count())
                 pen.segments[i]->clear();
         }
-        // Entries wrap between one another, never inside one.
-        pen.segments[0]->setName(QString(line.legend).replace(QLatin1Char(' '), QChar::Nbsp));
+        // The figures under the name: an entry of one line would be cut at the room the chart gives
+        // its legend. No line breaks inside either part.
+        const auto unbroken = [](const QString& text) { return QString(text).toHtmlEscaped().replace(QLatin1Char(' '), QChar::Nbsp); };
+        pen.segments[0]->setName(line.figures.isEmpty() ? unbroken(line.legend)
+                                                        : unbroken(line.legend) + QStringLiteral("<br>") + unbroken(line.figures));
+        pen.legend = line.figures.isEmpty() ? line.legend : line.legend + QStringLiteral("  ") + line.figures;
 
         for (auto& times : pen.marks)
             times.clear();
@@ -459,8 +463,8 @@ QStringList TrendChartWindow::legendTexts() const
 {
     QStringList texts;
     for (const Pen& pen : m_pens)
-        if (!pen.segments[0]->name().isEmpty())
-            texts << QString(pen.segments[0]->name()).replace(QChar::Nbsp, QLatin1Char(' '));
+        if (!pen.legend.isEmpty())
+            texts << pen.legend;
     return texts;
 }
 

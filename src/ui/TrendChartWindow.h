@@ -45,7 +45,8 @@ private:
 
 struct TrendLine {
     QString key;    // the same for as long as the line is charted: it keeps its colour
-    QString legend; // name and statistics, beside the line's legend entry; none: no entry
+    QString legend;  // the name beside the line's legend entry; none: no entry
+    QString figures; // its statistics, on a second line of the entry
     measure::TrendDrawing drawing;
     QColor colour;  // invalid: the next free colour of the palette
     Qt::PenStyle style = Qt::SolidLine;
@@ -117,7 +118,7 @@ public:
     std::pair<double, double> valueRange() const;
     // Width of the plot in pixels: about as many points as are worth drawing across it.
     int plotWidth() const;
-    // The legend entries, in order; the spaces that keep an entry on one line read as spaces.
+    // The legend entries, in order, each its name and figures on one line.
     QStringList legendTexts() const;
     // A colour of the palette, by number (wrapping round).
     static QColor paletteColour(int index);
@@ -137,6 +138,7 @@ private:
         QColor color;
         Qt::PenStyle style = Qt::SolidLine;
         std::vector<QLineSeries*> segments; // the first carries the legend entry
+        QString legend;                     // as given: name and figures
         std::vector<qint64> marks[measure::MarkKinds];
     };
     Pen& penFor(const TrendLine& line);

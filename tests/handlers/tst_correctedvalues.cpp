@@ -63,6 +63,7 @@ private slots:
         w->comDoOnce->click();
 
         QCOMPARE(w->grid.box(1, 0)->text(), shown);
+        QVERIFY2(w->grid.box(1, 0)->toolTip().startsWith(report::PlaceText(1, 1) + "\ndoor\n"), qPrintable(w->grid.box(1, 0)->toolTip()));
         const alarms::Status* status = w.handlers().alarms.judge().status({1, 1, 1});
         QVERIFY(status);
         QCOMPARE(int(status->state), state);

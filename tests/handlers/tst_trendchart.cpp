@@ -362,10 +362,11 @@ private slots:
         QDateTime now = QDateTime::currentDateTime();
         Chart(w).setClock([&now] { return now = now.addSecs(1); });
         std::vector<std::uint16_t> values(160, 2150);
-        values[6] = 0xBAD2;
-        for (int cycle = 0; cycle < 3; ++cycle)
+        for (int cycle = 0; cycle < 4; ++cycle) {
+            values[6] = cycle < 3 ? 0xBAD2 : 8500; // the longest entry: figures, faults and a suspect value
             for (int g = 1; g <= 10; ++g)
                 emit w.handlers().measurement.groupDecoded(1, g, values);
+        }
         w->cmdTrend->click();
         ui::TrendChartWindow* view = Chart(w).view();
         QTest::qWait(50);
@@ -376,7 +377,7 @@ private slots:
         QCOMPARE(whole, 10);
 
         for (int s = 0; s < 16; ++s)
-            Chart(w).Toggle({1 + s % 10, s == 0 ? 7 : 144 + s});
+            Chart(w).Toggle({1 + s % 10, s < 10 ? 7 : 144 + s});
         QCoreApplication::processEvents();
         std::tie(cut, whole) = LegendFit(view);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
