@@ -2,8 +2,11 @@
 // fed at full speed on a simulated clock:
 //  1. the day: 86,400 cycles of ten 160-value groups into the chart (16 sensors charted) and, for the
 //     first hours asked for, into the log; processor time per cycle for each;
-//  2. the memory the day's history takes (16 x 86,400 = 1.4 million readings; goal under 100 MB) and
-//     the redraw of the whole day: decimation, handing the points to the chart, rendering (goal under 20 ms);
+//  2. the memory the day's history takes: every sensor's, kept compact (1,600 x 86,400 = 138 million
+//     readings; goal under 100 MB), and the whole chart's with it (the 16 charted sensors and the
+//     channels' figures); a sensor chosen at the end of the day, its day read back from the compact
+//     history; the redraw of the whole day: decimation, handing the points to the chart, rendering
+//     (goal under 20 ms);
 //  3. a full cycle at the end of the day, as the window runs it: ten answers decoded into the grid and
 //     painted, logged, charted, and the chart redrawn; its processor time as a share of one core at
 //     one cycle a second (goal under 5 %).
@@ -122,10 +125,27 @@ int main(int argc, char* argv[])
     for (const measure::TrendSeries& series : chart.store().series())
         points += series.samples.size();
     const long dayKb = ResidentKib();
+    const measure::TrendArchive& archive = chart.store().archive();
+    std::printf("  every sensor's history: %zu readings in %.1f MB, %.2f bytes a reading (goal under 100 MB)\n",
+                archive.readings(), double(archive.bytes()) / 1e6, double(archive.bytes()) / double(archive.readings()));
     if (dayKb >= 0)
-        std::printf("  %zu readings held: %.1f MB more than with the chart just opened (goal under 100 MB);"
-                    " opening it took %.1f MB\n",
-                    points, double(dayKb - openKb) / 1024, double(openKb - startKb) / 1024);
+        std::printf("  the whole chart: %.1f MB more than with the chart just opened (%zu readings of the charted sensors"
+                    " and the channels' figures beside every sensor's); opening it took %.1f MB\n",
+                    double(dayKb - openKb) / 1024, points, double(openKb - startKb) / 1024);
+    std::vector<double> choices;
+    const measure::SensorKey charted = chart.store().series().front().sensor;
+    chart.Toggle(charted); // room for one more
+    for (int s = 0; s < 5; ++s) {
+        const measure::SensorKey sensor{1 + s, 100 + s};
+        const double start = cpuMs();
+        chart.Toggle(sensor); // read back from the compact history, and the chart redrawn
+        choices.push_back(cpuMs() - start);
+        chart.Toggle(sensor);
+    }
+    chart.Toggle(charted);
+    std::printf("  a sensor chosen at the end of the day, its %d readings with it: %.1f ms, median of %zu"
+                " (with the redraw of 16 lines)\n",
+                DaySeconds, median(choices), choices.size());
     std::vector<double> decimations, redraws, renders;
     const auto [dayFrom, dayTo] = chart.store().timeRange();
     for (int run = 0; run < 21; ++run) {

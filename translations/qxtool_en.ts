@@ -573,8 +573,8 @@
 <context>
     <name>TrendChart</name>
     <message>
-        <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别。未选传感器时，图中是每个通道每次读数的最低、平均（实线）和最高值。</source>
-        <translation>Click a value box to add or remove its sensor (16 at most). Drag a frame to zoom in, right-click to zoom out, turn the wheel to zoom, drag with the middle button or with Shift to pan, Home to reset. ◆ not wired  ▲ no ID. With no sensor chosen, the chart shows each channel&apos;s minimum, average (solid) and maximum of every reading.</translation>
+        <source>单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，中键或 Shift+拖动平移，Home 复位。图下一栏标出未接线、未识别和可疑（85.00 上电值）的读数。未选传感器时，图中是每个通道每次读数的最低（虚线）、平均（实线）和最高值（点线）。</source>
+        <translation>Click a value box to add or remove its sensor (16 at most). Drag a frame to zoom in, right-click to zoom out, turn the wheel to zoom, drag with the middle button or with Shift to pan, Home to reset. The strip below the chart marks readings not wired, with no ID and suspect (the 85.00 power-on value). With no sensor chosen, the chart shows each channel&apos;s minimum (dashed), average (solid) and maximum (dotted) of every reading.</translation>
     </message>
 </context>
 <context>
@@ -1159,9 +1159,19 @@ The new serial number was written and read back; recorded in &quot;%5&quot;.</tr
         <source>  无数值</source>
         <translation>  no values</translation>
     </message>
-    <message>
-        <source>  故障 %1 次</source>
-        <translation>  %1 faults</translation>
+    <message numerus="yes">
+        <source>  故障 %n 次</source>
+        <translation>
+            <numerusform>  %n fault</numerusform>
+            <numerusform>  %n faults</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>  可疑 %n 次</source>
+        <translation>
+            <numerusform>  %n suspect value</numerusform>
+            <numerusform>  %n suspect values</numerusform>
+        </translation>
     </message>
     <message>
         <source>导出图片</source>
@@ -1190,18 +1200,6 @@ The new serial number was written and read back; recorded in &quot;%5&quot;.</tr
 %1</source>
         <translation>The data could not be saved:
 %1</translation>
-    </message>
-    <message>
-        <source>通道%1 最低</source>
-        <translation>Channel %1 min</translation>
-    </message>
-    <message>
-        <source>通道%1 平均</source>
-        <translation>Channel %1 avg</translation>
-    </message>
-    <message>
-        <source>通道%1 最高</source>
-        <translation>Channel %1 max</translation>
     </message>
 </context>
 <context>
@@ -2176,7 +2174,7 @@ The new serial number was written and read back; recorded in &quot;%5&quot;.</tr
     </message>
     <message>
         <source>4通道操作</source>
-        <translation>4 Channels</translation>
+        <translation>All Channels</translation>
     </message>
     <message>
         <source>循 坏</source>
@@ -2434,6 +2432,10 @@ The new serial number was written and read back; recorded in &quot;%5&quot;.</tr
         <source>当前报警的个数和其中未确认的个数；单击打开报警列表</source>
         <translation>Active alarms and how many of them are unacknowledged; click to open the alarm list</translation>
     </message>
+    <message>
+        <source>读取模块设置中的全部通道，不只 4 个</source>
+        <translation>Reads every channel of the module settings, not only four</translation>
+    </message>
 </context>
 <context>
     <name>ui::SensorCompareWindow</name>
@@ -2594,6 +2596,57 @@ The new serial number was written and read back; recorded in &quot;%5&quot;.</tr
     <message>
         <source>保留小时数</source>
         <translation>Hours kept</translation>
+    </message>
+    <message>
+        <source>未接线</source>
+        <translation>not wired</translation>
+    </message>
+    <message>
+        <source>未识别</source>
+        <translation>no ID</translation>
+    </message>
+    <message>
+        <source>可疑</source>
+        <translation>suspect</translation>
+    </message>
+    <message>
+        <source>未接线、未识别和可疑的读数</source>
+        <translation>Readings not wired, with no ID and suspect</translation>
+    </message>
+    <message>
+        <source>尚无读数</source>
+        <translation>no reading yet</translation>
+    </message>
+</context>
+<context>
+    <name>ui::TrendStyleKey</name>
+    <message>
+        <source>最低</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>mean</translation>
+    </message>
+    <message>
+        <source>最高</source>
+        <translation>max</translation>
+    </message>
+    <message>
+        <source>虚线</source>
+        <translation>dashed</translation>
+    </message>
+    <message>
+        <source>实线</source>
+        <translation>solid</translation>
+    </message>
+    <message>
+        <source>点线</source>
+        <translation>dotted</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 </TS>

@@ -23,8 +23,6 @@ constexpr qint32 EmptyBucket = std::numeric_limits<qint32>::max();
 constexpr quint32 HistoryMagic = 0x51585248; // "QXRH"
 constexpr quint16 HistoryVersion = 1;
 
-constexpr int PowerOnValue = 8500; // 85.00 °C
-
 std::optional<int> Hundredths(std::optional<double> celsius)
 {
     if (!celsius)
@@ -143,20 +141,15 @@ std::optional<Event> Judge::take(const SensorKey& key, std::optional<std::uint16
     if (!raw) {
         next = {State::Silent, Severity::Warning, std::nullopt, std::nullopt, 0};
         s.pending.reset();
-    } else if (measure::FaultOf(*raw) != measure::Fault::None) {
+    } else if (const bool suspect = s.powerOn.take(*raw); measure::FaultOf(*raw) != measure::Fault::None) {
         next = {State::Fault, Severity::Warning, std::nullopt, std::nullopt, 0};
-        s.afterFault = true;
-        s.suspectRun = 0;
         s.pending.reset();
     } else {
         const int v = *measure::CorrectedHundredths(*raw, offsetHundredths);
-        if (measure::SignedValue(*raw) == PowerOnValue && (s.suspectRun > 0 || s.afterFault)
-            && ++s.suspectRun < SuspectReadings) {
+        if (suspect) {
             next = {State::Suspect, Severity::Warning, v / 100.0, std::nullopt, 0};
             s.pending.reset();
         } else {
-            s.suspectRun = 0;
-            s.afterFault = false;
             const Verdict verdict = judgeValue(s, v, timeMs);
             next = {verdict.state, verdict.severity, v / 100.0, Celsius(verdict.limit), 0};
         }

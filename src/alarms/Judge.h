@@ -5,13 +5,14 @@
 // States, per sensor, worst first: silent (no answer, or an answer the tool refused: no value, so
 // no value alarm), fault (the module's "未接线"/"未识别"), suspect (85.00 °C from a sensor that was
 // not wired or not recognised in its previous reading, or in its first reading after start: the
-// 1-Wire power-on value; it stays a suspect until the same value has come SuspectReadings times
-// in a row, then it is a value again), high or low (past a critical or warning level), rising
+// 1-Wire power-on value; it stays a suspect until the same value has come measure::SuspectReadings
+// times in a row, then it is a value again: measure::PowerOnWatch), high or low (past a critical or warning level), rising
 // (the value stands `rise` or more above the lowest value within `rise_window`), normal. A value
 // state is entered when its condition has held for delay_s and left when the value is back inside
 // the level by the hysteresis; silent, fault and suspect come and go with the reading.
 
 #include "alarms/Limits.h"
+#include "measure/Decoding.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,9 +25,6 @@ namespace alarms {
 
 enum class State { Normal, High, Low, Rising, Fault, Suspect, Silent };
 enum class Severity { None, Warning, Critical };
-
-// Readings of 85.00 in a row after which a suspect becomes a value.
-constexpr int SuspectReadings = 3;
 
 struct Status {
     State state = State::Normal;
@@ -92,8 +90,7 @@ private:
         Verdict value;             // the value's own state, kept through silence and faults
         std::optional<Verdict> pending;
         qint64 pendingSinceMs = 0;
-        bool afterFault = true;    // no value yet since start or since a fault word
-        int suspectRun = 0;        // 85.00s in a row while suspect
+        measure::PowerOnWatch powerOn;
         qint64 lastBucket = 0;
         std::vector<qint32> lowest; // per bucket of the window, a ring; empty without a rise
     };

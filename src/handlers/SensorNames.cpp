@@ -3,11 +3,12 @@
 #include "handlers/Measurement.h"
 #include "handlers/WindowContext.h"
 #include "measure/Decoding.h"
+#include "report/ReportTables.h"
 #include "ui/Dialogs.h"
 
 namespace handlers {
 
-QString SensorToolTip(const sensors::Identity& identity, std::uint16_t raw)
+QString SensorToolTip(int channel, int position, const sensors::Identity& identity, std::uint16_t raw)
 {
     const auto corrected = measure::CorrectedHundredths(raw, identity.sensor.offsetHundredths);
     const QString values = corrected ? QCoreApplication::translate("SensorNames", "原始值 %1，修正值 %2（偏移 %3）")
@@ -15,7 +16,8 @@ QString SensorToolTip(const sensors::Identity& identity, std::uint16_t raw)
                                                 sensors::OffsetText(identity.sensor.offsetHundredths))
                                      : measure::ShownValueText(raw);
     const QString alias = identity.sensor.alias.isEmpty() ? QString() : identity.sensor.alias + QLatin1Char('\n');
-    return alias + QCoreApplication::translate("SensorNames", "序列号 %1").arg(identity.serial) + QLatin1Char('\n') + values;
+    // The channel by its number: the grid's caption of a group need not say it ("温湿度组").
+    return report::PlaceText(channel, position) + QLatin1Char('\n') + alias + QCoreApplication::translate("SensorNames", "序列号 %1").arg(identity.serial) + QLatin1Char('\n') + values;
 }
 
 SensorNames::SensorNames(WindowContext& window, Measurement& measurement)
@@ -51,7 +53,7 @@ void SensorNames::name(int address, int group, const std::vector<std::uint16_t>&
         }
         if (const auto corrected = measure::CorrectedHundredths(raw[k], identity->sensor.offsetHundredths))
             box->setText(measure::FormatHundredths(*corrected));
-        box->setIdentity(identity->sensor.alias, SensorToolTip(*identity, raw[k]));
+        box->setIdentity(identity->sensor.alias, SensorToolTip(group, int(k) + 1, *identity, raw[k]));
     }
     emit groupCorrected(address, group, raw, m_offsets);
 }

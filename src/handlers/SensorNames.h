@@ -39,7 +39,7 @@ private:
     std::vector<int> m_offsets; // reused for each group
 };
 
-// A box's tooltip for a named sensor: alias, serial number, raw and corrected value.
-QString SensorToolTip(const sensors::Identity& identity, std::uint16_t raw);
+// A box's tooltip for a named sensor: its place, alias, serial number, raw and corrected value.
+QString SensorToolTip(int channel, int position, const sensors::Identity& identity, std::uint16_t raw);
 
 } // namespace handlers

@@ -4,6 +4,7 @@
 #include "handlers/SensorNames.h"
 #include "handlers/WindowContext.h"
 #include "measure/ReadingCsv.h"
+#include "report/ReportTables.h"
 #include "ui/Dialogs.h"
 #include "ui/TrendChartWindow.h"
 
@@ -32,8 +33,8 @@ constexpr qint64 EmptySpanMs = 60'000;
 QString Hint()
 {
     return QCoreApplication::translate("TrendChart", "单击数值框添加或移除传感器（最多 16 个）。拖框放大，右键缩小，滚轮缩放，"
-                                                     "中键或 Shift+拖动平移，Home 复位。◆ 未接线  ▲ 未识别。"
-                                                     "未选传感器时，图中是每个通道每次读数的最低、平均（实线）和最高值。");
+                                                     "中键或 Shift+拖动平移，Home 复位。图下一栏标出未接线、未识别和可疑（85.00 上电值）的读数。"
+                                                     "未选传感器时，图中是每个通道每次读数的最低（虚线）、平均（实线）和最高值（点线）。");
 }
 
 std::pair<double, double> ValueSpan(const std::vector<ui::TrendLine>& lines, qint64 fromMs, qint64 toMs)
@@ -111,7 +112,7 @@ bool TrendChart::Toggle(measure::SensorKey sensor)
     if (!m_store.remove(sensor) && !m_store.add(sensor)) {
         if (m_view)
             m_view->lblTrendNote->setText(tr("图中已有 16 个传感器：先单击其中一个的数值框把它移除，再添加“%1”。")
-                                              .arg(nameOf(sensor)));
+                                              .arg(report::PlaceText(sensor.group, sensor.position)));
         return false;
     }
     if (m_view)
@@ -130,8 +131,9 @@ void TrendChart::Show(measure::SensorKey sensor)
 void TrendChart::add(int address, int group, const std::vector<std::uint16_t>& raw, const std::vector<int>& offsets)
 {
     const qint64 ms = m_clock().toMSecsSinceEpoch();
+    // The store first: it tells which values are suspect.
+    const bool charted = m_store.append(ms, address, group, raw, offsets) || m_store.series().empty();
     addChannelFigures(ms, address, group, raw, offsets);
-    const bool charted = m_store.series().empty() || m_store.append(ms, address, group, raw, offsets);
     if (charted && isShown() && !m_redraw.isActive())
         m_redraw.start();
 }
@@ -139,41 +141,43 @@ void TrendChart::add(int address, int group, const std::vector<std::uint16_t>& r
 void TrendChart::addChannelFigures(qint64 ms, int address, int group, const std::vector<std::uint16_t>& raw,
                                    const std::vector<int>& offsets)
 {
-    const auto found = measure::FiguresOf(raw, offsets);
+    const std::span<const std::uint8_t> suspect = m_store.suspect(group);
+    const auto found = measure::FiguresOf(raw, offsets, suspect);
+    ChannelHistory& history = m_channelFigures[group];
+    const auto keep = [&](measure::TrendHistory& line, const measure::TrendSample& sample) {
+        line.push_back(sample);
+        while (line.front().ms < ms - m_store.spanMs())
+            line.pop_front();
+    };
+    if (std::find(suspect.begin(), suspect.end(), 1) != suspect.end())
+        keep(history.suspect, {ms, std::uint16_t(measure::PowerOnValue), std::uint8_t(address), 0, true});
     if (!found)
         return;
-    auto& lines = m_channelFigures[group];
     // Kept as the figures themselves, with no offset of their own.
     const int figures[3] = {found->minimum, found->mean, found->maximum};
-    for (std::size_t k = 0; k < 3; ++k) {
-        lines[k].push_back({ms, std::uint16_t(qint16(figures[k])), std::uint8_t(address)});
-        while (lines[k].front().ms < ms - m_store.spanMs())
-            lines[k].pop_front();
-    }
+    for (std::size_t k = 0; k < 3; ++k)
+        keep(history.figures[k], {ms, std::uint16_t(qint16(figures[k])), std::uint8_t(address)});
 }
 
 std::vector<ui::TrendLine> TrendChart::channelLines(qint64 fromMs, qint64 toMs, int buckets) const
 {
-    static constexpr const char* Names[3] = {QT_TR_NOOP("通道%1 最低"), QT_TR_NOOP("通道%1 平均"), QT_TR_NOOP("通道%1 最高")};
+    // One legend entry a channel, on its mean; the channel's suspect readings are marked with it.
     std::vector<ui::TrendLine> lines;
-    for (const auto& [channel, figures] : m_channelFigures)
-        for (std::size_t k = 0; k < 3; ++k)
-            lines.push_back({QStringLiteral("channel %1 %2").arg(channel).arg(k), tr(Names[k]).arg(channel),
-                             measure::Decimate(figures[k], fromMs, toMs, buckets), ui::TrendChartWindow::paletteColour(channel - 1),
-                             k == 1 ? Qt::SolidLine : Qt::DashLine});
+    for (const auto& [channel, history] : m_channelFigures)
+        for (std::size_t k = 0; k < 3; ++k) {
+            measure::TrendDrawing drawing = measure::Decimate(history.figures[k], fromMs, toMs, buckets);
+            if (k == 1)
+                drawing.marks = measure::Decimate(history.suspect, fromMs, toMs, buckets).marks;
+            lines.push_back({QStringLiteral("channel %1 %2").arg(channel).arg(k), k == 1 ? report::CableText(channel) : QString(), {},
+                             std::move(drawing), ui::TrendChartWindow::paletteColour(channel - 1), ui::TrendStyleKey::Styles[k]});
+        }
     return lines;
 }
 
-QString TrendChart::nameOf(measure::SensorKey sensor) const
-{
-    const ui::ValueGroup* group = m_window.view.grid.FrameShow[std::size_t(sensor.group - 1)];
-    return QStringLiteral("%1 %2#").arg(group->title()).arg(sensor.position);
-}
-
-QString TrendChart::legendOf(const measure::TrendSeries& series) const
+QString TrendChart::figuresOf(const measure::TrendSeries& series) const
 {
     const measure::TrendStatistics& s = series.statistics;
-    QString text = nameOf(series.sensor);
+    QString text;
     if (s.values)
         text += tr("  最小 %1  最大 %2  平均 %3")
                     .arg(measure::FormatHundredths(s.minimum), measure::FormatHundredths(s.maximum),
@@ -181,8 +185,10 @@ QString TrendChart::legendOf(const measure::TrendSeries& series) const
     else
         text += tr("  无数值");
     if (s.faults)
-        text += tr("  故障 %1 次").arg(s.faults);
-    return text;
+        text += tr("  故障 %n 次", nullptr, int(s.faults));
+    if (s.suspect)
+        text += tr("  可疑 %n 次", nullptr, int(s.suspect));
+    return text.trimmed();
 }
 
 void TrendChart::Redraw()
@@ -196,11 +202,12 @@ void TrendChart::Redraw()
     if (channels && m_follow) {
         from = std::numeric_limits<qint64>::max();
         to = std::numeric_limits<qint64>::min();
-        for (const auto& [channel, figures] : m_channelFigures)
-            if (!figures[0].empty()) {
-                from = std::min(from, figures[0].front().ms);
-                to = std::max(to, figures[0].back().ms);
-            }
+        for (const auto& [channel, history] : m_channelFigures)
+            for (const measure::TrendHistory* line : {&history.figures[0], &history.suspect})
+                if (!line->empty()) {
+                    from = std::min(from, line->front().ms);
+                    to = std::max(to, line->back().ms);
+                }
     }
     if (from > to)
         from = to = m_clock().toMSecsSinceEpoch();
@@ -211,8 +218,12 @@ void TrendChart::Redraw()
     const int buckets = std::max(m_view->plotWidth() / 4, 100);
     std::vector<ui::TrendLine> lines = channels ? channelLines(from, to, buckets) : std::vector<ui::TrendLine>{};
     for (const measure::TrendSeries& series : m_store.series())
-        lines.push_back({nameOf(series.sensor), legendOf(series), measure::Decimate(series.samples, from, to, buckets)});
+        lines.push_back({QStringLiteral("sensor %1 %2").arg(series.sensor.group).arg(series.sensor.position),
+                         report::PlaceText(series.sensor.group, series.sensor.position), figuresOf(series),
+                         measure::Decimate(series.samples, from, to, buckets)});
+    // Suspect values are not on the lines: they take no part in the axis.
     const auto [low, high] = m_follow ? ValueSpan(lines, from, to) : m_view->valueRange();
+    m_view->styleKey->setVisible(channels && !m_channelFigures.empty());
     m_view->draw(lines, from, to, low, high);
 }
 
@@ -234,7 +245,7 @@ void TrendChart::ExportPng()
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    m_view->chartView->grab().save(&buffer, "PNG");
+    m_view->picture().save(&buffer, "PNG");
     QString error;
     if (!core::WriteWholeFile(*chosen, png, &error))
         ui::ShowAppMessage(m_window.dialogs, tr("图片无法保存：\n%1").arg(error));

@@ -4,7 +4,10 @@
 // sensors.csv, from SensorNames) feeds the charted sensors' history,
 // and the chart is redrawn soon after from a decimated copy of the stretch its axes show. Until the
 // user zooms or pans, the axes follow the whole history; "复位视图" (or Home) returns to that. While no
-// sensor is charted, the chart shows the minimum, mean and maximum of each channel's readings.
+// sensor is charted, the chart shows the minimum, mean and maximum of each channel's readings, one
+// legend entry a channel, the three told apart by their line styles. Every sensor read is kept
+// (the store's archive), so that a sensor chosen, here or on the cable view, shows its past at once.
+// Sensors are named by their channel ("通道4 81#"), whatever the grid's caption of their group.
 
 #include "measure/TrendStore.h"
 
@@ -47,8 +50,13 @@ public:
     // Null until the window is first opened.
     ui::TrendChartWindow* view() const { return m_view; }
     const measure::TrendStore& store() const { return m_store; }
-    // Per channel: the minimum, mean and maximum of each of its readings that had a value, corrected.
-    const std::map<int, std::array<measure::TrendHistory, 3>>& channelFigures() const { return m_channelFigures; }
+    // Per channel: the minimum, mean and maximum of each of its readings that had a plausible value,
+    // corrected; and the times of its readings that held a suspect value.
+    struct ChannelHistory {
+        std::array<measure::TrendHistory, 3> figures;
+        measure::TrendHistory suspect;
+    };
+    const std::map<int, ChannelHistory>& channelFigures() const { return m_channelFigures; }
     bool followsHistory() const { return m_follow; }
 
 protected:
@@ -63,12 +71,12 @@ private:
     void ResetView();
     void ExportPng();
     void ExportCsv();
-    QString nameOf(measure::SensorKey sensor) const;
-    QString legendOf(const measure::TrendSeries& series) const;
+    // The sensor's figures for its legend entry: minimum, maximum and mean, faults and suspect values.
+    QString figuresOf(const measure::TrendSeries& series) const;
 
     WindowContext& m_window;
     measure::TrendStore m_store;
-    std::map<int, std::array<measure::TrendHistory, 3>> m_channelFigures;
+    std::map<int, ChannelHistory> m_channelFigures;
     ui::TrendChartWindow* m_view = nullptr; // owned by the main window, as its child
     QTimer m_redraw;
     bool m_follow = true;

@@ -60,14 +60,15 @@ QString CorrectedText(std::uint16_t raw, int offsetHundredths)
     return corrected ? FormatHundredths(*corrected) : ValueText(raw);
 }
 
-std::optional<ChannelFigures> FiguresOf(std::span<const std::uint16_t> raw, std::span<const int> offsets)
+std::optional<ChannelFigures> FiguresOf(std::span<const std::uint16_t> raw, std::span<const int> offsets,
+                                        std::span<const std::uint8_t> leftOut)
 {
     int values = 0;
     qint64 sum = 0;
     ChannelFigures figures;
     for (std::size_t k = 0; k < raw.size(); ++k) {
         const auto v = CorrectedHundredths(raw[k], OffsetAt(offsets, k));
-        if (!v)
+        if (!v || (k < leftOut.size() && leftOut[k]))
             continue;
         figures.minimum = values ? std::min(figures.minimum, *v) : *v;
         figures.maximum = values ? std::max(figures.maximum, *v) : *v;

@@ -70,7 +70,36 @@ struct ChannelFigures {
     int maximum = 0;
     bool operator==(const ChannelFigures&) const = default;
 };
-std::optional<ChannelFigures> FiguresOf(std::span<const std::uint16_t> raw, std::span<const int> offsets);
+// Positions whose `leftOut` is set (a value judged suspect) count for none of them.
+std::optional<ChannelFigures> FiguresOf(std::span<const std::uint16_t> raw, std::span<const int> offsets,
+                                        std::span<const std::uint8_t> leftOut = {});
+
+// The 1-Wire power-on value, 85.00 °C, is suspect from a sensor that was not wired or not recognised
+// in its previous reading, or in its first reading, until it has come SuspectReadings times in a
+// row. One watch per sensor, fed its every raw value; the judge and the trend history share it.
+constexpr int PowerOnValue = 8500;
+constexpr int SuspectReadings = 3;
+class PowerOnWatch {
+public:
+    // True when this reading is a suspect value.
+    constexpr bool take(std::uint16_t raw)
+    {
+        if (FaultOf(raw) != Fault::None) {
+            m_afterFault = true;
+            m_run = 0;
+            return false;
+        }
+        if (SignedValue(raw) == PowerOnValue && (m_run > 0 || m_afterFault) && ++m_run < SuspectReadings)
+            return true;
+        m_run = 0;
+        m_afterFault = false;
+        return false;
+    }
+
+private:
+    bool m_afterFault = true; // no value yet since the start or since a fault word
+    std::uint8_t m_run = 0;   // 85.00s in a row while suspect
+};
 
 // A raw value as files and the companion record it: the number in hundredths, or the word for a
 // fault code in Chinese whatever the language of the interface, so that logs of every version and

@@ -1,7 +1,6 @@
 #include "measure/TrendStore.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace measure {
@@ -15,14 +14,14 @@ TrendHistory::TrendHistory(std::initializer_list<TrendSample> samples)
 void TrendHistory::push_back(const TrendSample& sample)
 {
     if ((m_dropped + qint64(m_samples.size())) % BlockSize == 0) {
-        // A run that begins with a fault code is drawn reading by reading: its extremes are not used.
-        const int first = CorrectedHundredths(sample.raw, sample.offset).value_or(0);
+        // A run that begins without a plausible value is drawn reading by reading: its extremes are not used.
+        const int first = sample.plausible() ? sample.hundredths() : 0;
         m_blocks.push_back({sample.ms, sample.ms, sample.ms, sample.ms, first, first, false});
     }
     m_samples.push_back(sample);
     Block& block = m_blocks.back();
     block.lastMs = sample.ms;
-    if (FaultOf(sample.raw) != Fault::None) {
+    if (!sample.plausible()) {
         block.faulty = true;
         return;
     }
@@ -54,11 +53,32 @@ const TrendHistory::Block* TrendHistory::blockAt(std::size_t position) const
     return &m_blocks[std::size_t(index / BlockSize - m_firstBlock)];
 }
 
+void TrendStatistics::count(const TrendSample& sample)
+{
+    if (FaultOf(sample.raw) != Fault::None) {
+        ++faults;
+        return;
+    }
+    if (sample.suspect) {
+        ++suspect;
+        return;
+    }
+    const int value = sample.hundredths();
+    minimum = values ? std::min(minimum, value) : value;
+    maximum = values ? std::max(maximum, value) : value;
+    sum += value;
+    ++values;
+}
+
 bool TrendStore::add(SensorKey sensor)
 {
     if (contains(sensor) || int(m_series.size()) >= MaxSeries)
         return false;
-    m_series.push_back({sensor, {}, {}});
+    TrendSeries& series = m_series.emplace_back(TrendSeries{sensor, {}, {}});
+    if (m_newestMs != std::numeric_limits<qint64>::min())
+        m_archive.read(sensor, m_newestMs - m_spanMs, series.samples);
+    for (const TrendSample& sample : series.samples)
+        series.statistics.count(sample);
     return true;
 }
 
@@ -75,27 +95,21 @@ bool TrendStore::contains(SensorKey sensor) const
 bool TrendStore::append(qint64 ms, int address, int group, std::span<const std::uint16_t> raw,
                         std::span<const int> offsets)
 {
+    m_newestMs = std::max(m_newestMs, ms);
+    m_archive.append(ms, address, group, raw, offsets);
+    m_archive.dropBefore(m_newestMs - m_spanMs);
+    const std::span<const std::uint8_t> suspect = m_archive.suspect(group);
     bool charted = false;
     for (TrendSeries& series : m_series) {
         const std::size_t k = std::size_t(series.sensor.position - 1);
         if (series.sensor.group != group || series.sensor.position < 1 || k >= raw.size())
             continue;
         charted = true;
-        const TrendSample sample{ms, raw[k], std::uint8_t(address), std::int16_t(OffsetAt(offsets, k))};
+        const TrendSample sample{ms, raw[k], std::uint8_t(address), std::int16_t(OffsetAt(offsets, k)), bool(suspect[k])};
         series.samples.push_back(sample);
-        while (series.samples.front().ms < ms - m_spanMs)
+        while (!series.samples.empty() && series.samples.front().ms < m_newestMs - m_spanMs)
             series.samples.pop_front();
-
-        TrendStatistics& stats = series.statistics;
-        if (FaultOf(raw[k]) != Fault::None) {
-            ++stats.faults;
-            continue;
-        }
-        const int value = sample.hundredths();
-        stats.minimum = stats.values ? std::min(stats.minimum, value) : value;
-        stats.maximum = stats.values ? std::max(stats.maximum, value) : value;
-        stats.sum += value;
-        ++stats.values;
+        series.statistics.count(sample);
     }
     return charted;
 }
@@ -121,8 +135,7 @@ public:
     void add(qint64 bucket, const TrendSample& sample)
     {
         enter(bucket);
-        const Fault fault = FaultOf(sample.raw);
-        if (fault == Fault::None) {
+        if (sample.plausible()) {
             take(sample.ms, sample.hundredths());
             return;
         }
@@ -131,16 +144,18 @@ public:
             m_open = false;
             m_broken = true;
         }
-        const int kind = 1 << int(fault);
-        if (!(m_markedKinds & kind)) {
-            m_markedKinds |= kind;
-            m_drawing.marks.push_back({sample.ms, fault, m_lastValue});
-            if (std::isnan(m_lastValue))
-                m_unplacedMarks.push_back(m_drawing.marks.size() - 1);
+        const Fault fault = FaultOf(sample.raw);
+        const MarkKind kind = fault == Fault::NotWired        ? MarkKind::NotWired
+                              : fault == Fault::NotRecognised ? MarkKind::NotRecognised
+                                                              : MarkKind::Suspect;
+        const int bit = 1 << int(kind);
+        if (!(m_markedKinds & bit)) {
+            m_markedKinds |= bit;
+            m_drawing.marks.push_back({sample.ms, kind});
         }
     }
 
-    // A run of readings without a fault, all of this slice.
+    // A run of plausible readings, all of this slice.
     void add(qint64 bucket, const TrendHistory::Block& block)
     {
         enter(bucket);
@@ -203,11 +218,6 @@ private:
             m_open = true;
         }
         m_drawing.segments.back().push_back(point);
-        m_lastValue = point.value;
-        // Marks before the first value of the drawing sit at the value that follows them.
-        for (std::size_t i : m_unplacedMarks)
-            m_drawing.marks[i].level = point.value;
-        m_unplacedMarks.clear();
     }
 
     TrendDrawing m_drawing;
@@ -217,8 +227,6 @@ private:
     bool m_open = false;   // the last segment still takes points
     bool m_broken = false; // this slice has broken the line already
     int m_markedKinds = 0;
-    double m_lastValue = std::numeric_limits<double>::quiet_NaN();
-    std::vector<std::size_t> m_unplacedMarks;
 };
 
 } // namespace

@@ -1,15 +1,19 @@
 #pragma once
-// The history behind the trend chart: for each charted sensor the readings of a bounded time span,
-// fault codes included (the chart breaks its line there), and the statistics since the sensor was
-// added. Decimate() turns any stretch of history into a bounded number of points for drawing.
+// The history behind the trend chart: every sensor's readings of a bounded time span, kept compact
+// (TrendArchive), and for each charted sensor the same readings at hand for drawing, fault codes
+// and suspect values included (the chart breaks its line there), with their statistics. A sensor
+// charted starts with its past. Decimate() turns any stretch of history into a bounded number of
+// points for drawing.
 
 #include "measure/Decoding.h"
+#include "measure/TrendArchive.h"
 
 #include <QtGlobal>
 #include <compare>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -27,19 +31,24 @@ struct TrendSample {
     std::uint16_t raw = 0;
     std::uint8_t address = 0;
     std::int16_t offset = 0; // hundredths, of sensors.csv (at most 100 °C): the chart shows raw + offset
+    bool suspect = false;    // the power-on value, judged suspect: marked, not charted
 
     // The value charted; only without a fault code.
     int hundredths() const { return *CorrectedHundredths(raw, offset); }
+    // A value the line and the axis take.
+    bool plausible() const { return !suspect && FaultOf(raw) == Fault::None; }
 };
 
-// Over the readings that carried a value; hundredths.
+// Over the readings that carried a plausible value; hundredths. Faults and suspect values are counted.
 struct TrendStatistics {
     qint64 values = 0;
     qint64 faults = 0;
+    qint64 suspect = 0;
     int minimum = 0;
     int maximum = 0;
     double sum = 0;
     double mean() const { return values ? sum / double(values) : 0.0; }
+    void count(const TrendSample& sample);
 };
 
 // A sensor's readings, oldest first, with the lowest and highest value of every run of BlockSize
@@ -51,7 +60,7 @@ public:
         qint64 firstMs = 0, lastMs = 0; // kept here so that a redraw need not read the run itself
         qint64 lowMs = 0, highMs = 0;
         int low = 0, high = 0; // hundredths; the first reading of either wins a tie
-        bool faulty = false;   // a fault code among them: the run must be drawn reading by reading
+        bool faulty = false;   // a fault code or a suspect value among them: drawn reading by reading
     };
     using const_iterator = std::deque<TrendSample>::const_iterator;
 
@@ -96,7 +105,8 @@ public:
     // Readings older than the span before the newest are dropped as new ones come.
     void setSpanMs(qint64 spanMs) { m_spanMs = spanMs; }
 
-    // False when the sensor is charted already or the chart is full.
+    // False when the sensor is charted already or the chart is full. It comes with the readings of
+    // it held, up to the span before the newest reading of any.
     bool add(SensorKey sensor);
     bool remove(SensorKey sensor);
     bool contains(SensorKey sensor) const;
@@ -106,12 +116,17 @@ public:
     // the offsets), read at `ms`. True when a charted sensor was among them.
     bool append(qint64 ms, int address, int group, std::span<const std::uint16_t> raw,
                 std::span<const int> offsets = {});
+    // Whether each value of the group's last reading was suspect, by position - 1.
+    std::span<const std::uint8_t> suspect(int group) const { return m_archive.suspect(group); }
 
     // Earliest and latest reading of all series; an empty range (first > second) when there is none.
     std::pair<qint64, qint64> timeRange() const;
+    const TrendArchive& archive() const { return m_archive; }
 
 private:
     qint64 m_spanMs;
+    qint64 m_newestMs = std::numeric_limits<qint64>::min();
+    TrendArchive m_archive;
     std::vector<TrendSeries> m_series;
 };
 
@@ -122,21 +137,24 @@ struct TrendPoint {
     double value = 0; // degrees
 };
 
-struct FaultMark {
+// What a reading without a plausible value was; the chart marks each kind on a row of its own.
+enum class MarkKind { NotWired, NotRecognised, Suspect };
+constexpr int MarkKinds = 3;
+
+struct TrendMark {
     qint64 ms = 0;
-    Fault fault = Fault::NotWired;
-    // The value of the line next to the gap, where the mark is drawn; NaN when the drawing has none.
-    double level = 0;
+    MarkKind kind = MarkKind::NotWired;
 };
 
 struct TrendDrawing {
-    std::vector<std::vector<TrendPoint>> segments; // the line, broken at faults
-    std::vector<FaultMark> marks;
+    std::vector<std::vector<TrendPoint>> segments; // the line, broken at faults and suspect values
+    std::vector<TrendMark> marks;
 };
 
 // The readings from `fromMs` to `toMs` (and the one just outside at either end, so the line reaches
 // the edges) in `buckets` equal slices of time. Each slice gives its minimum and maximum in the order
-// they were read, and breaks the line at most once, at its first fault, with one mark per fault kind.
+// they were read, and breaks the line at most once, at its first reading without a plausible value,
+// with one mark per kind.
 TrendDrawing Decimate(const TrendHistory& samples, qint64 fromMs, qint64 toMs, int buckets);
 
 } // namespace measure

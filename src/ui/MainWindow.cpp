@@ -195,6 +195,7 @@ void MainWindow::buildLayout()
     cmdStopOnce = button(single, QStringLiteral("cmdStopOnce"), tr("停止"), 4080, 360, 855, 615);
 
     auto* all = panel(dataTab, tr("4通道操作"), 7920, 7800, 7575, 1215, off);
+    all->setToolTip(tr("读取模块设置中的全部通道，不只 4 个")); // the caption is the tool's own, its "4" is not
     label(all, tr("定时时长(ms)"), 240, 360);
     txtTimerSet[1] = edit(all, QStringLiteral("txtTimerSet_1"), QStringLiteral("2000"), 480, 600, 615, 270, a11y(all, tr("定时时长(ms)")));
     cmdOnceDo1 = button(all, QStringLiteral("cmdOnceDo1"), tr("单次"), 2500, 420, 795, 495);

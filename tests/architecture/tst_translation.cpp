@@ -155,7 +155,8 @@ QList<Message> ReadTranslation(const QString& path, QString* error)
             messages.last().source = xml.readElementText();
         else if (xml.name() == u"translation") {
             messages.last().type = xml.attributes().value(QStringLiteral("type")).toString();
-            messages.last().translation = xml.readElementText();
+            // Numerus forms included: a count's plural forms, all of them together.
+            messages.last().translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
         }
     }
     if (xml.hasError())

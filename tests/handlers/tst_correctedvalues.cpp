@@ -63,6 +63,7 @@ private slots:
         w->comDoOnce->click();
 
         QCOMPARE(w->grid.box(1, 0)->text(), shown);
+        QVERIFY2(w->grid.box(1, 0)->toolTip().startsWith(report::PlaceText(1, 1) + "\ndoor\n"), qPrintable(w->grid.box(1, 0)->toolTip()));
         const alarms::Status* status = w.handlers().alarms.judge().status({1, 1, 1});
         QVERIFY(status);
         QCOMPARE(int(status->state), state);
@@ -71,7 +72,7 @@ private slots:
 
         const measure::TrendStatistics& statistics = trend.store().series().at(0).statistics;
         QCOMPARE(statistics.values > 0 ? statistics.minimum : -1, charted);
-        QCOMPARE(int(qint16(trend.channelFigures().at(1)[2].back().raw)), channelHigh);
+        QCOMPARE(int(qint16(trend.channelFigures().at(1).figures[2].back().raw)), channelHigh);
 
         handlers::CableView& cable = w.handlers().cableView;
         cable.Refresh();

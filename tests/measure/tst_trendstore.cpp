@@ -152,18 +152,25 @@ private slots:
         QTest::addColumn<TrendHistory>("samples");
         QTest::addColumn<int>("buckets");
         QTest::addColumn<QList<QList<double>>>("segments");
-        // Marks as time (s), kind (1 not wired, 2 not recognised) and level.
-        QTest::addColumn<QList<QList<double>>>("marks");
-        const double nan = std::nan("");
+        // Marks as time (s) and kind (0 not wired, 1 not recognised, 2 suspect).
+        QTest::addColumn<QList<QList<int>>>("marks");
         QTest::newRow("a gap") << Samples({Raw(100), Raw(200), NotWiredRaw, NotWiredRaw, Raw(300)}) << 5
-                               << QList<QList<double>>{{1, 2}, {3}} << QList<QList<double>>{{2, 1, 2}, {3, 1, 2}};
+                               << QList<QList<double>>{{1, 2}, {3}} << QList<QList<int>>{{2, 0}, {3, 0}};
         QTest::newRow("faults first") << Samples({NotRecognisedRaw, Raw(-50), Raw(-70)}) << 3
-                                      << QList<QList<double>>{{-0.5, -0.7}} << QList<QList<double>>{{0, 2, -0.5}};
+                                      << QList<QList<double>>{{-0.5, -0.7}} << QList<QList<int>>{{0, 1}};
         QTest::newRow("nothing but faults") << Samples({NotWiredRaw, NotRecognisedRaw}) << 2
-                                            << QList<QList<double>>{} << QList<QList<double>>{{0, 1, nan}, {1, 2, nan}};
+                                            << QList<QList<double>>{} << QList<QList<int>>{{0, 0}, {1, 1}};
         // One slice of all five: broken once, at its first fault, one mark a kind.
         QTest::newRow("both kinds in one slice") << Samples({Raw(500), NotWiredRaw, Raw(100), NotRecognisedRaw, NotWiredRaw, Raw(900)}) << 1
-                                                 << QList<QList<double>>{{5}, {1, 9}} << QList<QList<double>>{{1, 1, 5}, {3, 2, 5}};
+                                                 << QList<QList<double>>{{5}, {1, 9}} << QList<QList<int>>{{1, 0}, {3, 1}};
+        // The power-on value after a fault is no value: the line breaks and it is marked, not drawn.
+        TrendHistory powerOn = Samples({Raw(2000), NotWiredRaw, Raw(8500), Raw(2100)});
+        TrendHistory suspect;
+        for (TrendSample sample : powerOn) {
+            sample.suspect = sample.raw == Raw(8500);
+            suspect.push_back(sample);
+        }
+        QTest::newRow("a suspect value") << suspect << 4 << QList<QList<double>>{{20}, {21}} << QList<QList<int>>{{1, 0}, {2, 2}};
         // Long enough that runs of readings are taken whole, up to the run that holds the fault.
         std::vector<std::uint16_t> rising, fault{NotWiredRaw}, falling;
         for (int i = 0; i < 20; ++i) {
@@ -173,28 +180,106 @@ private slots:
         rising.insert(rising.end(), fault.begin(), fault.end());
         rising.insert(rising.end(), falling.begin(), falling.end());
         QTest::newRow("a fault amid long runs") << Samples(rising) << 1 << QList<QList<double>>{{0, 1.9}, {3, 1.1}}
-                                                << QList<QList<double>>{{20, 1, 1.9}};
+                                                << QList<QList<int>>{{20, 0}};
     }
     void faultsBreakTheLine()
     {
         QFETCH(TrendHistory, samples);
         QFETCH(int, buckets);
         QFETCH(QList<QList<double>>, segments);
-        QFETCH(QList<QList<double>>, marks);
+        QFETCH(QList<QList<int>>, marks);
         const TrendDrawing drawing = Decimate(samples, 0, samples.back().ms, buckets);
         QCOMPARE(int(drawing.segments.size()), int(segments.size()));
         for (qsizetype i = 0; i < segments.size(); ++i)
             QCOMPARE(Values(drawing.segments[std::size_t(i)]), std::vector<double>(segments[i].begin(), segments[i].end()));
         QCOMPARE(int(drawing.marks.size()), int(marks.size()));
         for (qsizetype i = 0; i < marks.size(); ++i) {
-            const FaultMark& m = drawing.marks[std::size_t(i)];
+            const TrendMark& m = drawing.marks[std::size_t(i)];
             QCOMPARE(m.ms, qint64(marks[i][0] * 1000));
-            QCOMPARE(int(m.fault), int(marks[i][1]));
-            if (std::isnan(marks[i][2]))
-                QVERIFY(std::isnan(m.level));
-            else
-                QCOMPARE(m.level, marks[i][2]);
+            QCOMPARE(int(m.kind), marks[i][1]);
         }
+    }
+
+    // Every sensor's readings are kept compact and come back exactly: values with small and large
+    // steps, fault words, the power-on value judged suspect, offsets that change, a group that grows,
+    // across the runs the archive cuts them into.
+    void archiveGivesBackEveryReading()
+    {
+        QRandomGenerator random(7);
+        TrendArchive archive;
+        constexpr int Positions = 5;
+        std::map<int, std::vector<TrendSample>> expected; // by position
+        std::vector<PowerOnWatch> watches(Positions + 1);
+        std::vector<std::uint16_t> last(Positions + 1, Raw(2000));
+        const std::size_t cycles = 3 * TrendArchive::RunLength + 17;
+        for (std::size_t c = 0; c < cycles; ++c) {
+            const int positions = c < cycles / 2 ? Positions : Positions + 1;
+            const int offset = c < 300 ? 0 : 25;
+            std::vector<std::uint16_t> raw(static_cast<std::size_t>(positions));
+            std::vector<int> offsets(std::size_t(positions), offset);
+            for (int k = 0; k < positions; ++k) {
+                const int pick = random.bounded(100);
+                std::uint16_t& value = last[std::size_t(k)];
+                if (pick < 3)
+                    value = NotWiredRaw;
+                else if (pick < 6)
+                    value = Raw(8500);
+                else if (pick < 8)
+                    value = Raw(random.bounded(-5500, 12500));
+                else if (FaultOf(value) != Fault::None)
+                    value = Raw(1500);
+                else
+                    value = std::uint16_t(value + random.bounded(pick < 20 ? -120 : -7, pick < 20 ? 120 : 8));
+                raw[std::size_t(k)] = value;
+            }
+            const qint64 ms = qint64(c) * 1000;
+            archive.append(ms, 1 + int(c % 3), 2, raw, offsets);
+            for (int k = 0; k < positions; ++k) {
+                const bool suspect = watches[std::size_t(k)].take(raw[std::size_t(k)]);
+                QCOMPARE(bool(archive.suspect(2)[std::size_t(k)]), suspect);
+                expected[k + 1].push_back({ms, raw[std::size_t(k)], std::uint8_t(1 + c % 3), std::int16_t(offset), suspect});
+            }
+        }
+        for (int position = 1; position <= Positions + 1; ++position) {
+            TrendHistory history;
+            archive.read({2, position}, 0, history);
+            const std::vector<TrendSample>& wanted = expected[position];
+            QCOMPARE(history.size(), wanted.size());
+            for (std::size_t i = 0; i < wanted.size(); ++i) {
+                const TrendSample& got = history[i];
+                QVERIFY2(got.ms == wanted[i].ms && got.raw == wanted[i].raw && got.address == wanted[i].address
+                             && got.offset == wanted[i].offset && got.suspect == wanted[i].suspect,
+                         qPrintable(QString("position %1, reading %2: raw %3, not %4").arg(position).arg(i).arg(got.raw).arg(wanted[i].raw)));
+            }
+        }
+        TrendHistory none;
+        archive.read({3, 1}, 0, none);
+        archive.read({2, 0}, 0, none);
+        QVERIFY(none.empty());
+    }
+
+    // A sensor charted comes with the past the store holds of it, within the span, its statistics
+    // counted over it; the archive lets go of what is older.
+    void aChartedSensorComesWithItsPast()
+    {
+        TrendStore store(100'000);
+        for (qint64 ms = 0; ms < 1000 * 1000; ms += 1000) {
+            const std::uint16_t group[] = {Raw(int(ms / 1000)), ms == 990'000 ? Raw(8500) : NotWiredRaw};
+            store.append(ms, 1, 4, group);
+        }
+        QVERIFY(store.add({4, 1}));
+        const TrendHistory& past = store.series()[0].samples;
+        QCOMPARE(past.size(), std::size_t(101));
+        QCOMPARE(past.front().ms, qint64(899'000));
+        QCOMPARE(past.back().raw, Raw(999));
+        QCOMPARE(store.series()[0].statistics.values, qint64(101));
+        QCOMPARE(store.series()[0].statistics.minimum, 899);
+        QVERIFY(store.add({4, 2}));
+        const TrendStatistics& second = store.series()[1].statistics;
+        QCOMPARE(second.faults, qint64(100));
+        QCOMPARE(second.suspect, qint64(1));
+        QCOMPARE(second.values, qint64(0));
+        QVERIFY(store.archive().readings() < 2 * (100 + TrendArchive::RunLength));
     }
 };
 

@@ -216,6 +216,21 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
+    // Sensors named by their channel, faults counted in proper English.
+    void trendLegendInEnglish()
+    {
+        TestWindow w("4,9600\r\n", "1,1,4,1\r\n");
+        w->cmdTrend->click();
+        ui::TrendChartWindow* view = w.handlers().trendChart.view();
+        QCOMPARE(view->lblTrendEmpty->text(), QString("no reading yet"));
+        Decode(w, {0xBAD2, 0xBAD2});
+        Decode(w, {2500, 0xBAD2});
+        w.handlers().trendChart.Toggle({1, 1});
+        w.handlers().trendChart.Toggle({1, 2});
+        QCOMPARE(view->legendTexts(), QStringList({"Channel 1 1#  min 25.00  max 25.00  mean 25.00  1 fault",
+                                                   "Channel 1 2#  no values  2 faults"}));
+    }
+
     void messagesAreEnglish_data()
     {
         QTest::addColumn<Command>("command");
