@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tool needs to build, run and test on Debian 12 (run as root).
+# Installs what the tool needs to build, run and test on Debian 12 (run as root), and the further
+# packages named as arguments (scripts/install-deps-windows.sh names the Windows build's).
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -19,6 +20,7 @@ packages=(
     prometheus python3-jinja2          # tests: a real Prometheus scrapes it; Home Assistant's templates rendered
     clang libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: libFuzzer, the sanitizers and their symbolizer
 )
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

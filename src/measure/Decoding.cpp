@@ -63,22 +63,15 @@ QString CorrectedText(std::uint16_t raw, int offsetHundredths)
 std::optional<ChannelFigures> FiguresOf(std::span<const std::uint16_t> raw, std::span<const int> offsets,
                                         std::span<const std::uint8_t> leftOut)
 {
-    int values = 0;
-    qint64 sum = 0;
-    ChannelFigures figures;
+    Spread spread;
     for (std::size_t k = 0; k < raw.size(); ++k) {
         const auto v = CorrectedHundredths(raw[k], OffsetAt(offsets, k));
-        if (!v || (k < leftOut.size() && leftOut[k]))
-            continue;
-        figures.minimum = values ? std::min(figures.minimum, *v) : *v;
-        figures.maximum = values ? std::max(figures.maximum, *v) : *v;
-        sum += *v;
-        ++values;
+        if (v && !(k < leftOut.size() && leftOut[k]))
+            spread.add(*v);
     }
-    if (!values)
+    if (!spread.values)
         return std::nullopt;
-    figures.mean = int(std::lround(double(sum) / values));
-    return figures;
+    return ChannelFigures{spread.minimum, int(std::lround(spread.mean())), spread.maximum};
 }
 
 std::vector<QString> DecodeValues(std::span<const std::uint8_t> answer, int count)

@@ -4,6 +4,7 @@
 #include "serial/Frame.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,6 +62,23 @@ constexpr int OffsetAt(std::span<const int> offsets, std::size_t k)
 }
 // As files and the companion write it: the corrected number, or the fault word unchanged.
 QString CorrectedText(std::uint16_t raw, int offsetHundredths);
+
+// The lowest and highest of a run of values in hundredths, and their sum for the mean: what every
+// figure of a channel, a cable, a layer or a chart's series is made of.
+struct Spread {
+    qint64 values = 0;
+    int minimum = 0; // only with values
+    int maximum = 0;
+    qint64 sum = 0;
+    void add(int hundredths)
+    {
+        minimum = values ? std::min(minimum, hundredths) : hundredths;
+        maximum = values ? std::max(maximum, hundredths) : hundredths;
+        sum += hundredths;
+        ++values;
+    }
+    double mean() const { return values ? double(sum) / double(values) : 0.0; }
+};
 
 // The lowest, the mean (rounded to hundredths) and the highest corrected value of one channel's
 // reading; nothing when no position gave a value.

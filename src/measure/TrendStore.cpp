@@ -63,11 +63,7 @@ void TrendStatistics::count(const TrendSample& sample)
         ++suspect;
         return;
     }
-    const int value = sample.hundredths();
-    minimum = values ? std::min(minimum, value) : value;
-    maximum = values ? std::max(maximum, value) : value;
-    sum += value;
-    ++values;
+    add(sample.hundredths());
 }
 
 bool TrendStore::add(SensorKey sensor)

@@ -40,14 +40,9 @@ struct TrendSample {
 };
 
 // Over the readings that carried a plausible value; hundredths. Faults and suspect values are counted.
-struct TrendStatistics {
-    qint64 values = 0;
+struct TrendStatistics : Spread {
     qint64 faults = 0;
     qint64 suspect = 0;
-    int minimum = 0;
-    int maximum = 0;
-    double sum = 0;
-    double mean() const { return values ? sum / double(values) : 0.0; }
     void count(const TrendSample& sample);
 };
 

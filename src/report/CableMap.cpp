@@ -88,11 +88,7 @@ void Summary::add(const Cell& cell)
         ++suspect;
         return;
     }
-    const int v = cell.hundredths();
-    minimum = values ? std::min(minimum, v) : v;
-    maximum = values ? std::max(maximum, v) : v;
-    sum += v;
-    ++values;
+    Spread::add(cell.hundredths());
 }
 
 Statistics ComputeStatistics(const CableMap& map, int marginHundredths)

@@ -6,6 +6,7 @@
 // piece of code for the window's cable view, its report and the companion's report from a log.
 
 #include "alarms/Judge.h"
+#include "measure/Decoding.h"
 
 #include <QDateTime>
 #include <cstdint>
@@ -76,16 +77,11 @@ private:
 };
 
 // Over a set of cells: the values' extremes and mean, the others counted.
-struct Summary {
-    int values = 0;
+struct Summary : measure::Spread { // hundredths
     int suspect = 0;
     int faults = 0;
     int silent = 0;
     int notRead = 0;
-    int minimum = 0; // hundredths; only with values
-    int maximum = 0;
-    qint64 sum = 0;
-    double mean() const { return values ? double(sum) / values : 0.0; }
     void add(const Cell& cell);
 };
 
