@@ -5,6 +5,7 @@
 #include "handlers/WindowContext.h"
 #include "sensors/Replacements.h"
 #include "sensors/SensorsFile.h"
+#include "serial/ModuleLayout.h"
 #include "ui/Dialogs.h"
 #include "ui/SensorCompareWindow.h"
 
@@ -82,7 +83,7 @@ void SensorIdentity::Compare()
     StopMeasurementCycles(m_window);
     m_address = *address;
     m_channel = std::uint8_t(m_view->channel());
-    m_count = std::clamp(int(m_window.state.SensorsPerChannel), 1, 160);
+    m_count = std::clamp(int(m_window.state.SensorsPerChannel), 1, serial::PositionCount);
     m_view->lblCompareNote->setText(tr("正在读取地址 %1 通道 %2 的 %3 个位置……").arg(m_address).arg(m_channel).arg(m_count));
     QStringList expected;
     // Entries beyond the positions read would only show as missing.

@@ -2,6 +2,7 @@
 
 #include "core/DelimitedText.h"
 #include "measure/Decoding.h"
+#include "serial/ModuleLayout.h"
 
 #include <QBuffer>
 #include <cmath>
@@ -67,8 +68,8 @@ std::optional<LogLine> ParseLine(QByteArray bytes, int correctedColumn)
     core::DelimitedReader reader(&buffer);
     const std::optional<QString> time = reader.nextField();
     const auto address = WholeNumber(reader.nextField(), 1, 255);
-    const auto channel = WholeNumber(reader.nextField(), 1, 10);
-    const auto position = WholeNumber(reader.nextField(), 1, 160);
+    const auto channel = WholeNumber(reader.nextField(), 1, serial::ChannelCount);
+    const auto position = WholeNumber(reader.nextField(), 1, serial::PositionCount);
     const auto raw = WholeNumber(reader.nextField(), 0, 65535);
     const std::optional<QString> text = reader.nextField();
     if (!time || !address || !channel || !position || !raw || !text || *text != measure::ValueText(std::uint16_t(*raw)))

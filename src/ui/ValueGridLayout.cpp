@@ -4,6 +4,7 @@
 #include "ui/ValueGridLayout.h"
 
 #include "measure/Decoding.h"
+#include "serial/ModuleLayout.h"
 #include "ui/Twips.h"
 #include "ui/ValueGrid.h"
 
@@ -204,7 +205,7 @@ void CreateValueGroups(ValueGrid& grid, QWidget* frame3)
     content->resize(frame3->size());
     grid.scrollArea->setWidget(content);
     content->setAutoFillBackground(false);
-    for (int g = 1; g <= 10; ++g)
+    for (int g = 1; g <= serial::ChannelCount; ++g)
         grid.FrameShow[static_cast<std::size_t>(g - 1)] =
             new ValueGroup(g, QCoreApplication::translate("ValueGrid", GroupCaptions[g - 1]), GroupDesign[g - 1], designFirstRowTop(g), content);
 }
@@ -217,7 +218,7 @@ void BuildValueGrid(ValueGrid& grid, double frame3Width, int channelCount, int s
     }
 
     ValueGroup* first = grid.FrameShow[0];
-    const int shownGroups = std::clamp(channelCount, 0, 10);
+    const int shownGroups = std::clamp(channelCount, 0, serial::ChannelCount);
     const float designHeight = static_cast<float>(first->twipsGeometry().height());
     const float gap = 1000.0f / static_cast<float>(channelCount + 1);
     const float designWidth = shownGroups > 0 ? (static_cast<float>(frame3Width) - 1000.0f) / static_cast<float>(channelCount)
