@@ -101,6 +101,11 @@ private slots:
         qputenv("TZ", zone);
         const auto restore = qScopeGuard([&] { hadZone ? qputenv("TZ", saved) : qunsetenv("TZ"); });
         const QDateTime moment = QDateTime::fromString("2026-12-18T05:10:00.250Z", Qt::ISODateWithMs).toLocalTime();
+#ifdef Q_OS_WIN
+        // Windows takes the zone from its own settings, not from TZ: only the machine's zone can be tried.
+        if (moment.offsetFromUtc() != QDateTime::fromString(text, Qt::ISODateWithMs).offsetFromUtc())
+            QSKIP("TZ does not set the zone on Windows");
+#endif
         QCOMPARE(measure::ReadingTime(moment), text);
         QCOMPARE(QDateTime::fromString(text, Qt::ISODateWithMs).toMSecsSinceEpoch(), moment.toMSecsSinceEpoch());
         const QDateTime now = QDateTime::currentDateTime();
