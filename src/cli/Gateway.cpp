@@ -6,6 +6,7 @@
 #include "core/TerminationSignals.h"
 #include "monitor/FrameMeaning.h"
 #include "monitor/FrameSplitter.h"
+#include "serial/AnswerWait.h"
 #include "serial/SerialTransport.h"
 
 #include <QEventLoop>
@@ -425,7 +426,7 @@ void Gateway::sendNext()
         m_answerTimer.start();
         // Twice the answer's wire time beyond the timeout: other traffic on the line must not hold it for ever.
         m_answerDeadline.setRemainingTime(m_settings.timeoutMs
-                                          + 2 * qint64(m_current->request.answer.length) * 10'000 / m_settings.baudRate);
+                                          + 2 * serial::WireMs(m_current->request.answer.length, m_settings.baudRate));
         return;
     }
 }
