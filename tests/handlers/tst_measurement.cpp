@@ -124,7 +124,16 @@ private slots:
         TestWindow w("4,9600\r\n", FourChannelsOfTwo);
         if (!before.isEmpty())
             FeedAfter(w, 50, before);
-        FeedAfter(w, 400, after);
+        // The rest comes once the wait has ended and said so: however late a loaded machine runs its
+        // timers, it never arrives inside the wait.
+        bool fed = false;
+        QObject::connect(w->txtState, &QTextEdit::textChanged, w.line, [&] {
+            const QString text = w->txtState->toPlainText();
+            if (fed || text.isEmpty() || text.startsWith("等待响应中"))
+                return;
+            fed = true;
+            QTimer::singleShot(0, w.line, [line = w.line, after] { line->feed(after); });
+        });
         w->comDoOnce->click();
         QCOMPARE(w->txtState->toPlainText(), status);
         // Until the later bytes are in: decoded, or waiting below the threshold.
@@ -527,8 +536,10 @@ private slots:
                 w.line->feed(HexFrame("02 03 04 00 0B 00 0C")); // a second answer for channel 1
             }
         });
-        FeedAfter(w, 100, HexFrame("02 03 04 00 0A 00 0A"));
-        FeedAfter(w, 450, HexFrame("02 03 04 00 14 00 14"));
+        // Each channel's answer comes as soon as it is asked for, so no timer margin decides the test.
+        w.line->respond = [asked = 0](const QByteArray&) mutable {
+            return HexFrame(++asked == 1 ? "02 03 04 00 0A 00 0A" : "02 03 04 00 14 00 14");
+        };
         w->cmdOnceDo1->click();
         QVERIFY(fedLate);
         QCOMPARE(GroupTexts(w, 1), QStringList({"0.10", "0.10"}));
