@@ -18,7 +18,10 @@ export WINEPREFIX=$PWD/build-win-tests/wineprefix WINEDEBUG=-all
 wineserver -p || true   # already running: 2
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit
-(cd build-win-tests && ctest --output-on-failure -j"$(nproc)" "$@")
+# Under load, wine now and then leaves a program hanging as it starts (seen as its desktop process
+# was starting, in programs that pass at once when run again): a test that runs out of time is run
+# once more. A test that fails, or hangs twice, still fails the run.
+(cd build-win-tests && ctest --output-on-failure -j"$(nproc)" --repeat after-timeout:2 "$@")
 wineserver -k || true
 
 # The native simulator and companion the release is tried against.

@@ -942,6 +942,24 @@ Write the new serial number at this position?</translation>
 %3 -&gt; %4
 The new serial number was written and read back; recorded in &quot;%5&quot;.</translation>
     </message>
+    <message>
+        <source>地址 %1 通道 %2 未能比较：%3</source>
+        <translation>Address %1 channel %2 could not be compared: %3</translation>
+    </message>
+    <message>
+        <source>通道 %1 位置 %2 的更换已停止：%3
+未记录。请在模块应答后点“重新比较”，核对这个位置存的序列号。</source>
+        <translation>The replacement at channel %1 position %2 stopped: %3
+Nothing was recorded. Once the module answers, click &quot;Compare Again&quot; to check the serial number stored at this position.</translation>
+    </message>
+    <message>
+        <source>模块读入新传感器时改了位置 %1，未能改回 %2（%3）：请核对下面的比较，必要时重新更换。</source>
+        <translation>The module changed position %1 while reading in the new sensor, and it could not be set back to %2 (%3): check the comparison below and replace again if needed.</translation>
+    </message>
+    <message>
+        <source>读回不符</source>
+        <translation>it reads back otherwise</translation>
+    </message>
 </context>
 <context>
     <name>handlers::SensorNames</name>

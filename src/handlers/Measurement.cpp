@@ -172,13 +172,14 @@ void Measurement::ReadModule(std::uint8_t station, std::uint8_t function, std::u
     reportUnanswered(station, channel, length);
 }
 
-void Measurement::reportMissing(std::uint8_t address, int waitMs, const serial::Bytes& received)
+QString Measurement::reportMissing(std::uint8_t address, int waitMs, const serial::Bytes& received)
 {
     QTextEdit* status = m_window.view.txtState;
     if (received.empty()) {
-        status->setPlainText(serial::NoAnswerText(address, waitMs));
+        const QString why = serial::NoAnswerText(address, waitMs);
+        status->setPlainText(why);
         emit answerMissing(waitMs);
-        return;
+        return why;
     }
     const serial::AnswerShape& shape = m_window.state.AwaitedAnswer;
     QString why;
@@ -189,6 +190,7 @@ void Measurement::reportMissing(std::uint8_t address, int waitMs, const serial::
     else
         why = FaultText(fault);
     status->setPlainText(QString::fromLatin1(serial::EchoText(received)) + QLatin1Char('\n') + why);
+    return why;
 }
 
 void Measurement::reportUnanswered(int address, int group, int requested)

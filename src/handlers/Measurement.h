@@ -49,6 +49,10 @@ public:
     // Runs `request` now, or as soon as the read under way has ended.
     void whenLineFree(std::function<void()> request);
 
+    // At the end of a wait that did not bring the answer: the status box says that nothing came from
+    // the address within the wait, or what came instead (the bytes of one cut short). Returns the why.
+    QString reportMissing(std::uint8_t address, int waitMs, const serial::Bytes& received);
+
 signals:
     // The raw values of group 1..10 as just shown, value k being position k + 1, and the address the
     // answer came from. For the log and the trend chart.
@@ -90,10 +94,6 @@ private:
     void endRead();
     // After a read of one group: says so when its answer was not decoded.
     void reportUnanswered(int address, int group, int requested);
-    // At the end of a wait that did not bring the answer: the status box says that nothing came from
-    // the address within the wait, or what came instead (the bytes of one cut short).
-    void reportMissing(std::uint8_t address, int waitMs, const serial::Bytes& received);
-
     WindowContext& m_window;
     bool m_reading = false;
     bool m_decoded = false; // a group was decoded since the read under way was sent

@@ -1,8 +1,10 @@
 #include "handlers/ProcedureRunner.h"
 
 #include "handlers/Measurement.h"
-#include "handlers/RequestSequence.h"
 #include "handlers/WindowContext.h"
+#include "serial/AnswerWait.h"
+
+#include <QTextEdit>
 
 namespace handlers {
 
@@ -10,9 +12,12 @@ ProcedureRunner::ProcedureRunner(WindowContext& window, ReceivePath& receive, Me
     : m_window(window)
     , m_measurement(measurement)
 {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &ProcedureRunner::answerMissed);
     receive.setHandler(
         PendingKinds::SensorIdentity,
         [this](const serial::Bytes& answer) {
+            m_deadline.stop();
             if (m_procedure) {
                 m_procedure->take({serial::ExchangeResult::Answered, answer, 1, {}});
                 sendNext();
@@ -20,6 +25,7 @@ ProcedureRunner::ProcedureRunner(WindowContext& window, ReceivePath& receive, Me
             return ReplyOutcome::Done;
         },
         [this](const QString& fault) {
+            m_deadline.stop();
             if (!std::exchange(m_procedure, nullptr))
                 return;
             if (auto refused = std::exchange(m_refused, {}))
@@ -33,6 +39,7 @@ void ProcedureRunner::run(procedures::Procedure& procedure, std::function<void()
     m_procedure = &procedure;
     m_paused = std::move(paused);
     m_refused = std::move(refused);
+    m_problem.clear();
     sendNext();
 }
 
@@ -56,7 +63,44 @@ void ProcedureRunner::sendNext()
     command.request = step->request;
     command.answerLength = std::int16_t(step->request.answer.length);
     command.plainVariant = true;
-    m_measurement.whenLineFree([this, command] { SendRequest(m_window, command); });
+    m_measurement.whenLineFree([this, command] { send(command); });
+}
+
+void ProcedureRunner::send(const Command& command)
+{
+    if (!m_procedure)
+        return;
+    SendRequest(m_window, command);
+    const serial::SerialControl& comm = *m_window.MSComm1;
+    if (!comm.PortOpen()) {
+        // The status box says which port and what to do.
+        failed(serial::ExchangeResult::LineLost, {}, m_window.view.txtState->toPlainText());
+        return;
+    }
+    m_sent = command.request;
+    m_waitMs = serial::AnswerWaitMs(m_sent.frame.size(), m_sent.answer.length, comm.baudRate(), AnswerFloorMs);
+    m_deadline.start(m_waitMs);
+}
+
+void ProcedureRunner::answerMissed()
+{
+    if (!m_procedure || m_window.state.PendingKind != PendingKinds::SensorIdentity)
+        return;
+    serial::SerialControl& comm = *m_window.MSComm1;
+    comm.setInputLen(0);
+    const serial::Bytes received = comm.PortOpen() ? comm.Input() : serial::Bytes{};
+    comm.setInBufferCount(0);
+    // What comes after this is nobody's answer.
+    m_window.state.PendingKind = PendingKinds::None;
+    const QString why = m_measurement.reportMissing(m_sent.frame[0], m_waitMs, received);
+    failed(received.empty() ? serial::ExchangeResult::NoAnswer : serial::ExchangeResult::BadAnswer, received, why);
+}
+
+void ProcedureRunner::failed(serial::ExchangeResult result, const serial::Bytes& received, const QString& why)
+{
+    m_problem = why;
+    m_procedure->take({result, received, 1, why});
+    sendNext();
 }
 
 } // namespace handlers

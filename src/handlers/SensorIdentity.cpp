@@ -116,8 +116,12 @@ void SensorIdentity::comparisonEnded()
 
 void SensorIdentity::showComparison()
 {
-    if (!m_comparing->result())
+    if (!m_comparing->result()) {
+        const QString why = tr("地址 %1 通道 %2 未能比较：%3").arg(m_address).arg(m_channel).arg(m_runner.problem());
+        m_view->lblCompareNote->setText(why);
+        message(why);
         return;
+    }
     const std::vector<sensors::PositionRow>& rows = *m_comparing->result();
     const QStringList& expected = m_comparing->expected();
     const int differ = sensors::DifferenceCount(rows);
@@ -196,12 +200,22 @@ void SensorIdentity::replacementPaused()
     case Outcome::Replaced:
         replaced(r);
         break;
+    case Outcome::Failed: {
+        // Comparing again on a line that just failed would only fail once more.
+        const QString why = tr("通道 %1 位置 %2 的更换已停止：%3\n未记录。请在模块应答后点“重新比较”，核对这个位置存的序列号。")
+                                .arg(m_channel).arg(r.position()).arg(m_runner.problem());
+        m_view->lblCompareNote->setText(why);
+        message(why);
+        return;
+    }
+    case Outcome::NotRestored:
+        message(tr("模块读入新传感器时改了位置 %1，未能改回 %2（%3）：请核对下面的比较，必要时重新更换。")
+                    .arg(r.position()).arg(r.before(), m_runner.problem().isEmpty() ? tr("读回不符") : m_runner.problem()));
+        break;
     case Outcome::Running:
     case Outcome::AwaitingDecision:
-    case Outcome::Failed:
     case Outcome::Cancelled:
     case Outcome::Restored:
-    case Outcome::NotRestored:
         break;
     }
     Compare();

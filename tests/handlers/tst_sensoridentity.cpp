@@ -296,6 +296,52 @@ private slots:
         QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
     }
 
+    // A module that does not answer, or answers cut short, and a closed port: the comparison and the
+    // replacement each end by saying why, nothing is recorded, and the next comparison runs.
+    void failuresAreSaid_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<int>("fault"); // a sim::FaultKind; None: the port is closed
+        QTest::addColumn<QString>("said");
+        const int silent = int(sim::FaultKind::NoAnswer);
+        const int cut = int(sim::FaultKind::Truncated);
+        QTest::newRow("compare, no answer") << false << silent << "地址 1 通道 1 未能比较：地址 1 在 3000 ms 内无应答";
+        QTest::newRow("compare, cut short") << false << cut << "地址 1 通道 1 未能比较：应答不完整：收到 20/325 字节";
+        QTest::newRow("compare, port closed") << false << int(sim::FaultKind::None) << "地址 1 通道 1 未能比较：端口未打开：COM4";
+        QTest::newRow("replace, no answer") << true << silent << "通道 1 位置 2 的更换已停止：地址 1 在 3000 ms 内无应答";
+        QTest::newRow("replace, port closed") << true << int(sim::FaultKind::None) << "通道 1 位置 2 的更换已停止：端口未打开：COM4";
+    }
+    void failuresAreSaid()
+    {
+        QFETCH(bool, replace);
+        QFETCH(int, fault);
+        QFETCH(QString, said);
+        Bench b;
+        QVERIFY(b.compare());
+        const auto before = b.channel().stored;
+        if (fault == int(sim::FaultKind::None))
+            b.w->cmdCloseComm->click();
+        else
+            b.line->module().setFault({sim::FaultKind(fault), 20, true});
+        if (replace)
+            b.replacePosition2(ui::MsgAnswer::Ok);
+        else
+            b.view()->cmdCompareAgain->click();
+        const int sayings = replace ? 2 : 1;
+        QTRY_COMPARE_WITH_TIMEOUT(b.w.dialogs.messages.size(), sayings, 8000);
+        QVERIFY2(b.w.dialogs.messages.last().text.startsWith(said), qPrintable(b.w.dialogs.messages.last().text));
+        QVERIFY2(b.view()->lblCompareNote->text().startsWith(said), qPrintable(b.view()->lblCompareNote->text()));
+        QCOMPARE(b.channel().stored, before);
+        QVERIFY(!QFile::exists(b.w.path("replacements.csv")));
+
+        // Nothing is left waiting: with the module heard again, the next comparison runs.
+        b.line->module().setFault({});
+        if (fault == int(sim::FaultKind::None))
+            b.w->cmdOpenComm->click();
+        QVERIFY(b.compare());
+        QCOMPARE(b.w.dialogs.messages.size(), sayings);
+    }
+
     // Clicked while the all-channel read is on the line: the comparison goes out after it, not over it.
     void compareDuringAnAllChannelRead()
     {
