@@ -690,10 +690,10 @@
 %1</translation>
     </message>
     <message>
-        <source>无法保存报警限值：
-%1</source>
-        <translation>Cannot save the alarm limits:
-%1</translation>
+        <source>报警限值无法保存到 %1：
+%2</source>
+        <translation>The alarm limits cannot be saved to %1:
+%2</translation>
     </message>
     <message>
         <source>限值文件有误，数值限值已关闭，仍判断故障、可疑值和无应答：
@@ -1153,10 +1153,10 @@ Nothing was recorded. Once the module answers, click &quot;Compare Again&quot; t
         <translation>Text file (*.txt)|*.txt|CSV file (*.csv)|*.csv</translation>
     </message>
     <message>
-        <source>监视记录无法保存：
-%1</source>
-        <translation>The monitor record cannot be saved:
-%1</translation>
+        <source>监视记录无法保存到 %1：
+%2</source>
+        <translation>The monitor record cannot be saved to %1:
+%2</translation>
     </message>
     <message>
         <source>已保存 %1 帧到 %2</source>
@@ -1200,10 +1200,10 @@ Nothing was recorded. Once the module answers, click &quot;Compare Again&quot; t
         <translation>PNG images (*.png)|*.png</translation>
     </message>
     <message>
-        <source>图片无法保存：
-%1</source>
-        <translation>The picture could not be saved:
-%1</translation>
+        <source>图片无法保存到 %1：
+%2</source>
+        <translation>The picture could not be saved to %1:
+%2</translation>
     </message>
     <message>
         <source>导出数据</source>
@@ -1214,10 +1214,10 @@ Nothing was recorded. Once the module answers, click &quot;Compare Again&quot; t
         <translation>CSV files (*.csv)|*.csv</translation>
     </message>
     <message>
-        <source>数据无法保存：
-%1</source>
-        <translation>The data could not be saved:
-%1</translation>
+        <source>数据无法保存到 %1：
+%2</source>
+        <translation>The data could not be saved to %1:
+%2</translation>
     </message>
 </context>
 <context>

@@ -293,7 +293,7 @@ void Alarms::SaveLimits()
         return;
     }
     if (!core::WriteWholeFile(limitsPath(), text, &error)) {
-        ui::ShowAppMessage(m_window.dialogs, tr("无法保存报警限值：\n%1").arg(error));
+        ui::ShowAppMessage(m_window.dialogs, tr("报警限值无法保存到 %1：\n%2").arg(QDir::toNativeSeparators(limitsPath()), error));
         return;
     }
     LoadLimits();

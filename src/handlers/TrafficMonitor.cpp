@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -251,7 +252,7 @@ void TrafficMonitor::Save()
     const bool csv = chosen->endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
     QString error;
     if (!core::WriteWholeFile(*chosen, exportRows(csv, rows), &error))
-        ui::ShowAppMessage(m_window.dialogs, tr("监视记录无法保存：\n%1").arg(error));
+        ui::ShowAppMessage(m_window.dialogs, tr("监视记录无法保存到 %1：\n%2").arg(QDir::toNativeSeparators(*chosen), error));
     else
         showStatus(tr("已保存 %1 帧到 %2").arg(rows.size()).arg(*chosen));
 }

@@ -248,7 +248,7 @@ void TrendChart::ExportPng()
     m_view->picture().save(&buffer, "PNG");
     QString error;
     if (!core::WriteWholeFile(*chosen, png, &error))
-        ui::ShowAppMessage(m_window.dialogs, tr("图片无法保存：\n%1").arg(error));
+        ui::ShowAppMessage(m_window.dialogs, tr("图片无法保存到 %1：\n%2").arg(QDir::toNativeSeparators(*chosen), error));
 }
 
 void TrendChart::ExportCsv()
@@ -294,7 +294,7 @@ void TrendChart::ExportCsv()
     }
     QString error;
     if (!core::WriteWholeFile(*chosen, writer.data(), &error))
-        ui::ShowAppMessage(m_window.dialogs, tr("数据无法保存：\n%1").arg(error));
+        ui::ShowAppMessage(m_window.dialogs, tr("数据无法保存到 %1：\n%2").arg(QDir::toNativeSeparators(*chosen), error));
 }
 
 } // namespace handlers

@@ -182,7 +182,7 @@ private slots:
 
         view->cmdMonitorSave->click();
         QCOMPARE(m.w.dialogs.messages.size(), 1);
-        QVERIFY(m.w.dialogs.messages[0].text.startsWith("监视记录无法保存"));
+        QVERIFY(m.w.dialogs.messages[0].text.startsWith("监视记录无法保存到 " + QDir::toNativeSeparators(nowhere)));
         QVERIFY(!QFile::exists(nowhere));
     }
 
