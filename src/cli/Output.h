@@ -14,9 +14,9 @@
 namespace cli {
 
 struct OutputColumn {
-    QString title; // the table's heading
-    QString csv;   // the CSV header's; empty: the title
-    QString json;  // the JSON key; empty: the CSV header's
+    QString title{}; // the table's heading
+    QString csv{};   // the CSV header's; empty: the title
+    QString json{};  // the JSON key; empty: the CSV header's
     TextTable::Align align = TextTable::Align::Right;
 };
 

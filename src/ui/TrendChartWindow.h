@@ -48,7 +48,7 @@ struct TrendLine {
     QString legend;  // the name beside the line's legend entry; none: no entry
     QString figures; // its statistics, on a second line of the entry
     measure::TrendDrawing drawing;
-    QColor colour;  // invalid: the next free colour of the palette
+    QColor colour{}; // invalid: the next free colour of the palette
     Qt::PenStyle style = Qt::SolidLine;
 };
 
