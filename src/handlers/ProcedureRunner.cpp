@@ -4,8 +4,6 @@
 #include "handlers/WindowContext.h"
 #include "serial/AnswerWait.h"
 
-#include <QTextEdit>
-
 namespace handlers {
 
 ProcedureRunner::ProcedureRunner(WindowContext& window, ReceivePath& receive, Measurement& measurement)
@@ -73,8 +71,7 @@ void ProcedureRunner::send(const Command& command)
     SendRequest(m_window, command);
     const serial::SerialControl& comm = *m_window.MSComm1;
     if (!comm.PortOpen()) {
-        // The status box says which port and what to do.
-        failed(serial::ExchangeResult::LineLost, {}, m_window.view.txtState->toPlainText());
+        failed(serial::ExchangeResult::LineLost, {}, PortNotOpenText(m_window));
         return;
     }
     m_sent = command.request;

@@ -18,11 +18,16 @@ QString WaitingText()
     return QCoreApplication::translate("RequestSequence", "等待响应中...(如果3秒内未响应，请检查命令或硬件！)");
 }
 
+QString PortNotOpenText(const WindowContext& window)
+{
+    return QCoreApplication::translate("RequestSequence", "端口未打开：COM%1，未发送。请在“仪器设置”页打开端口。")
+        .arg(window.MSComm1->CommPort());
+}
+
 void ShowPortNotOpen(WindowContext& window)
 {
     ui::BringToFront(window.view.imgNotConnected);
-    window.view.txtState->setPlainText(QCoreApplication::translate("RequestSequence", "端口未打开：COM%1，未发送。请在“仪器设置”页打开端口。")
-                                           .arg(window.MSComm1->CommPort()));
+    window.view.txtState->setPlainText(PortNotOpenText(window));
 }
 
 void KeepKnownSerials(WindowContext& window, int address, int channel, const QStringList& serials)

@@ -43,6 +43,8 @@ bool SendRequest(WindowContext& window, const Command& command);
 // The waiting text shown in the status box once a request has gone out.
 QString WaitingText();
 
+// "端口未打开：COM4，未发送。…", naming the window's port.
+QString PortNotOpenText(const WindowContext& window);
 // A request that found the port closed: the red lamp, and the status box says so, naming the port.
 void ShowPortNotOpen(WindowContext& window);
 
